@@ -1,0 +1,26 @@
+# The two commands of the README: `make run` and `make test`.
+BUILD   ?= build
+ASAN    ?= build-asan
+CMAKE   := cmake -G Ninja
+
+.PHONY: all run test deps build unit clean
+
+all: build
+
+deps:
+	@tools/install-deps
+
+build: deps
+	@$(CMAKE) -S . -B $(BUILD) >/dev/null
+	@cmake --build $(BUILD)
+
+run: build
+	@tools/run-example $(BUILD)/korvenal
+
+test: deps
+	@$(CMAKE) -S . -B $(BUILD) >/dev/null
+	@cmake --build $(BUILD)
+	@ctest --test-dir $(BUILD) --output-on-failure -j4
+
+clean:
+	rm -rf $(BUILD) $(ASAN)

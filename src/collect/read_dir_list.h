@@ -1,0 +1,29 @@
+// Collection: the directory list names one directory per line; each line
+// becomes a row of DirTable and has its DESCRIPT.ION scanned at once.
+#ifndef KORVENAL_COLLECT_READ_DIR_LIST_H_
+#define KORVENAL_COLLECT_READ_DIR_LIST_H_
+
+#include "files/text_file.h"
+#include "text/short_text.h"
+
+extern TextFile ListFile;
+
+struct DirLine {
+  ShortText<> name;  // before the cut to a Name's capacity
+  ShortText<> path;  // with every "/" turned into "\"
+};
+
+// Splits "NAME PATH REST": the name runs to the first blank (the whole line if
+// it has none); the path starts one character before the first ":" and runs
+// to the next blank (to the end of the line if none follows).
+DirLine SplitDirLine(const ShortText<>& line);
+
+// Reads the list named by DirFile (the standard input when empty) to its end.
+// Every line read is one directory, empty lines included. A table that is
+// full gives up a row that cannot reach the report, so the report shows the
+// top ten of the whole list however long it is. A list that cannot be opened
+// ends the run with DirFile and " not found!", a failed read with
+// "Read error: " and the file's name.
+void ReadDirList();
+
+#endif  // KORVENAL_COLLECT_READ_DIR_LIST_H_

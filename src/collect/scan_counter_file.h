@@ -1,0 +1,20 @@
+// The download counter scan: "@", "d" and a number token, wherever they stand
+// in a DESCRIPT.ION file.
+#ifndef KORVENAL_COLLECT_SCAN_COUNTER_FILE_H_
+#define KORVENAL_COLLECT_SCAN_COUNTER_FILE_H_
+
+#include <cstdint>
+
+#include "files/text_file.h"
+#include "text/short_text.h"
+
+extern TextFile CounterFile;
+
+// Adds the low 16 bits of every positive counter in the file `name` to the
+// Downloads of row `row`, modulo 65536, up to the end or the first Ctrl-Z.
+// A file that cannot be opened adds nothing and is no failure; an invalid
+// token adds nothing and the scan reads on behind it; a failed read ends the
+// run with "Read error: " and `name`.
+void ScanCounterFile(const ShortText<>& name, int16_t row);
+
+#endif  // KORVENAL_COLLECT_SCAN_COUNTER_FILE_H_

@@ -1,0 +1,32 @@
+#include "files/failure.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+
+#include "text/short_text.h"
+
+void RaiseFailure(uint16_t code) {
+  if (PendingFailure == 0) PendingFailure = code;
+}
+
+uint16_t TakeFailure() {
+  uint16_t code = PendingFailure;
+  PendingFailure = 0;
+  return code;
+}
+
+void StopOnFailure(std::string_view location) {
+  uint16_t code = PendingFailure;
+  if (code == 0) return;
+  ShortText<> line = JoinText("Runtime error ");
+  line.Append(static_cast<char>('0' + code / 100 % 10));
+  line.Append(static_cast<char>('0' + code / 10 % 10));
+  line.Append(static_cast<char>('0' + code % 10));
+  line = JoinText(line, " at ", location, ".\r\n");
+  // Straight to the descriptor: whatever the report still buffers on the
+  // standard output is dropped, as the stop promises.
+  ssize_t ignored = write(STDOUT_FILENO, line.data(), line.length());
+  (void)ignored;
+  std::_Exit(code);
+}

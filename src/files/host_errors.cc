@@ -1,0 +1,34 @@
+#include "files/host_errors.h"
+
+#include <cerrno>
+
+#include "files/failure.h"
+
+uint16_t FailureFromHostError(int error, Transfer direction) {
+  switch (error) {
+    case ENOENT:
+      return kFileNotFound;
+    case ENOTDIR:
+    case ENAMETOOLONG:
+    case ELOOP:
+      return kPathNotFound;
+    case EMFILE:
+    case ENFILE:
+      return kTooManyOpenFiles;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case EISDIR:
+      return kAccessDenied;
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+      return kDiskFull;
+    case EIO:
+      return direction == Transfer::kRead ? kReadFault : kWriteFault;
+    case EPIPE:
+      return kWriteFault;
+    default:
+      return kGeneralFailure;
+  }
+}

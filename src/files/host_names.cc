@@ -1,0 +1,128 @@
+#include "files/host_names.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <cstring>
+#include <string_view>
+
+#include "files/failure.h"
+#include "text/cp437.h"
+
+namespace {
+
+bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+
+bool IsDriveLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+// The host path under construction, with its length.
+struct PathBuilder {
+  HostName& name;
+  size_t length = 0;
+
+  bool Append(std::string_view piece) {
+    if (length + piece.size() + 1 > kHostNameSize) return false;
+    std::memcpy(name.path + length, piece.data(), piece.size());
+    length += piece.size();
+    name.path[length] = '\0';
+    return true;
+  }
+  void Truncate(size_t to) {
+    length = to;
+    name.path[length] = '\0';
+  }
+};
+
+// A component's comparison key: its code page 437 bytes, upper-cased.
+// Host names that are not code page 437 text have no key and match only
+// exactly.
+bool FoldedKey(std::string_view utf8, ShortText<>& key) {
+  key.Clear();
+  while (!utf8.empty()) {
+    unsigned char byte;
+    size_t used = Utf8ToCp437(utf8.data(), utf8.size(), byte);
+    if (used == 0 || key.length() == kMaxTextLength) return false;
+    key.Append(static_cast<char>(byte));
+    utf8.remove_prefix(used);
+  }
+  UpperText(key);
+  return true;
+}
+
+// Looks in `directory` for the first entry, in byte order, whose key equals
+// `wanted`; copies its name into `found`.
+bool FindFoldedEntry(const char* directory, const ShortText<>& wanted, char (&found)[256]) {
+  DIR* dir = opendir(*directory ? directory : ".");
+  if (dir == nullptr) return false;
+  bool any = false;
+  ShortText<> key;
+  while (const dirent* entry = readdir(dir)) {
+    std::string_view entry_name = entry->d_name;
+    if (entry_name == "." || entry_name == ".." || entry_name.size() >= sizeof found) continue;
+    if (!FoldedKey(entry_name, key) || !TextEquals(key, wanted)) continue;
+    if (any && std::strcmp(entry->d_name, found) >= 0) continue;
+    std::memcpy(found, entry->d_name, entry_name.size() + 1);
+    any = true;
+  }
+  closedir(dir);
+  return any;
+}
+
+bool IsDeviceName(const ShortText<>& last, std::string_view device) {
+  ShortText<> upper = last;
+  UpperText(upper);
+  return upper.view() == device;
+}
+
+// The last component of `name`, after its last separator.
+ShortText<> LastComponent(const ShortText<>& name) {
+  int start = name.length();
+  while (start > 0 && !IsSeparator(name.at(start))) --start;
+  return SubText(name, static_cast<int16_t>(start + 1), kMaxTextLength);
+}
+
+}  // namespace
+
+uint16_t ResolveHostName(const ShortText<>& name, HostName& out) {
+  PathBuilder path{out};
+  out.path[0] = '\0';
+  ShortText<> last = LastComponent(name);
+  if (IsDeviceName(last, "NUL")) return path.Append("/dev/null"), 0;
+  if (IsDeviceName(last, "CON")) return path.Append("/dev/tty"), 0;
+
+  std::string_view rest = name.view();
+  if (rest.size() >= 2 && rest[1] == ':' && IsDriveLetter(rest[0])) rest.remove_prefix(2);
+  if (!rest.empty() && IsSeparator(rest[0])) path.Append("/");
+
+  while (!rest.empty()) {
+    size_t cut = 0;
+    while (cut < rest.size() && !IsSeparator(rest[cut])) ++cut;
+    std::string_view component = rest.substr(0, cut);
+    rest.remove_prefix(cut < rest.size() ? cut + 1 : cut);
+    if (component.empty()) continue;
+    bool is_last = rest.find_first_not_of("\\/") == std::string_view::npos;
+
+    char utf8[kMaxTextLength * 3];
+    size_t utf8_length = 0;
+    for (char c : component) utf8_length += Cp437ToUtf8(static_cast<unsigned char>(c), utf8 + utf8_length);
+
+    size_t directory_end = path.length;
+    if (!path.Append({utf8, utf8_length})) return kPathNotFound;
+    struct stat exact;
+    if (lstat(out.path, &exact) == 0) {
+      if (!is_last && !path.Append("/")) return kPathNotFound;
+      continue;
+    }
+    path.Truncate(directory_end);
+    ShortText<> wanted(component);
+    UpperText(wanted);
+    char found[256];
+    if (FindFoldedEntry(out.path, wanted, found)) {
+      if (!path.Append(found)) return kPathNotFound;
+    } else if (!is_last || !path.Append({utf8, utf8_length})) {
+      return kPathNotFound;
+    }
+    if (!is_last && !path.Append("/")) return kPathNotFound;
+  }
+  return 0;
+}

@@ -1,0 +1,32 @@
+// How a DOS-style name from the configuration or the directory list finds its
+// file on this host, which has no drive letters, separates with "/" only,
+// spells names in UTF-8 and tells upper from lower case.
+#ifndef KORVENAL_FILES_HOST_NAMES_H_
+#define KORVENAL_FILES_HOST_NAMES_H_
+
+#include <cstddef>
+#include <cstdint>
+
+#include "text/short_text.h"
+
+inline constexpr size_t kHostNameSize = 4096;
+
+struct HostName {
+  char path[kHostNameSize];  // NUL-terminated
+};
+
+// Translates a non-empty DOS name into a host path:
+// - a leading drive letter with its colon is dropped ("C:\X" is "/X", "C:X"
+//   is "X" in the current directory);
+// - "\" and "/" both separate components, and empty components vanish;
+// - bytes from 0x80 up are code page 437 and become UTF-8;
+// - each component names the entry of exactly that spelling if there is one,
+//   else the first entry (in byte order) that equals it when both are
+//   upper-cased as UpperText does; a last component that matches nothing
+//   stays as spelled, so a created file gets the name as written;
+// - a last component NUL or CON (any case) names /dev/null or /dev/tty.
+// Returns 0, or kPathNotFound when a directory on the way does not exist or
+// the result would not fit.
+uint16_t ResolveHostName(const ShortText<>& name, HostName& out);
+
+#endif  // KORVENAL_FILES_HOST_NAMES_H_

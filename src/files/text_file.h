@@ -1,0 +1,95 @@
+// Text files: byte streams in code page 437 with DOS line ends, read and
+// written through a transfer buffer, sharing one pending failure
+// (files/failure.h). No character or line end is ever translated, except on
+// the console, whose text is converted for the host's terminal.
+//
+// Rule of the pending failure: while PendingFailure is not 0, AtEnd is true,
+// ReadLine gives the empty text, ReadChar gives Ctrl-Z, ReadNumber gives 0,
+// SkipToByte and the writes do nothing, and none of them consumes a byte.
+// Opens and CloseFile act regardless.
+#ifndef KORVENAL_FILES_TEXT_FILE_H_
+#define KORVENAL_FILES_TEXT_FILE_H_
+
+#include <csignal>
+#include <cstddef>
+#include <cstdint>
+
+#include "text/short_text.h"
+
+inline constexpr char kCtrlZ = '\x1A';
+inline constexpr char kCarriageReturn = '\r';
+inline constexpr char kLineFeed = '\n';
+
+// Reading fetches this much at a time: the counter scan reads every byte of
+// every description file, so this is the program's speed.
+inline constexpr size_t kReadBufferSize = 64 * 1024;
+// Writing hands over in blocks of this size; it decides which write statement
+// notices a full disk and how much of a file a failure stop leaves.
+inline constexpr size_t kWriteBufferSize = 128;
+
+enum class FileMode : uint8_t { kUnbound, kClosed, kReading, kWriting };
+
+// One file of the program. All zero is an unbound file.
+struct TextFile {
+  ShortText<> name;
+  FileMode mode = FileMode::kUnbound;
+  int handle = 0;
+  bool standard_stream = false;  // stdin or stdout: CloseFile leaves it open
+  bool per_write = false;        // a device: every write is handed over at once
+  bool console = false;          // converted to UTF-8, LF line ends, never fails
+  bool reached_end = false;      // the host said there is nothing more to read
+  size_t position = 0;           // next unread byte, or bytes waiting to be written
+  size_t end = 0;                // bytes in the buffer when reading
+  size_t ctrl_z = 0;             // first Ctrl-Z at or after some earlier position
+  char buffer[kReadBufferSize] = {};
+};
+
+// Set by the break handler; a host call that the break interrupts ends the run
+// with exit status 255.
+extern volatile std::sig_atomic_t BreakRequested;
+inline constexpr int kBreakExitStatus = 255;
+
+// Binds `name` (its bytes up to the first NUL) and leaves the file closed.
+// Never fails and never touches PendingFailure.
+void BindFile(TextFile& file, const ShortText<>& name);
+
+// Open the bound file, closing it first if it is open. The empty name is the
+// standard input or output and cannot fail. A failure replaces the pending
+// code and leaves the file closed; a success keeps an older pending code.
+void OpenRead(TextFile& file);
+void OpenWrite(TextFile& file);  // creates or truncates an ordinary file
+
+// Attaches the console (the standard error) for writing.
+void OpenConsole(TextFile& file);
+
+// True when no byte is left, the next byte is Ctrl-Z, or a failure is pending.
+// Consumes nothing.
+bool AtEnd(TextFile& file);
+
+// Reads up to `capacity` bytes of the line, stopping in front of CR or Ctrl-Z,
+// then skips the rest of the line through its CR and an LF right behind it.
+ShortText<> ReadLine(TextFile& file, int capacity = kMaxTextLength);
+
+// The next byte, whatever it is; Ctrl-Z at the end, which it never passes.
+char ReadChar(TextFile& file);
+
+// Skips blanks and control bytes, then reads one number token of at most 32
+// bytes: an optional sign and decimal digits or "$" and hexadecimal digits.
+// No token before the end or a Ctrl-Z gives 0; an invalid token is consumed,
+// gives 0 and raises kInvalidNumber.
+int32_t ReadNumber(TextFile& file);
+
+// Consumes bytes up to, not including, the next `byte` or Ctrl-Z, or to the
+// end: what a loop of AtEnd and ReadChar over other bytes would do, a buffer
+// at a time.
+void SkipToByte(TextFile& file, char byte);
+
+void WriteText(TextFile& file, const ShortText<>& text);
+void WriteLineEnd(TextFile& file);
+
+// Hands over what is buffered and closes; the standard streams stay open.
+// A failure of either step replaces the pending code. The file is closed
+// afterwards in any case.
+void CloseFile(TextFile& file);
+
+#endif  // KORVENAL_FILES_TEXT_FILE_H_

@@ -1,0 +1,18 @@
+// Code page 437 as the host sees it: the program's texts are code page 437
+// bytes, while host file names and the console speak UTF-8.
+#ifndef KORVENAL_TEXT_CP437_H_
+#define KORVENAL_TEXT_CP437_H_
+
+#include <cstddef>
+
+// Writes the UTF-8 form of one code page 437 byte into `out` (room for 3
+// bytes) and returns its length. Bytes below 0x80 stay as they are, control
+// bytes included, so escape sequences pass through unchanged.
+size_t Cp437ToUtf8(unsigned char byte, char* out);
+
+// Reads one UTF-8 character from `in` (at most `size` bytes) and gives its code
+// page 437 byte in `byte`. Returns the number of bytes read, or 0 when the
+// input is not a character that code page 437 has.
+size_t Utf8ToCp437(const char* in, size_t size, unsigned char& byte);
+
+#endif  // KORVENAL_TEXT_CP437_H_
