@@ -17,10 +17,8 @@ build: deps
 run: build
 	@tools/run-example $(BUILD)/korvenal
 
-test: deps
-	@$(CMAKE) -S . -B $(BUILD) >/dev/null
-	@cmake --build $(BUILD)
-	@ctest --test-dir $(BUILD) --output-on-failure -j4
+test:
+	@tools/run-tests
 
 clean:
 	rm -rf $(BUILD) $(ASAN)
