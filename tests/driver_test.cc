@@ -1,3 +1,13 @@
+// Runs of the built program that concern the run as a whole: the console
+// lines, the exit statuses and the break key.
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string>
+
 #include "gtest/gtest.h"
 #include "support/run_program.h"
 #include "support/temp_dir.h"
@@ -6,12 +16,111 @@ namespace {
 
 constexpr char kBanner[] = "KORVENAL V1.0 - the busiest download directories\n";
 
+// A tree with one directory of 12 downloads, its report named TOP.ANS.
+void WriteSmallSetup(const TempDir& dir, std::string_view config) {
+  dir.Write("KORVENAL.CFG", config);
+  dir.Write("AREAS.LST", "DOCS C:files\\docs Manuals\r\n");
+  dir.Write("files/docs/DESCRIPT.ION", "MANUAL.ZIP The manual @d12\r\n");
+}
+
 TEST(Driver, MissingConfigurationEndsWithErrorLineAndStatusOne) {
   TempDir dir;
   RunResult run = RunKorvenalIn(dir.path());
   EXPECT_EQ(run.console, std::string(kBanner) + "Error: KORVENAL.CFG not found!\n");
   EXPECT_EQ(run.standard_output, "");
   EXPECT_EQ(run.exit_status, 1);
+}
+
+TEST(Driver, CompletedRunShowsBannerAndCompletionLineOnly) {
+  TempDir dir;
+  WriteSmallSetup(dir, "DIRFILE: areas.lst\r\nANSIFILE: top.ans  \r\n");
+  RunResult run = RunKorvenalIn(dir.path());
+  // The name as stored: upper case, leading blanks gone, trailing blanks kept.
+  EXPECT_EQ(run.console, std::string(kBanner) + "TOP.ANS   created.\n");
+  EXPECT_EQ(run.standard_output, "");
+  EXPECT_EQ(run.exit_status, 0);
+  EXPECT_TRUE(FileExists(dir.At("TOP.ANS  ")));
+}
+
+TEST(Driver, ReportWithoutNameGoesToStandardOutput) {
+  TempDir dir;
+  WriteSmallSetup(dir, "DIRFILE: areas.lst\r\n");
+  RunResult run = RunKorvenalIn(dir.path());
+  EXPECT_EQ(run.console, std::string(kBanner) + " created.\n");
+  EXPECT_EQ(run.standard_output.substr(0, 5), "\x1b[?7h");
+  EXPECT_EQ(run.exit_status, 0);
+}
+
+TEST(Driver, ConsoleShowsCodePage437NamesInUtf8) {
+  TempDir dir;
+  // 0x8E is the capital A-umlaut of code page 437.
+  WriteSmallSetup(dir, "DIRFILE: areas.lst\r\nANSIFILE: T\x8E.ANS\r\n");
+  RunResult run = RunKorvenalIn(dir.path());
+  EXPECT_EQ(run.console, std::string(kBanner) + "T\xC3\x84.ANS created.\n");
+  EXPECT_TRUE(FileExists(dir.At("T\xC3\x84.ANS")));
+}
+
+TEST(Driver, ClosedStandardOutputIsAWriteFailureNotASilentDeath) {
+  TempDir dir;
+  WriteSmallSetup(dir, "DIRFILE: areas.lst\r\n");
+  RunOptions options;
+  options.close_output_early = true;
+  RunResult run = RunKorvenalIn(dir.path(), options);
+  EXPECT_EQ(run.signal, 0);
+  EXPECT_EQ(run.exit_status, 160);
+  EXPECT_EQ(run.console, kBanner);
+}
+
+TEST(Driver, BreakWhileWaitingForTheListEndsWithStatus255AndNothingMore) {
+  TempDir dir;
+  dir.Write("KORVENAL.CFG", "ANSIFILE: top.ans\r\n");  // the list comes from standard input
+  RunOptions options;
+  options.keep_input_open = true;
+  options.interrupt_after_ms = 300;
+  RunResult run = RunKorvenalIn(dir.path(), options);
+  EXPECT_FALSE(run.timed_out);
+  EXPECT_EQ(run.exit_status, 255);
+  EXPECT_EQ(run.console, kBanner);
+  EXPECT_FALSE(FileExists(dir.At("TOP.ANS")));
+}
+
+// The console as a terminal sees it: the standard error on a pseudo-terminal.
+std::string ConsoleOnTerminal(const TempDir& dir) {
+  int terminal, device;
+  if (openpty(&terminal, &device, nullptr, nullptr, nullptr) != 0) return "<no pty>";
+  pid_t child = fork();
+  if (child == 0) {
+    int null = open("/dev/null", O_RDWR);
+    dup2(null, STDIN_FILENO);
+    dup2(null, STDOUT_FILENO);
+    dup2(device, STDERR_FILENO);
+    close(terminal);
+    if (chdir(dir.path().c_str()) != 0) _exit(126);
+    execl(KORVENAL_BINARY, KORVENAL_BINARY, nullptr);
+    _exit(127);
+  }
+  close(device);
+  std::string seen;
+  char chunk[512];
+  ssize_t got;
+  while ((got = read(terminal, chunk, sizeof chunk)) > 0) seen.append(chunk, static_cast<size_t>(got));
+  close(terminal);
+  waitpid(child, nullptr, 0);
+  return seen;
+}
+
+TEST(Driver, ColoursTheBannerOnlyOnATerminal) {
+  TempDir dir;
+  WriteSmallSetup(dir, "DIRFILE: areas.lst\r\nANSIFILE: top.ans\r\n");
+  // White, then light grey; each line leaves the terminal's own attributes
+  // behind. The terminal turns LF into CR LF.
+  EXPECT_EQ(ConsoleOnTerminal(dir),
+            "\x1b[97mKORVENAL V1.0\x1b[0m"
+            "\x1b[37m - the busiest download directories\x1b[0m\r\n"
+            "\x1b[37mTOP.ANS created.\x1b[0m\r\n");
+  // Anywhere else not a single escape byte reaches the console.
+  RunResult run = RunKorvenalIn(dir.path());
+  EXPECT_EQ(run.console.find('\x1b'), std::string::npos) << run.console;
 }
 
 }  // namespace

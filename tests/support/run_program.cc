@@ -7,6 +7,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -54,27 +55,40 @@ RunResult RunProgram(const std::string& program, const std::vector<std::string>&
   close(in[0]);
   close(out[1]);
   close(err[1]);
+  if (options.close_output_early) {
+    close(out[0]);
+    out[0] = -1;
+  }
 
   // Feed the input and drain both outputs together, so that no pipe fills up
   // while the other is being waited on.
   size_t fed = 0;
   const std::string& input = options.standard_input;
-  if (input.empty()) {
+  if (input.empty() && !options.keep_input_open) {
     close(in[1]);
     in[1] = -1;
   } else {
     fcntl(in[1], F_SETFL, O_NONBLOCK);
   }
-  double deadline = Now() + options.timeout_seconds;
-  int open_outputs = 2;
+  double start = Now();
+  double deadline = start + options.timeout_seconds;
+  double interrupt_at = start + options.interrupt_after_ms / 1000.0;
+  bool interrupt_pending = options.interrupt_after_ms > 0;
+  int open_outputs = options.close_output_early ? 1 : 2;
   while (open_outputs > 0) {
-    pollfd fds[3] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}, {in[1], POLLOUT, 0}};
-    int remaining_ms = static_cast<int>((deadline - Now()) * 1000);
-    if (remaining_ms <= 0) {
+    if (interrupt_pending && Now() >= interrupt_at) {
+      kill(child, SIGINT);
+      interrupt_pending = false;
+    }
+    double wake = interrupt_pending ? std::min(deadline, interrupt_at) : deadline;
+    int remaining_ms = static_cast<int>((wake - Now()) * 1000) + 1;
+    if (Now() >= deadline) {
       result.timed_out = true;
       kill(child, SIGKILL);
       break;
     }
+    bool feeding = in[1] >= 0 && fed < input.size();
+    pollfd fds[3] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}, {feeding ? in[1] : -1, POLLOUT, 0}};
     if (poll(fds, 3, remaining_ms) < 0) continue;
     for (int i = 0; i < 2; ++i) {
       if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP))) continue;
@@ -88,10 +102,10 @@ RunResult RunProgram(const std::string& program, const std::vector<std::string>&
         --open_outputs;
       }
     }
-    if (in[1] >= 0 && (fds[2].revents & (POLLOUT | POLLERR | POLLHUP))) {
+    if (feeding && (fds[2].revents & (POLLOUT | POLLERR | POLLHUP))) {
       ssize_t put = write(in[1], input.data() + fed, input.size() - fed);
       if (put > 0) fed += static_cast<size_t>(put);
-      if (put < 0 || fed == input.size()) {
+      if (put < 0 || (fed == input.size() && !options.keep_input_open)) {
         close(in[1]);
         in[1] = -1;
       }

@@ -12,6 +12,9 @@ struct RunOptions {
   std::string standard_output_path;       // if set, the standard output goes there
   std::vector<std::pair<std::string, std::string>> environment;  // added or replaced
   int timeout_seconds = 20;               // then the program is killed
+  bool keep_input_open = false;           // the input pipe stays open while it runs
+  bool close_output_early = false;        // nobody reads the standard output
+  int interrupt_after_ms = 0;             // if set, SIGINT (the break key) then
 };
 
 struct RunResult {

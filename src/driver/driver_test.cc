@@ -1,0 +1,33 @@
+#include "driver/driver.h"
+
+#include <csignal>
+
+#include "driver/console.h"
+#include "driver/program_state.h"
+#include "gtest/gtest.h"
+
+namespace {
+
+TEST(FailWith, WritesOneErrorLineAndEndsWithStatusOne) {
+  EXPECT_EXIT(
+      {
+        ResetProgramState();
+        PrepareConsole();
+        FailWith("Bad filename: C:\\NOWHERE\\TOP.ANS");
+      },
+      testing::ExitedWithCode(kFailWithExitStatus), "^Error: Bad filename: C:\\\\NOWHERE\\\\TOP.ANS\n$");
+}
+
+TEST(Console, BreakTakesEffectAfterTheNextStatementWithCaretC) {
+  EXPECT_EXIT(
+      {
+        ResetProgramState();
+        PrepareConsole();
+        std::raise(SIGINT);  // only raises the flag
+        WriteConsoleStatement(LineEnd::kYes, "TOP.ANS", " created.");
+        std::_Exit(0);
+      },
+      testing::ExitedWithCode(255), "^TOP.ANS created.\n\\^C\n$");
+}
+
+}  // namespace
