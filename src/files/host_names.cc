@@ -1,7 +1,9 @@
 #include "files/host_names.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <string_view>
@@ -50,21 +52,28 @@ bool FoldedKey(std::string_view utf8, ShortText<>& key) {
 }
 
 // Looks in `directory` for the first entry, in byte order, whose key equals
-// `wanted`; copies its name into `found`.
+// `wanted`; copies its name into `found`. Entries are read into fixed storage
+// (opendir would allocate a stream on the heap at every lookup).
 bool FindFoldedEntry(const char* directory, const ShortText<>& wanted, char (&found)[256]) {
-  DIR* dir = opendir(*directory ? directory : ".");
-  if (dir == nullptr) return false;
+  int handle = open(*directory ? directory : ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (handle < 0) return false;
+  alignas(dirent64) static char entries[32 * 1024];
   bool any = false;
   ShortText<> key;
-  while (const dirent* entry = readdir(dir)) {
-    std::string_view entry_name = entry->d_name;
-    if (entry_name == "." || entry_name == ".." || entry_name.size() >= sizeof found) continue;
-    if (!FoldedKey(entry_name, key) || !TextEquals(key, wanted)) continue;
-    if (any && std::strcmp(entry->d_name, found) >= 0) continue;
-    std::memcpy(found, entry->d_name, entry_name.size() + 1);
-    any = true;
+  ssize_t got;
+  while ((got = getdents64(handle, entries, sizeof entries)) > 0) {
+    for (ssize_t at = 0; at < got;) {
+      const auto* entry = reinterpret_cast<const dirent64*>(entries + at);
+      at += entry->d_reclen;
+      std::string_view entry_name = entry->d_name;
+      if (entry_name == "." || entry_name == ".." || entry_name.size() >= sizeof found) continue;
+      if (!FoldedKey(entry_name, key) || !TextEquals(key, wanted)) continue;
+      if (any && std::strcmp(entry->d_name, found) >= 0) continue;
+      std::memcpy(found, entry->d_name, entry_name.size() + 1);
+      any = true;
+    }
   }
-  closedir(dir);
+  close(handle);
   return any;
 }
 
