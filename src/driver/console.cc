@@ -42,7 +42,10 @@ void PrepareConsole() {
   sigemptyset(&action.sa_mask);
   action.sa_flags = 0;  // no SA_RESTART: a read waiting on a pipe or terminal ends
   sigaction(SIGINT, &action, nullptr);
+  // A closed pipe and a file size limit are write failures to report, not
+  // reasons to die silently.
   signal(SIGPIPE, SIG_IGN);
+  signal(SIGXFSZ, SIG_IGN);
 }
 
 void SetConsoleColour(ConsoleColour colour) { current_colour = colour; }

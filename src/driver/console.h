@@ -16,8 +16,8 @@ enum class LineEnd : bool { kNo, kYes };
 
 extern TextFile Console;
 
-// Attaches the console, arms the break key (SIGINT) and makes a closed pipe a
-// write failure instead of a silent death.
+// Attaches the console, arms the break key (SIGINT) and makes a closed pipe or
+// an exceeded file size limit a write failure instead of a silent death.
 void PrepareConsole();
 
 // Applies to every later console write statement.

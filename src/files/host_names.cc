@@ -84,10 +84,10 @@ bool IsDeviceName(const ShortText<>& last, std::string_view device) {
 }
 
 // The last component of `name`, after its last separator.
-ShortText<> LastComponent(const ShortText<>& name) {
-  int start = name.length();
-  while (start > 0 && !IsSeparator(name.at(start))) --start;
-  return SubText(name, static_cast<int16_t>(start + 1), kMaxTextLength);
+ShortText<> LastComponent(std::string_view name) {
+  size_t start = name.size();
+  while (start > 0 && !IsSeparator(name[start - 1])) --start;
+  return ShortText<>(name.substr(start));
 }
 
 }  // namespace
@@ -95,12 +95,12 @@ ShortText<> LastComponent(const ShortText<>& name) {
 uint16_t ResolveHostName(const ShortText<>& name, HostName& out) {
   PathBuilder path{out};
   out.path[0] = '\0';
-  ShortText<> last = LastComponent(name);
-  if (IsDeviceName(last, "NUL")) return path.Append("/dev/null"), 0;
-  if (IsDeviceName(last, "CON")) return path.Append("/dev/tty"), 0;
-
   std::string_view rest = name.view();
   if (rest.size() >= 2 && rest[1] == ':' && IsDriveLetter(rest[0])) rest.remove_prefix(2);
+  // After the drive letter, so that "C:NUL" is the device too.
+  ShortText<> last = LastComponent(rest);
+  if (IsDeviceName(last, "NUL")) return path.Append("/dev/null"), 0;
+  if (IsDeviceName(last, "CON")) return path.Append("/dev/tty"), 0;
   if (!rest.empty() && IsSeparator(rest[0])) path.Append("/");
 
   while (!rest.empty()) {

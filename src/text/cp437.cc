@@ -49,7 +49,9 @@ size_t Utf8ToCp437(const char* in, size_t size, unsigned char& byte) {
     byte = lead;
     return 1;
   }
-  size_t length = lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 0;
+  // Code page 437 reaches no further than U+25A0, so four-byte forms never
+  // name one of its characters.
+  size_t length = lead >= 0xF0 ? 0 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 0;
   if (length == 0 || length > size) return 0;
   uint32_t code = lead & (length == 2 ? 0x1F : 0x0F);
   for (size_t i = 1; i < length; ++i) {
@@ -57,6 +59,9 @@ size_t Utf8ToCp437(const char* in, size_t size, unsigned char& byte) {
     if ((next & 0xC0) != 0x80) return 0;
     code = (code << 6) | (next & 0x3F);
   }
+  // An overlong form spells a character in more bytes than it needs; it is
+  // not that character.
+  if (code < (length == 2 ? 0x80u : 0x800u)) return 0;
   for (int i = 0; i < 128; ++i) {
     if (kHighHalf[i] == code) {
       byte = static_cast<unsigned char>(0x80 + i);

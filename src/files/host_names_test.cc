@@ -1,0 +1,126 @@
+#include "files/host_names.h"
+
+#include <string>
+
+#include "driver/program_state.h"
+#include "files/failure.h"
+#include "files/text_file.h"
+#include "gtest/gtest.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+// The DOS form of a host path: backslashes, behind a drive letter.
+std::string DosForm(std::string path) {
+  for (char& c : path) {
+    if (c == '/') c = '\\';
+  }
+  return "C:" + path;
+}
+
+class HostNames : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetProgramState();
+    dir_.Write("Docs/readme.txt", "");
+    dir_.Write("Docs/Sub/deep.txt", "");
+    for (const char* name : {"Same", "SAME", "same", "aB", "Ab", "ab"}) {
+      dir_.Write(std::string("cases/") + name, "");
+    }
+    dir_.Write("umlaut/K\xC3\xA4se.txt", "");  // "Käse.txt" in UTF-8
+  }
+
+  // Resolves `name`; "<3>" and the like when it fails.
+  static std::string Resolve(const std::string& name) {
+    HostName host;
+    uint16_t failure = ResolveHostName(ShortText<>(name), host);
+    return failure == 0 ? std::string(host.path) : "<" + std::to_string(failure) + ">";
+  }
+
+  TempDir dir_;
+};
+
+TEST_F(HostNames, AbsoluteDosNamesFindTheirHostEntries) {
+  struct Row {
+    const char* label;
+    std::string dos;       // behind the temporary directory's DOS form
+    std::string expected;  // inside the temporary directory
+  };
+  const Row rows[] = {
+      {"exact spelling", "\\Docs\\readme.txt", "Docs/readme.txt"},
+      {"upper case finds lower case", "\\DOCS\\README.TXT", "Docs/readme.txt"},
+      {"every component folded", "\\docs\\SUB\\Deep.Txt", "Docs/Sub/deep.txt"},
+      {"forward slashes", "/DOCS/README.TXT", "Docs/readme.txt"},
+      {"mixed and doubled separators", "\\DOCS/\\README.TXT", "Docs/readme.txt"},
+      {"exact spelling wins, capitals", "\\cases\\SAME", "cases/SAME"},
+      {"exact spelling wins, small", "\\cases\\same", "cases/same"},
+      {"first case match in byte order", "\\CASES\\AB", "cases/Ab"},
+      {"exact among case matches", "\\CASES\\aB", "cases/aB"},
+      {"created file keeps its spelling", "\\DOCS\\NEW.TXT", "Docs/NEW.TXT"},
+      {"capital A-umlaut finds the small one", "\\UMLAUT\\K\x8ESE.TXT", "umlaut/K\xC3\xA4se.txt"},
+      {"a-umlaut spelled exactly", "\\umlaut\\K\x84se.txt", "umlaut/K\xC3\xA4se.txt"},
+      {"created name in UTF-8", "\\UMLAUT\\\x8E.TXT", "umlaut/\xC3\x84.TXT"},
+      {"missing directory on the way", "\\NOPE\\FILE.TXT", "<3>"},
+  };
+  for (const Row& row : rows) {
+    std::string expected = row.expected[0] == '<' ? row.expected : dir_.At(row.expected);
+    EXPECT_EQ(Resolve(DosForm(dir_.path()) + row.dos), expected) << row.label;
+  }
+  // The drive letter is optional in front of an absolute name.
+  EXPECT_EQ(Resolve(DosForm(dir_.path()).substr(2) + "\\DOCS\\README.TXT"),
+            dir_.At("Docs/readme.txt"));
+}
+
+TEST_F(HostNames, RelativeNamesStartInTheCurrentDirectory) {
+  ScopedWorkingDirectory here(dir_.path());
+  struct Row {
+    const char* name;
+    const char* expected;
+  };
+  const Row rows[] = {
+      {"C:DOCS\\README.TXT", "Docs/readme.txt"},
+      {"c:docs\\readme.txt", "Docs/readme.txt"},
+      {"DOCS\\SUB\\DEEP.TXT", "Docs/Sub/deep.txt"},
+      {"C:NEW.TXT", "NEW.TXT"},
+      {"NOPE\\FILE.TXT", "<3>"},
+  };
+  for (const Row& row : rows) {
+    EXPECT_EQ(Resolve(row.name), row.expected) << row.name;
+  }
+}
+
+TEST_F(HostNames, NulAndConNameTheNullDeviceAndTheTerminal) {
+  ScopedWorkingDirectory here(dir_.path());
+  struct Row {
+    const char* name;
+    const char* expected;
+  };
+  const Row rows[] = {
+      {"NUL", "/dev/null"},        {"nul", "/dev/null"},         {"C:\\BBS\\NuL", "/dev/null"},
+      {"C:NUL", "/dev/null"},      {"DOCS/NUL", "/dev/null"},    {"CON", "/dev/tty"},
+      {"con", "/dev/tty"},         {"C:\\BBS\\Con", "/dev/tty"}, {"NULL", "NULL"},
+      {"NUL.TXT", "NUL.TXT"},      {"XCON", "XCON"},             {"NUL\\FILE", "<3>"},
+  };
+  for (const Row& row : rows) {
+    EXPECT_EQ(Resolve(row.name), row.expected) << row.name;
+  }
+}
+
+TEST_F(HostNames, OpenWriteCreatesTheFileAsSpelled) {
+  TextFile file;
+  BindFile(file, ShortText<>(DosForm(dir_.path()) + "\\DOCS\\TOP.ANS"));
+  OpenWrite(file);
+  ASSERT_EQ(TakeFailure(), 0);
+  WriteText(file, "report");
+  CloseFile(file);
+  EXPECT_EQ(TakeFailure(), 0);
+  EXPECT_EQ(ReadWholeFile(dir_.At("Docs/TOP.ANS")), "report");
+
+  // Opened again under another spelling, it is the same file.
+  BindFile(file, ShortText<>(DosForm(dir_.path()) + "\\docs\\top.ans"));
+  OpenRead(file);
+  ASSERT_EQ(TakeFailure(), 0);
+  EXPECT_EQ(ReadLine(file).view(), "report");
+}
+
+}  // namespace

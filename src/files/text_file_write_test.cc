@@ -1,0 +1,117 @@
+// Writing through the 128-byte transfer buffer, and which write statement
+// notices that the host takes no more.
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "driver/program_state.h"
+#include "files/failure.h"
+#include "files/text_file.h"
+#include "gtest/gtest.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+constexpr size_t kStatementSize = 30;
+
+// The bytes of write statement `number` (from 1), all different per statement.
+std::string Statement(int number) { return std::string(kStatementSize, static_cast<char>('a' + number)); }
+
+long long FileSize(const std::string& path) {
+  struct stat info;
+  return stat(path.c_str(), &info) == 0 ? info.st_size : -1;
+}
+
+class TextFileWriting : public ::testing::Test {
+ protected:
+  void SetUp() override { ResetProgramState(); }
+  TempDir dir_;
+  TextFile file_;
+};
+
+TEST_F(TextFileWriting, HandsOverWhole128ByteBlocksAndTheRestAtClose) {
+  std::string path = dir_.At("out");
+  BindFile(file_, ShortText<>(path));
+  OpenWrite(file_);
+  ASSERT_EQ(TakeFailure(), 0);
+  const std::string piece(50, 'w');
+  std::vector<long long> sizes;
+  for (int i = 0; i < 6; ++i) {
+    WriteText(file_, ShortText<>(piece));
+    sizes.push_back(FileSize(path));
+  }
+  EXPECT_EQ(sizes, (std::vector<long long>{0, 0, 128, 128, 128, 256}));
+  WriteLineEnd(file_);
+  CloseFile(file_);
+  EXPECT_EQ(TakeFailure(), 0);
+  std::string expected;
+  for (int i = 0; i < 6; ++i) expected += piece;
+  EXPECT_EQ(ReadWholeFile(path), expected + "\r\n");
+}
+
+enum class SizeSignal { kDefault, kIgnored };
+
+// In a child: standard output into `captured`, a file size limit of `limit`
+// bytes, then 30-byte strict write statements into `report` until one stops.
+void WriteStatementsUnderSizeLimit(const std::string& report, const std::string& captured,
+                                   rlim_t limit, SizeSignal size_signal) {
+  int out = open(captured.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  dup2(out, STDOUT_FILENO);
+  close(out);
+  if (size_signal == SizeSignal::kIgnored) std::signal(SIGXFSZ, SIG_IGN);
+  rlimit size_limit;
+  getrlimit(RLIMIT_FSIZE, &size_limit);
+  size_limit.rlim_cur = limit;
+  setrlimit(RLIMIT_FSIZE, &size_limit);
+  TextFile file;
+  BindFile(file, ShortText<>(report));
+  OpenWrite(file);
+  if (TakeFailure() != 0) std::_Exit(1);
+  for (int number = 1; number <= 20; ++number) {
+    WriteText(file, ShortText<>(Statement(number)));
+    StopOnFailure(JoinText("write statement ", IntToText(number)).view());
+  }
+  std::_Exit(0);
+}
+
+TEST_F(TextFileWriting, FileSizeLimitStopsAtTheStatementThatFillsTheBlock) {
+  struct Row {
+    rlim_t limit;
+    SizeSignal size_signal;
+    int stopping_statement;
+    size_t bytes_in_file;
+  };
+  // A regular file that takes part of a block is full at once: trying the
+  // rest again would only draw SIGXFSZ, which ends a process by default.
+  const Row rows[] = {
+      // The first block (statement 5) fits; the second, handed over when
+      // statement 9 fills it, is cut short by the host.
+      {200, SizeSignal::kDefault, 9, 200},
+      // The first block fits exactly; the host refuses the second outright.
+      {128, SizeSignal::kIgnored, 9, 128},
+      // The first block is cut short.
+      {100, SizeSignal::kDefault, 5, 100},
+  };
+  for (const Row& row : rows) {
+    std::string report = dir_.At("report");
+    std::string captured = dir_.At("stdout");
+    EXPECT_EXIT(WriteStatementsUnderSizeLimit(report, captured, row.limit, row.size_signal),
+                ::testing::ExitedWithCode(kDiskFull), "")
+        << "limit " << row.limit;
+    EXPECT_EQ(ReadWholeFile(captured),
+              "Runtime error 101 at write statement " + std::to_string(row.stopping_statement) +
+                  ".\r\n")
+        << "limit " << row.limit;
+    std::string written;
+    for (int number = 1; number <= row.stopping_statement; ++number) written += Statement(number);
+    EXPECT_EQ(ReadWholeFile(report), written.substr(0, row.bytes_in_file)) << "limit " << row.limit;
+  }
+}
+
+}  // namespace
