@@ -71,6 +71,17 @@ TEST(Driver, ClosedStandardOutputIsAWriteFailureNotASilentDeath) {
   EXPECT_EQ(run.console, kBanner);
 }
 
+TEST(Driver, FileSizeLimitIsADiskFullFailureStop) {
+  TempDir dir;
+  WriteSmallSetup(dir, "DIRFILE: areas.lst\r\nANSIFILE: top.ans\r\n");
+  // 128 bytes fit, the second block does not: the host refuses it outright.
+  RunResult run = RunProgram("/usr/bin/prlimit", {"--fsize=128", KORVENAL_BINARY}, dir.path());
+  EXPECT_EQ(run.signal, 0);
+  EXPECT_EQ(run.exit_status, 101);
+  EXPECT_EQ(run.standard_output, "Runtime error 101 at WriteAnsiReport/write.\r\n");
+  EXPECT_EQ(ReadWholeFile(dir.At("TOP.ANS")).size(), 128u);
+}
+
 TEST(Driver, BreakWhileWaitingForTheListEndsWithStatus255AndNothingMore) {
   TempDir dir;
   dir.Write("KORVENAL.CFG", "ANSIFILE: top.ans\r\n");  // the list comes from standard input
