@@ -1,0 +1,100 @@
+#include "config/read_config.h"
+
+#include <string>
+
+#include "driver/console.h"
+#include "driver/program_state.h"
+#include "files/failure.h"
+#include "gtest/gtest.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+struct ConfigCase {
+  const char* label;
+  std::string file;
+  std::string dir_file;
+  std::string ansi_file;
+};
+
+std::string Letters(size_t count) {
+  std::string text;
+  for (size_t i = 0; i < count; ++i) text += static_cast<char>('a' + i % 26);
+  return text;
+}
+
+std::string Upper(std::string text) {
+  for (char& c : text) c = UpperChar(c);
+  return text;
+}
+
+TEST(ReadConfig, SetsBothNamesByTheRulesOfTheFile) {
+  const std::string name75 = Letters(75);
+  const std::string name90 = Letters(90);
+  const std::string ctrl_z(1, kCtrlZ);
+  const ConfigCase cases[] = {
+      {"empty file", "", "", ""},
+      {"comments only", "/ settings\r\n/ more\r\n", "", ""},
+      {"example with comment and empty line",
+       "/ settings\r\n\r\nDIRFILE: c:\\bbs\\areas.lst\r\nANSIFILE:c:\\bbs\\topdl.ans\r\n",
+       "C:\\BBS\\AREAS.LST", "C:\\BBS\\TOPDL.ANS"},
+      {"lower-case key", "dirfile:list.txt\r\n", "LIST.TXT", ""},
+      {"blanks after the key removed", "DIRFILE:     X\r\n", "X", ""},
+      {"blanks-only value", "DIRFILE:X\r\nDIRFILE:    \r\n", "", ""},
+      {"inner and trailing blanks and tabs kept", "ANSIFILE:a b  \r\nDIRFILE: \tx\r\n", "\tX",
+       "A B  "},
+      {"blank then slash is a setting", " /DIRFILE:X\r\n", "X", ""},
+      {"slash line with a key is a comment", "/DIRFILE:X\r\n/ANSIFILE:Y\r\n", "", ""},
+      {"both keys, DIRFILE first", "DIRFILE:A ANSIFILE:B\r\n", "A ANSIFILE:B", "B"},
+      {"both keys, ANSIFILE first", "ANSIFILE:B DIRFILE:A\r\n", "A", "B DIRFILE:A"},
+      {"key inside other text", "XDIRFILE:Y\r\n", "Y", ""},
+      {"first occurrence in a line counts", "DIRFILE:A DIRFILE:B\r\n", "A DIRFILE:B", ""},
+      {"last line wins", "DIRFILE:A\r\nANSIFILE:C\r\nDIRFILE:B\r\n", "B", "C"},
+      {"bare key empties again", "DIRFILE:A\r\nANSIFILE:C\r\nDIRFILE:\r\n", "", "C"},
+      {"10 blanks and a 75-character name keep the whole name",
+       "DIRFILE:" + std::string(10, ' ') + name75 + "\r\n", Upper(name75), ""},
+      {"value longer than 79 after the blanks is cut to 79", "ANSIFILE:   " + name90 + "\r\n", "",
+       Upper(name90.substr(0, 79))},
+      {"key beyond the first 255 characters not found", std::string(250, 'x') + "DIRFILE:A\r\n", "",
+       ""},
+      {"value cut where its line is cut",
+       std::string(240, 'x') + "DIRFILE:abcdefghij\r\nANSIFILE:Z\r\n", "ABCDEFG", "Z"},
+      {"LF-only file is one line", "dirfile:a\nansifile:b\n", "A\nANSIFILE:B\n", "B\n"},
+      {"CR-only line ends", "DIRFILE:A\rANSIFILE:B\r", "A", "B"},
+      {"Ctrl-Z ends the text", "DIRFILE:A\r\n" + ctrl_z + "DIRFILE:B\r\n", "A", ""},
+  };
+  for (const ConfigCase& row : cases) {
+    TempDir dir;
+    dir.Write("KORVENAL.CFG", row.file);
+    ScopedWorkingDirectory in_dir(dir.path());
+    ResetProgramState();
+    ReadConfig();
+    EXPECT_EQ(DirFile.view(), row.dir_file) << row.label;
+    EXPECT_EQ(AnsiFile.view(), row.ansi_file) << row.label;
+    EXPECT_EQ(PendingFailure, 0) << row.label;
+    EXPECT_EQ(ConfigFile.mode, FileMode::kClosed) << row.label;
+  }
+}
+
+TEST(ReadConfigDeathTest, ConfigurationThatCannotBeOpenedEndsTheRun) {
+  struct Case {
+    const char* label;
+    bool as_directory;
+  };
+  for (const Case& row : {Case{"missing", false}, Case{"a directory", true}}) {
+    TempDir dir;
+    if (row.as_directory) dir.MakeDir("KORVENAL.CFG");
+    dir.Write("elsewhere/KORVENAL.CFG", "DIRFILE:X\r\n");
+    ScopedWorkingDirectory in_dir(dir.path());
+    EXPECT_EXIT(
+        {
+          ResetProgramState();
+          PrepareConsole();
+          ReadConfig();
+        },
+        testing::ExitedWithCode(1), testing::Eq("Error: KORVENAL.CFG not found!\n"))
+        << row.label;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,152 @@
+// Runs of the built program over real trees of description files, checking
+// the counts where a user sees them: in the report's data rows.
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "gtest/gtest.h"
+#include "report/write_ansi_report.h"
+#include "support/run_program.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+constexpr char kBanner[] = "KORVENAL V1.0 - the busiest download directories\n";
+constexpr char kConfig[] = "DIRFILE: list.lst\r\nANSIFILE: top.ans\r\n";
+
+using Ranked = std::vector<std::pair<std::string, int>>;
+
+// The report's data rows for `ranked` and the start of the bottom border
+// behind them, which must follow the last row at once.
+std::string DataRows(const Ranked& ranked) {
+  int total = 0;
+  for (const auto& [name, downloads] : ranked) total += downloads;
+  std::string rows;
+  int16_t rank = 0;
+  for (const auto& [name, downloads] : ranked) {
+    ShortText<kNameCapacity> shown(name);
+    rows += DataRowText(++rank, shown, static_cast<uint16_t>(downloads), total).view();
+    rows += "\r\n";
+  }
+  return rows + "\x1b[" + std::to_string(ranked.size() + 6) + ";1H";
+}
+
+// Everything from the first data row's cursor position on, as long as the
+// expected rows.
+std::string RowsOfReport(const std::string& report, size_t length) {
+  size_t at = report.find("\x1b[6;1H");
+  return at == std::string::npos ? "<no data rows>" : report.substr(at, length);
+}
+
+std::set<std::string> EntriesOf(const std::string& directory) {
+  std::set<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(directory)) {
+    names.insert(entry.path().filename().string());
+  }
+  return names;
+}
+
+class CollectRun : public testing::Test {
+ protected:
+  std::string Dos(const std::string& relative) const { return "C:" + dir_.At(relative); }
+
+  void ExpectReport(const RunResult& run, const Ranked& ranked) {
+    EXPECT_EQ(run.console, std::string(kBanner) + "TOP.ANS created.\n");
+    EXPECT_EQ(run.exit_status, 0);
+    EXPECT_EQ(run.standard_output, "");
+    std::string expected = DataRows(ranked);
+    EXPECT_EQ(RowsOfReport(ReadWholeFile(dir_.At("TOP.ANS")), expected.size()), expected);
+  }
+
+  void ExpectFailure(const RunResult& run, const std::string& message) {
+    EXPECT_EQ(run.console, std::string(kBanner) + "Error: " + message + "\n");
+    EXPECT_EQ(run.exit_status, 1);
+    EXPECT_EQ(run.standard_output, "");
+  }
+
+  TempDir dir_;
+};
+
+TEST_F(CollectRun, ReportShowsTheSummedCountsOfTheListedDirectories) {
+  dir_.Write("KORVENAL.CFG", kConfig);
+  dir_.Write("docs/DESCRIPT.ION", "Manual.zip  @d12 The manual\r\nGuide.zip @d30 A guide\r\n");
+  dir_.Write("utils/descript.ion", "@d7 @dx @d1\x1A @d100");
+  dir_.MakeDir("games/DESCRIPT.ION");
+  dir_.MakeDir("empty");
+  dir_.Write("sub/dir/DESCRIPT.ION", "@d3");
+  dir_.Write("list.lst", "DOCS " + Dos("docs") + " Manuals\r\nUTILS   " + Dos("UTILS") +
+                             " 14\r\nGAMES " + Dos("games") + "\r\nEMPTY " + Dos("empty") +
+                             " x\r\nREL C:sub\\dir x\r\nDOCS " + Dos("docs") + " again\r\n");
+  ExpectReport(RunKorvenalIn(dir_.path()), {{"DOCS", 42}, {"DOCS", 42}, {"UTILS", 8}, {"REL", 3}});
+}
+
+TEST_F(CollectRun, ListComesFromTheStandardInputWhenNoneIsNamed) {
+  dir_.Write("KORVENAL.CFG", "DIRFILE: other.lst\r\nANSIFILE: top.ans\r\nDIRFILE:\r\n");
+  dir_.Write("other.lst", "OTHER " + Dos("docs") + " x\r\n");
+  dir_.Write("docs/DESCRIPT.ION", "@d4");
+  dir_.Write("utils/DESCRIPT.ION", "@d9");
+  RunOptions options;
+  options.standard_input = "DOCS " + Dos("docs") + " x\r\nUTILS " + Dos("utils") + " y\r\n";
+  ExpectReport(RunKorvenalIn(dir_.path(), options), {{"UTILS", 9}, {"DOCS", 4}});
+}
+
+TEST_F(CollectRun, LongListReportsTheTopTenOfTheWholeList) {
+  // Lines 1 to 100 count 1 but line 7, which ties with line 145 across the
+  // cut; lines 101 to 150 count 1 to 50.
+  dir_.Write("KORVENAL.CFG", kConfig);
+  std::string list;
+  for (int line = 1; line <= 150; ++line) {
+    int count = line > 100 ? line - 100 : line == 7 ? 45 : 1;
+    std::string relative = "c" + std::to_string(count);
+    dir_.Write(relative + "/DESCRIPT.ION", "@d" + std::to_string(count));
+    list += "L" + std::to_string(line) + " " + Dos(relative) + " x\r\n";
+  }
+  dir_.Write("list.lst", list);
+  ExpectReport(RunKorvenalIn(dir_.path()),
+               {{"L150", 50}, {"L149", 49}, {"L148", 48}, {"L147", 47}, {"L146", 46},
+                {"L7", 45}, {"L145", 45}, {"L144", 44}, {"L143", 43}, {"L142", 42}});
+}
+
+TEST_F(CollectRun, MissingListEndsTheRunWithoutReport) {
+  dir_.Write("KORVENAL.CFG", kConfig);
+  ExpectFailure(RunKorvenalIn(dir_.path()), "LIST.LST not found!");
+  EXPECT_EQ(EntriesOf(dir_.path()), std::set<std::string>{"KORVENAL.CFG"});
+}
+
+// /proc/self/mem opens, but its first byte cannot be read.
+TEST(CollectRunFailure, ReadErrorEndsTheRunAndLeavesTheOldReport) {
+  const std::string old_report = "\x1b[2J previous report \xFE\r\n";
+  struct Case {
+    const char* label;
+    std::string symlink;
+  };
+  for (const Case& row :
+       {Case{"counter file", "mem/DESCRIPT.ION"}, Case{"list file", "list.lst"}}) {
+    TempDir dir;
+    const std::string mem_path = "C:" + dir.At("mem");
+    dir.Write("KORVENAL.CFG", kConfig);
+    dir.Write("TOP.ANS", old_report);
+    dir.Write("docs/DESCRIPT.ION", "@d5");
+    dir.MakeDir("mem");
+    if (row.symlink != "list.lst") {
+      dir.Write("list.lst", "DOCS C:" + dir.At("docs") + " x\r\nMEM " + mem_path + " x\r\n");
+    }
+    ASSERT_EQ(symlink("/proc/self/mem", dir.At(row.symlink).c_str()), 0) << row.label;
+    std::string counter_name = mem_path + "\\DESCRIPT.ION";
+    std::replace(counter_name.begin(), counter_name.end(), '/', '\\');
+    std::string file = row.symlink == "list.lst" ? "LIST.LST" : counter_name;
+
+    RunResult run = RunKorvenalIn(dir.path());
+    EXPECT_EQ(run.console, std::string(kBanner) + "Error: Read error: " + file + "\n") << row.label;
+    EXPECT_EQ(run.exit_status, 1) << row.label;
+    EXPECT_EQ(run.standard_output, "") << row.label;
+    EXPECT_EQ(ReadWholeFile(dir.At("TOP.ANS")), old_report) << row.label;
+  }
+}
+
+}  // namespace
