@@ -12,14 +12,19 @@ void ScanCounterFile(const ShortText<>& name, int16_t row) {
   DirEntry& entry = Row(row);
   for (;;) {
     SkipToByte(CounterFile, '@');
-    if (AtEnd(CounterFile)) break;
-    ReadChar(CounterFile);  // the "@"
+    // Anything but the "@" is the end of the text: a Ctrl-Z, the physical end
+    // or a failed read. Consuming that Ctrl-Z changes nothing, since the scan
+    // ends here, and it spares the AtEnd test per counter.
+    if (ReadChar(CounterFile) != '@') break;
     // Consumed whatever it is: "@@d5" is no counter.
     if (ReadChar(CounterFile) != 'd') continue;
     int32_t value = ReadNumber(CounterFile);
     // A bad token ("@d3." is common in real descriptions) costs only itself.
     if (PendingFailure == kInvalidNumber) TakeFailure();
-    if (value > 0) entry.Downloads = static_cast<uint16_t>(entry.Downloads + value);
+    // Only the low 16 bits count; adding the whole value could overflow an int.
+    if (value > 0) {
+      entry.Downloads = static_cast<uint16_t>(entry.Downloads + static_cast<uint16_t>(value));
+    }
   }
   uint16_t read_failure = TakeFailure();
   CloseFile(CounterFile);

@@ -1,6 +1,7 @@
 #include "files/host_errors.h"
 
 #include <cerrno>
+#include <cstdlib>
 
 #include "files/failure.h"
 
@@ -31,4 +32,10 @@ uint16_t FailureFromHostError(int error, Transfer direction) {
     default:
       return kGeneralFailure;
   }
+}
+
+bool RetryAfterInterrupt(int error) {
+  if (error != EINTR) return false;
+  if (BreakRequested) std::_Exit(kBreakExitStatus);
+  return true;
 }

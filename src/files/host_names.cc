@@ -5,10 +5,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 #include <string_view>
 
 #include "files/failure.h"
+#include "files/host_errors.h"
 #include "text/cp437.h"
 
 namespace {
@@ -52,29 +54,40 @@ bool FoldedKey(std::string_view utf8, ShortText<>& key) {
 }
 
 // Looks in `directory` for the first entry, in byte order, whose key equals
-// `wanted`; copies its name into `found`. Entries are read into fixed storage
-// (opendir would allocate a stream on the heap at every lookup).
-bool FindFoldedEntry(const char* directory, const ShortText<>& wanted, char (&found)[256]) {
-  int handle = open(*directory ? directory : ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (handle < 0) return false;
+// `wanted` and copies its name into `found`, which stays empty when none
+// does. Returns 0, or the failure of a directory that cannot be read whole:
+// an unread part might hold the entry that wins. Entries are read into fixed
+// storage (opendir would allocate a stream on the heap at every lookup).
+uint16_t FindFoldedEntry(const char* directory, const ShortText<>& wanted, char (&found)[256]) {
+  found[0] = '\0';
+  int handle;
+  do {
+    handle = open(*directory ? directory : ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  } while (handle < 0 && RetryAfterInterrupt(errno));
+  if (handle < 0) return FailureFromHostError(errno, Transfer::kRead);
   alignas(dirent64) static char entries[32 * 1024];
-  bool any = false;
+  uint16_t failure = 0;
   ShortText<> key;
-  ssize_t got;
-  while ((got = getdents64(handle, entries, sizeof entries)) > 0) {
+  for (;;) {
+    ssize_t got = getdents64(handle, entries, sizeof entries);
+    if (got == 0) break;
+    if (got < 0) {
+      if (RetryAfterInterrupt(errno)) continue;
+      failure = FailureFromHostError(errno, Transfer::kRead);
+      break;
+    }
     for (ssize_t at = 0; at < got;) {
       const auto* entry = reinterpret_cast<const dirent64*>(entries + at);
       at += entry->d_reclen;
       std::string_view entry_name = entry->d_name;
       if (entry_name == "." || entry_name == ".." || entry_name.size() >= sizeof found) continue;
       if (!FoldedKey(entry_name, key) || !TextEquals(key, wanted)) continue;
-      if (any && std::strcmp(entry->d_name, found) >= 0) continue;
+      if (found[0] != '\0' && std::strcmp(entry->d_name, found) >= 0) continue;
       std::memcpy(found, entry->d_name, entry_name.size() + 1);
-      any = true;
     }
   }
-  close(handle);
-  return any;
+  close(handle);  // only read: a failed close loses nothing
+  return failure;
 }
 
 bool IsDeviceName(const ShortText<>& last, std::string_view device) {
@@ -126,7 +139,8 @@ uint16_t ResolveHostName(const ShortText<>& name, HostName& out) {
     ShortText<> wanted(component);
     UpperText(wanted);
     char found[256];
-    if (FindFoldedEntry(out.path, wanted, found)) {
+    if (uint16_t failure = FindFoldedEntry(out.path, wanted, found)) return failure;
+    if (found[0] != '\0') {
       if (!path.Append(found)) return kPathNotFound;
     } else if (!is_last || !path.Append({utf8, utf8_length})) {
       return kPathNotFound;

@@ -25,8 +25,9 @@ struct HostName {
 //   upper-cased as UpperText does; a last component that matches nothing
 //   stays as spelled, so a created file gets the name as written;
 // - a last component NUL or CON (any case) names /dev/null or /dev/tty.
-// Returns 0, or kPathNotFound when a directory on the way does not exist or
-// the result would not fit.
+// Returns 0; kPathNotFound when a directory on the way does not exist or the
+// result would not fit; or the host's failure when a directory that has to be
+// searched cannot be read, since the name cannot be told then.
 uint16_t ResolveHostName(const ShortText<>& name, HostName& out);
 
 #endif  // KORVENAL_FILES_HOST_NAMES_H_

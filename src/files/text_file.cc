@@ -16,14 +16,6 @@
 
 namespace {
 
-// A host call that failed with EINTR is repeated, unless the user's break
-// interrupted it: then the run ends on the spot.
-bool Interrupted(int error) {
-  if (error != EINTR) return false;
-  if (BreakRequested) std::_Exit(kBreakExitStatus);
-  return true;
-}
-
 // --- reading ---------------------------------------------------------------
 
 void FindCtrlZ(TextFile& file) {
@@ -31,10 +23,9 @@ void FindCtrlZ(TextFile& file) {
   file.ctrl_z = hit ? static_cast<const char*>(hit) - file.buffer : file.end;
 }
 
-// Makes sure a byte is buffered. False at the physical end, or when fetching
-// fails; that failure is raised and the file reads as if it ended there.
-bool Fill(TextFile& file) {
-  if (file.position < file.end) return true;
+// Fetches the next buffer once the last is used up: Fill's slow path, kept
+// out of line so that the per-byte test stays small enough to inline.
+bool Refill(TextFile& file) {
   if (file.reached_end) return false;
   for (;;) {
     ssize_t got = read(file.handle, file.buffer, kReadBufferSize);
@@ -48,12 +39,16 @@ bool Fill(TextFile& file) {
       file.reached_end = true;
       return false;
     }
-    if (!Interrupted(errno)) {
+    if (!RetryAfterInterrupt(errno)) {
       RaiseFailure(FailureFromHostError(errno, Transfer::kRead));
       return false;
     }
   }
 }
+
+// Makes sure a byte is buffered. False at the physical end, or when fetching
+// fails; that failure is raised and the file reads as if it ended there.
+inline bool Fill(TextFile& file) { return file.position < file.end || Refill(file); }
 
 // Whether a read operation may go on: no failure pending, the file open for
 // reading (else failure 104).
@@ -65,6 +60,27 @@ bool MayRead(TextFile& file) {
 }
 
 bool IsTokenByte(char c) { return static_cast<unsigned char>(c) > 0x20; }
+
+// The common counter, one to nine plain digits ending within the buffer, read
+// in a single pass: nine digits cannot leave the 32-bit range. False, with
+// nothing consumed, for any other token and for one that may run on into the
+// next buffer; ReadNumber's general path takes those.
+bool ReadShortDecimal(TextFile& file, int32_t& value) {
+  const char* start = file.buffer + file.position;
+  const char* limit = file.buffer + file.end;
+  const char* cut = limit - start > 9 ? start + 9 : limit;
+  const char* next = start;
+  int32_t sum = 0;
+  for (; next < cut; ++next) {
+    unsigned digit = static_cast<unsigned char>(*next) - unsigned{'0'};
+    if (digit > 9) break;
+    sum = sum * 10 + static_cast<int32_t>(digit);
+  }
+  if (next == start || next == limit || IsTokenByte(*next)) return false;
+  file.position = static_cast<size_t>(next - file.buffer);
+  value = sum;
+  return true;
+}
 
 // --- writing ---------------------------------------------------------------
 
@@ -78,7 +94,7 @@ void HandOverToConsole(TextFile& file) {
   const char* next = converted;
   while (length > 0) {
     ssize_t put = write(file.handle, next, length);
-    if (put < 0 && Interrupted(errno)) continue;
+    if (put < 0 && RetryAfterInterrupt(errno)) continue;
     if (put <= 0) break;
     next += put;
     length -= static_cast<size_t>(put);
@@ -100,7 +116,7 @@ void HandOver(TextFile& file) {
   while (left > 0) {
     ssize_t put = write(file.handle, next, left);
     if (put < 0) {
-      if (Interrupted(errno)) continue;
+      if (RetryAfterInterrupt(errno)) continue;
       PendingFailure = FailureFromHostError(errno, Transfer::kWrite);
       return;
     }
@@ -172,7 +188,7 @@ void Open(TextFile& file, FileMode mode) {
   int handle;
   do {
     handle = open(host.path, flags | O_CLOEXEC, 0666);
-  } while (handle < 0 && Interrupted(errno));
+  } while (handle < 0 && RetryAfterInterrupt(errno));
   Transfer direction = reading ? Transfer::kRead : Transfer::kWrite;
   if (handle < 0) {
     PendingFailure = FailureFromHostError(errno, direction);
@@ -247,12 +263,13 @@ int32_t ReadNumber(TextFile& file) {
          file.buffer[file.position] != kCtrlZ) {
     ++file.position;
   }
+  int32_t value = 0;
+  if (ReadShortDecimal(file, value)) return value;
   char token[kMaxTokenLength];
   size_t length = 0;
   while (length < kMaxTokenLength && Fill(file) && IsTokenByte(file.buffer[file.position])) {
     token[length++] = file.buffer[file.position++];
   }
-  int32_t value = 0;
   if (length > 0 && !ParseNumberToken(token, length, value)) {
     RaiseFailure(kInvalidNumber);
     value = 0;

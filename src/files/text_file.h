@@ -10,10 +10,10 @@
 #ifndef KORVENAL_FILES_TEXT_FILE_H_
 #define KORVENAL_FILES_TEXT_FILE_H_
 
-#include <csignal>
 #include <cstddef>
 #include <cstdint>
 
+#include "files/host_errors.h"
 #include "text/short_text.h"
 
 inline constexpr char kCtrlZ = '\x1A';
@@ -43,11 +43,6 @@ struct TextFile {
   size_t ctrl_z = 0;             // first Ctrl-Z at or after some earlier position
   char buffer[kReadBufferSize] = {};
 };
-
-// Set by the break handler; a host call that the break interrupts ends the run
-// with exit status 255.
-extern volatile std::sig_atomic_t BreakRequested;
-inline constexpr int kBreakExitStatus = 255;
 
 // Binds `name` (its bytes up to the first NUL) and leaves the file closed.
 // Never fails and never touches PendingFailure.

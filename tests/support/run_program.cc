@@ -49,7 +49,7 @@ RunResult RunProgram(const std::string& program, const std::vector<std::string>&
                      const std::string& directory, const RunOptions& options) {
   int in[2], out[2], err[2];
   RunResult result;
-  if (pipe(in) != 0 || pipe(out) != 0 || pipe(err) != 0) return result;
+  if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) return result;
   pid_t child = fork();
   if (child == 0) StartChild(program, arguments, directory, options, in, out, err);
   close(in[0]);

@@ -1,0 +1,303 @@
+// A test-only LD_PRELOAD library over the host's file calls, for runs of the
+// built korvenal under injected failures. It has two modes, chosen by the
+// environment:
+//
+// - KORVENAL_FAULT_LOG=<file>: nothing fails; every open, read, write and
+//   close on a file that the program opened by name, and every read of the
+//   standard input and write of the standard output, is recorded in order and
+//   written to <file> when the program exits. A line reads
+//   "<call>\t<open number>\t<name>", where <open number> counts the program's
+//   opens from 1 and tells which open the descriptor came from (0 for the
+//   standard streams).
+//
+// - KORVENAL_FAULT_FILE=<name as handed to open, or "stdin" or "stdout">,
+//   KORVENAL_FAULT_CALL=open|read|write|close, KORVENAL_FAULT_NTH=<n> and
+//   KORVENAL_FAULT_ERRNO=EIO|ENOSPC|EACCES|EMFILE|EPIPE|EINTR: the n-th call of
+//   that kind on that file, counted over all of its opens, fails once with that
+//   error. A failed open opens nothing; a failed close has released the
+//   descriptor all the same, as a close on this host always does.
+//
+// A directory read (getdents64) counts as a read. The console (the standard
+// error) is never touched. The library uses no heap and no C++ runtime, so it
+// can sit in front of a program built with the sanitizers.
+#undef _FORTIFY_SOURCE
+#ifndef _GNU_SOURCE
+#define _GNU_SOURCE
+#endif
+
+#include <dirent.h>
+#include <dlfcn.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <stdarg.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+namespace {
+
+enum CallKind { kOpen, kRead, kWrite, kClose, kCallKinds };
+constexpr const char* kCallNames[kCallKinds] = {"open", "read", "write", "close"};
+
+constexpr int kMaxDescriptors = 1024;
+constexpr int kMaxNames = 256;
+constexpr int kNameSize = 512;
+constexpr size_t kLogSize = 1 << 20;
+
+using OpenFunction = int (*)(const char*, int, ...);
+using OpenAtFunction = int (*)(int, const char*, int, ...);
+using ReadFunction = ssize_t (*)(int, void*, size_t);
+using WriteFunction = ssize_t (*)(int, const void*, size_t);
+using CloseFunction = int (*)(int);
+using GetDentsFunction = ssize_t (*)(int, void*, size_t);
+
+template <typename Function>
+Function Next(const char* name) {
+  return reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
+}
+
+struct Settings {
+  bool ready = false;
+  const char* log_path = nullptr;
+  const char* fault_file = nullptr;
+  int fault_call = -1;
+  long fault_nth = 0;
+  int fault_errno = 0;
+};
+
+Settings settings;
+long fault_calls[kCallKinds];  // calls of each kind on the chosen file so far
+bool fault_done = false;
+
+// Per descriptor: the open number it came from (0: none), and whether it is
+// the chosen file.
+int open_number_of[kMaxDescriptors];
+bool chosen[kMaxDescriptors];
+int opens = 0;
+
+char log_buffer[kLogSize];
+size_t log_length = 0;
+
+int ErrnoByName(const char* name) {
+  static const struct {
+    const char* name;
+    int value;
+  } kErrors[] = {{"EIO", EIO},       {"ENOSPC", ENOSPC}, {"EACCES", EACCES},
+                 {"EMFILE", EMFILE}, {"EPIPE", EPIPE},   {"EINTR", EINTR}};
+  for (const auto& error : kErrors) {
+    if (strcmp(error.name, name) == 0) return error.value;
+  }
+  return EIO;
+}
+
+void Configure() {
+  if (settings.ready) return;
+  settings.ready = true;
+  settings.log_path = getenv("KORVENAL_FAULT_LOG");
+  settings.fault_file = getenv("KORVENAL_FAULT_FILE");
+  const char* call = getenv("KORVENAL_FAULT_CALL");
+  const char* nth = getenv("KORVENAL_FAULT_NTH");
+  const char* error = getenv("KORVENAL_FAULT_ERRNO");
+  for (int kind = 0; kind < kCallKinds && call != nullptr; ++kind) {
+    if (strcmp(call, kCallNames[kind]) == 0) settings.fault_call = kind;
+  }
+  settings.fault_nth = nth != nullptr ? strtol(nth, nullptr, 10) : 0;
+  settings.fault_errno = error != nullptr ? ErrnoByName(error) : EIO;
+  if (settings.fault_file != nullptr && strcmp(settings.fault_file, "stdin") == 0) {
+    chosen[STDIN_FILENO] = true;
+  }
+  if (settings.fault_file != nullptr && strcmp(settings.fault_file, "stdout") == 0) {
+    chosen[STDOUT_FILENO] = true;
+  }
+}
+
+bool Tracked(int fd) { return fd >= 0 && fd < kMaxDescriptors; }
+
+void LogText(const char* text) {
+  size_t length = strlen(text);
+  if (log_length + length > kLogSize) return;
+  memcpy(log_buffer + log_length, text, length);
+  log_length += length;
+}
+
+void LogNumber(long number) {
+  char digits[24];
+  int count = 0;
+  do {
+    digits[count++] = static_cast<char>('0' + number % 10);
+    number /= 10;
+  } while (number > 0);
+  char text[24];
+  for (int i = 0; i < count; ++i) text[i] = digits[count - 1 - i];
+  text[count] = '\0';
+  LogText(text);
+}
+
+// The names of the opens, by open number, for the log lines of later calls.
+char open_names[kMaxNames][kNameSize];
+
+void LogCall(CallKind kind, int open_number, const char* name) {
+  if (settings.log_path == nullptr) return;
+  LogText(kCallNames[kind]);
+  LogText("\t");
+  LogNumber(open_number);
+  LogText("\t");
+  LogText(name);
+  LogText("\n");
+}
+
+// Logs a call on descriptor `fd`, if it is one the log follows.
+void LogCallOn(CallKind kind, int fd) {
+  if (settings.log_path == nullptr || !Tracked(fd)) return;
+  if (fd == STDIN_FILENO && kind == kRead && open_number_of[fd] == 0) {
+    LogCall(kind, 0, "stdin");
+  } else if (fd == STDOUT_FILENO && kind == kWrite && open_number_of[fd] == 0) {
+    LogCall(kind, 0, "stdout");
+  } else if (open_number_of[fd] > 0 && open_number_of[fd] <= kMaxNames) {
+    LogCall(kind, open_number_of[fd], open_names[open_number_of[fd] - 1]);
+  }
+}
+
+// Whether this call on the chosen file is the one to fail.
+bool FailsNow(CallKind kind) {
+  if (fault_done || settings.fault_call != kind) return false;
+  if (++fault_calls[kind] != settings.fault_nth) return false;
+  fault_done = true;
+  return true;
+}
+
+bool IsChosenName(const char* path) {
+  return settings.fault_file != nullptr && path != nullptr &&
+         strcmp(settings.fault_file, path) == 0;
+}
+
+// Shared by every open entry point: `open_real` performs the real open.
+template <typename OpenReal>
+int Open(const char* path, OpenReal open_real) {
+  Configure();
+  bool is_chosen = IsChosenName(path);
+  if (is_chosen && FailsNow(kOpen)) {
+    errno = settings.fault_errno;
+    return -1;
+  }
+  int fd = open_real();
+  if (!Tracked(fd)) return fd;
+  int saved_errno = errno;
+  chosen[fd] = is_chosen;
+  ++opens;
+  open_number_of[fd] = opens;
+  if (opens <= kMaxNames) {
+    strncpy(open_names[opens - 1], path, kNameSize - 1);
+    LogCall(kOpen, opens, path);
+  }
+  errno = saved_errno;
+  return fd;
+}
+
+bool TakesMode(int flags) { return (flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE; }
+
+// The record is written at exit. A run that ends through _Exit writes none,
+// which is fine: only a clean run is recorded, and it returns from main.
+__attribute__((destructor)) void WriteLog() {
+  if (settings.log_path == nullptr) return;
+  static OpenFunction real_open = Next<OpenFunction>("open");
+  static WriteFunction real_write = Next<WriteFunction>("write");
+  static CloseFunction real_close = Next<CloseFunction>("close");
+  int fd = real_open(settings.log_path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) return;
+  size_t written = 0;
+  while (written < log_length) {
+    ssize_t put = real_write(fd, log_buffer + written, log_length - written);
+    if (put <= 0) break;
+    written += static_cast<size_t>(put);
+  }
+  real_close(fd);
+}
+
+}  // namespace
+
+extern "C" {
+
+#define KORVENAL_DEFINE_OPEN(name)                              \
+  int name(const char* path, int flags, ...) {                  \
+    static OpenFunction real = Next<OpenFunction>(#name);       \
+    mode_t mode = 0;                                            \
+    if (TakesMode(flags)) {                                     \
+      va_list arguments;                                        \
+      va_start(arguments, flags);                               \
+      mode = static_cast<mode_t>(va_arg(arguments, int));       \
+      va_end(arguments);                                        \
+    }                                                           \
+    return Open(path, [&] { return real(path, flags, mode); }); \
+  }
+
+#define KORVENAL_DEFINE_OPENAT(name)                                       \
+  int name(int directory, const char* path, int flags, ...) {              \
+    static OpenAtFunction real = Next<OpenAtFunction>(#name);              \
+    mode_t mode = 0;                                                       \
+    if (TakesMode(flags)) {                                                \
+      va_list arguments;                                                   \
+      va_start(arguments, flags);                                          \
+      mode = static_cast<mode_t>(va_arg(arguments, int));                  \
+      va_end(arguments);                                                   \
+    }                                                                      \
+    return Open(path, [&] { return real(directory, path, flags, mode); }); \
+  }
+
+KORVENAL_DEFINE_OPEN(open)
+KORVENAL_DEFINE_OPEN(open64)
+KORVENAL_DEFINE_OPENAT(openat)
+KORVENAL_DEFINE_OPENAT(openat64)
+
+ssize_t read(int fd, void* buffer, size_t size) {
+  static ReadFunction real = Next<ReadFunction>("read");
+  Configure();
+  LogCallOn(kRead, fd);
+  if (Tracked(fd) && chosen[fd] && FailsNow(kRead)) {
+    errno = settings.fault_errno;
+    return -1;
+  }
+  return real(fd, buffer, size);
+}
+
+ssize_t getdents64(int fd, void* buffer, size_t size) {
+  static GetDentsFunction real = Next<GetDentsFunction>("getdents64");
+  Configure();
+  LogCallOn(kRead, fd);
+  if (Tracked(fd) && chosen[fd] && FailsNow(kRead)) {
+    errno = settings.fault_errno;
+    return -1;
+  }
+  return real(fd, buffer, size);
+}
+
+ssize_t write(int fd, const void* buffer, size_t size) {
+  static WriteFunction real = Next<WriteFunction>("write");
+  Configure();
+  LogCallOn(kWrite, fd);
+  if (Tracked(fd) && chosen[fd] && FailsNow(kWrite)) {
+    errno = settings.fault_errno;
+    return -1;
+  }
+  return real(fd, buffer, size);
+}
+
+int close(int fd) {
+  static CloseFunction real = Next<CloseFunction>("close");
+  Configure();
+  LogCallOn(kClose, fd);
+  bool fails = Tracked(fd) && chosen[fd] && FailsNow(kClose);
+  if (Tracked(fd)) {
+    chosen[fd] = false;
+    open_number_of[fd] = 0;
+  }
+  int result = real(fd);
+  if (fails) {
+    errno = settings.fault_errno;
+    return -1;
+  }
+  return result;
+}
+
+}  // extern "C"
