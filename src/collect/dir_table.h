@@ -21,4 +21,7 @@ extern int16_t DirCount;
 // Row `number`, counted from 1 as the table is.
 inline DirEntry& Row(int16_t number) { return DirTable[number - 1]; }
 
+// Removes the rows whose Downloads is 0; the others close up in list order.
+void RemoveRowsWithoutDownloads();
+
 #endif  // KORVENAL_COLLECT_DIR_TABLE_H_

@@ -24,14 +24,8 @@ void FailOnReadError() {
 // without downloads if there are any (the ranking drops them), else the row
 // that ranks last, which the other 99 outrank for good.
 void MakeRoomForRow() {
-  int16_t kept = 0;
-  for (int16_t r = 1; r <= DirCount; ++r) {
-    if (Row(r).Downloads != 0) Row(++kept) = Row(r);
-  }
-  if (kept < DirCount) {
-    DirCount = kept;
-    return;
-  }
+  RemoveRowsWithoutDownloads();
+  if (DirCount < kDirTableRows) return;
   int16_t last = 1;
   for (int16_t r = 2; r <= DirCount; ++r) {
     if (Row(r).Downloads <= Row(last).Downloads) last = r;

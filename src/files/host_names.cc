@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 #include <string_view>
 
 #include "files/failure.h"
@@ -53,39 +54,151 @@ bool FoldedKey(std::string_view utf8, ShortText<>& key) {
   return true;
 }
 
-// Looks in `directory` for the first entry, in byte order, whose key equals
-// `wanted` and copies its name into `found`, which stays empty when none
-// does. Returns 0, or the failure of a directory that cannot be read whole:
-// an unread part might hold the entry that wins. Entries are read into fixed
-// storage (opendir would allocate a stream on the heap at every lookup).
-uint16_t FindFoldedEntry(const char* directory, const ShortText<>& wanted, char (&found)[256]) {
-  found[0] = '\0';
-  int handle;
-  do {
-    handle = open(*directory ? directory : ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  } while (handle < 0 && RetryAfterInterrupt(errno));
-  if (handle < 0) return FailureFromHostError(errno, Transfer::kRead);
-  alignas(dirent64) static char entries[32 * 1024];
-  uint16_t failure = 0;
+// Sets `found` to the entry of `records` (as getdents64 gives them) that is
+// spelled exactly `spelling`, if there is one, else keeps it the first in byte
+// order whose key equals `wanted`.
+void MatchRecords(const char* records, size_t size, std::string_view spelling,
+                  const ShortText<>& wanted, char (&found)[256]) {
+  if (spelling == std::string_view(found)) return;  // an earlier part of the listing had it
   ShortText<> key;
+  for (size_t at = 0; at < size;) {
+    const auto* entry = reinterpret_cast<const dirent64*>(records + at);
+    at += entry->d_reclen;
+    std::string_view entry_name = entry->d_name;
+    if (entry_name == "." || entry_name == ".." || entry_name.size() >= sizeof found) continue;
+    if (entry_name == spelling) {
+      std::memcpy(found, entry->d_name, entry_name.size() + 1);
+      return;
+    }
+    if (!FoldedKey(entry_name, key) || !TextEquals(key, wanted)) continue;
+    if (found[0] != '\0' && std::strcmp(entry->d_name, found) >= 0) continue;
+    std::memcpy(found, entry->d_name, entry_name.size() + 1);
+  }
+}
+
+// A list names its directories side by side, so the same parent is searched
+// once per line. The last few listings read are kept, each valid while its
+// directory has the same identity and times. A directory's times are as
+// coarse as its file system's (two seconds on FAT), so a change right after
+// the listing was read could leave them as they were: only a directory that
+// has not changed for longer than that is kept.
+struct Listing {
+  dev_t device = 0;
+  ino_t inode = 0;
+  timespec modified = {};
+  timespec changed = {};
+  unsigned last_use = 0;  // 0: the slot is empty
+  size_t size = 0;
+  alignas(dirent64) char records[32 * 1024];
+};
+constexpr int kListingsKept = 4;
+constexpr time_t kSettledSeconds = 3;
+Listing listings[kListingsKept];
+unsigned listing_uses = 0;
+
+bool SameTime(const timespec& a, const timespec& b) {
+  return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+bool Describes(const Listing& listing, const struct stat& info) {
+  return listing.last_use != 0 && listing.device == info.st_dev && listing.inode == info.st_ino &&
+         SameTime(listing.modified, info.st_mtim) && SameTime(listing.changed, info.st_ctim);
+}
+
+Listing* KeptListing(const char* directory) {
+  struct stat info;
+  if (stat(directory, &info) != 0) return nullptr;
+  for (Listing& listing : listings) {
+    if (Describes(listing, info)) return &listing;
+  }
+  return nullptr;
+}
+
+bool Settled(const struct stat& info) {
+  timespec now;
+  clock_gettime(CLOCK_REALTIME, &now);
+  time_t settled_before = now.tv_sec - kSettledSeconds;
+  return info.st_mtim.tv_sec < settled_before && info.st_ctim.tv_sec < settled_before;
+}
+
+// The slot a fresh listing goes into, the one used longest ago; none for a
+// directory that changed a moment ago.
+Listing* SlotForListing(const struct stat& info) {
+  if (!Settled(info)) return nullptr;
+  Listing* oldest = &listings[0];
+  for (Listing& listing : listings) {
+    if (listing.last_use < oldest->last_use) oldest = &listing;
+  }
+  *oldest = Listing{};
+  oldest->device = info.st_dev;
+  oldest->inode = info.st_ino;
+  oldest->modified = info.st_mtim;
+  oldest->changed = info.st_ctim;
+  return oldest;
+}
+
+// Reads the listing of the open directory `handle` and matches it, keeping
+// it for later lookups when it fits a slot.
+uint16_t ReadAndMatch(int handle, std::string_view spelling, const ShortText<>& wanted,
+                      char (&found)[256]) {
+  struct stat info;
+  Listing* kept = fstat(handle, &info) == 0 ? SlotForListing(info) : nullptr;
+  alignas(dirent64) static char records[32 * 1024];
   for (;;) {
-    ssize_t got = getdents64(handle, entries, sizeof entries);
+    ssize_t got = getdents64(handle, records, sizeof records);
     if (got == 0) break;
     if (got < 0) {
       if (RetryAfterInterrupt(errno)) continue;
-      failure = FailureFromHostError(errno, Transfer::kRead);
-      break;
+      return FailureFromHostError(errno, Transfer::kRead);
     }
-    for (ssize_t at = 0; at < got;) {
-      const auto* entry = reinterpret_cast<const dirent64*>(entries + at);
-      at += entry->d_reclen;
-      std::string_view entry_name = entry->d_name;
-      if (entry_name == "." || entry_name == ".." || entry_name.size() >= sizeof found) continue;
-      if (!FoldedKey(entry_name, key) || !TextEquals(key, wanted)) continue;
-      if (found[0] != '\0' && std::strcmp(entry->d_name, found) >= 0) continue;
-      std::memcpy(found, entry->d_name, entry_name.size() + 1);
+    MatchRecords(records, static_cast<size_t>(got), spelling, wanted, found);
+    if (kept != nullptr && kept->size + got <= sizeof kept->records) {
+      std::memcpy(kept->records + kept->size, records, static_cast<size_t>(got));
+      kept->size += static_cast<size_t>(got);
+    } else {
+      kept = nullptr;  // too large to keep: read anew next time
     }
   }
+  if (kept != nullptr) kept->last_use = ++listing_uses;
+  return 0;
+}
+
+// Finds the entry of the directory `path` holds that a component names: the
+// one spelled exactly `spelling` if there is one, else the first, in byte
+// order, whose key equals `wanted`; `found` stays empty when none does.
+// Returns 0, or the failure of a directory that cannot be read whole: an
+// unread part might hold the entry that wins. Listings are read into fixed
+// storage (opendir would allocate a stream on the heap at every lookup).
+uint16_t FindEntry(PathBuilder& path, std::string_view spelling, const ShortText<>& wanted,
+                   char (&found)[256]) {
+  found[0] = '\0';
+  if (spelling == "." || spelling == "..") {
+    std::memcpy(found, spelling.data(), spelling.size());
+    found[spelling.size()] = '\0';
+    return 0;
+  }
+  const char* directory = path.length == 0 ? "." : path.name.path;
+  if (Listing* listing = KeptListing(directory)) {
+    listing->last_use = ++listing_uses;
+    MatchRecords(listing->records, listing->size, spelling, wanted, found);
+    return 0;
+  }
+  size_t directory_end = path.length;
+  if (!path.Append(spelling)) return kPathNotFound;
+  struct stat exact;
+  bool exists = lstat(path.name.path, &exact) == 0;
+  path.Truncate(directory_end);
+  if (exists) {
+    std::memcpy(found, spelling.data(), spelling.size());
+    found[spelling.size()] = '\0';
+    return 0;
+  }
+  int handle;
+  do {
+    handle = open(directory, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  } while (handle < 0 && RetryAfterInterrupt(errno));
+  if (handle < 0) return FailureFromHostError(errno, Transfer::kRead);
+  uint16_t failure = ReadAndMatch(handle, spelling, wanted, found);
   close(handle);  // only read: a failed close loses nothing
   return failure;
 }
@@ -128,21 +241,15 @@ uint16_t ResolveHostName(const ShortText<>& name, HostName& out) {
     size_t utf8_length = 0;
     for (char c : component) utf8_length += Cp437ToUtf8(static_cast<unsigned char>(c), utf8 + utf8_length);
 
-    size_t directory_end = path.length;
-    if (!path.Append({utf8, utf8_length})) return kPathNotFound;
-    struct stat exact;
-    if (lstat(out.path, &exact) == 0) {
-      if (!is_last && !path.Append("/")) return kPathNotFound;
-      continue;
-    }
-    path.Truncate(directory_end);
+    std::string_view spelling(utf8, utf8_length);
     ShortText<> wanted(component);
     UpperText(wanted);
     char found[256];
-    if (uint16_t failure = FindFoldedEntry(out.path, wanted, found)) return failure;
+    if (spelling.size() >= sizeof found) return kPathNotFound;
+    if (uint16_t failure = FindEntry(path, spelling, wanted, found)) return failure;
     if (found[0] != '\0') {
       if (!path.Append(found)) return kPathNotFound;
-    } else if (!is_last || !path.Append({utf8, utf8_length})) {
+    } else if (!is_last || !path.Append(spelling)) {
       return kPathNotFound;
     }
     if (!is_last && !path.Append("/")) return kPathNotFound;

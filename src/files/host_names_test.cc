@@ -1,5 +1,7 @@
 #include "files/host_names.h"
 
+#include <unistd.h>
+
 #include <string>
 
 #include "driver/program_state.h"
@@ -121,6 +123,36 @@ TEST_F(HostNames, OpenWriteCreatesTheFileAsSpelled) {
   OpenRead(file);
   ASSERT_EQ(TakeFailure(), 0);
   EXPECT_EQ(ReadLine(file).view(), "report");
+}
+
+}  // namespace
+
+namespace {
+
+// Directories that have not changed for a while have their listings kept
+// between lookups: answers from a kept listing are the same as from a fresh
+// one, and a change made after it was read is still seen.
+TEST(HostNameListings, KeptListingsAnswerAsFreshOnesAndSeeLaterChanges) {
+  TempDir dir;
+  for (const char* name : {"area/descript.ion", "area/Same", "area/same", "area/sub/x"}) {
+    dir.Write(name, "");
+  }
+  std::string area = dir.At("area");
+  sleep(4);  // only a directory whose times have settled is kept
+  auto resolve = [&](const std::string& behind_area) {
+    HostName host;
+    uint16_t failure = ResolveHostName(ShortText<>("C:" + area + behind_area), host);
+    return failure == 0 ? std::string(host.path) : "<" + std::to_string(failure) + ">";
+  };
+  for (int pass = 1; pass <= 2; ++pass) {
+    SCOPED_TRACE(pass == 1 ? "listing read" : "listing kept");
+    EXPECT_EQ(resolve("\\DESCRIPT.ION"), area + "/descript.ion");
+    EXPECT_EQ(resolve("\\same"), area + "/same");
+    EXPECT_EQ(resolve("\\SAME"), area + "/Same");
+    EXPECT_EQ(resolve("\\SUB\\..\\SUB\\.\\X"), area + "/sub/../sub/./x");
+  }
+  dir.Write("area/files.bbs", "");
+  EXPECT_EQ(resolve("\\FILES.BBS"), area + "/files.bbs");
 }
 
 }  // namespace

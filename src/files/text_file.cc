@@ -23,8 +23,9 @@ void FindCtrlZ(TextFile& file) {
   file.ctrl_z = hit ? static_cast<const char*>(hit) - file.buffer : file.end;
 }
 
-// Fetches the next buffer once the last is used up: Fill's slow path, kept
-// out of line so that the per-byte test stays small enough to inline.
+// Fetches the next buffer once the last is used up: Fill's slow path, a
+// function of its own so that Fill's per-byte test stays small enough to
+// inline.
 bool Refill(TextFile& file) {
   if (file.reached_end) return false;
   for (;;) {
@@ -151,12 +152,16 @@ void Append(TextFile& file, const char* bytes, size_t size) {
 
 // --- opening ---------------------------------------------------------------
 
-void Attach(TextFile& file, int handle, FileMode mode, bool standard_stream) {
+bool IsCharacterDevice(int handle) {
   struct stat info;
+  return fstat(handle, &info) == 0 && S_ISCHR(info.st_mode);
+}
+
+void Attach(TextFile& file, int handle, FileMode mode, bool standard_stream, bool device) {
   file.handle = handle;
   file.mode = mode;
   file.standard_stream = standard_stream;
-  file.per_write = fstat(handle, &info) == 0 && S_ISCHR(info.st_mode);
+  file.per_write = device;
   file.console = false;
   file.reached_end = false;
   file.position = file.end = file.ctrl_z = 0;
@@ -176,7 +181,8 @@ void Open(TextFile& file, FileMode mode) {
   if (!PrepareOpen(file)) return;
   bool reading = mode == FileMode::kReading;
   if (file.name.empty()) {
-    Attach(file, reading ? STDIN_FILENO : STDOUT_FILENO, mode, true);
+    int stream = reading ? STDIN_FILENO : STDOUT_FILENO;
+    Attach(file, stream, mode, true, IsCharacterDevice(stream));
     return;
   }
   HostName host;
@@ -196,12 +202,13 @@ void Open(TextFile& file, FileMode mode) {
   }
   // A directory opens for reading on this host, but it is not a file.
   struct stat info;
-  if (fstat(handle, &info) == 0 && S_ISDIR(info.st_mode)) {
+  bool known = fstat(handle, &info) == 0;
+  if (known && S_ISDIR(info.st_mode)) {
     close(handle);
     PendingFailure = FailureFromHostError(EISDIR, direction);
     return;
   }
-  Attach(file, handle, mode, false);
+  Attach(file, handle, mode, false, known && S_ISCHR(info.st_mode));
 }
 
 }  // namespace
@@ -221,8 +228,7 @@ void OpenWrite(TextFile& file) { Open(file, FileMode::kWriting); }
 
 void OpenConsole(TextFile& file) {
   file.mode = FileMode::kClosed;
-  Attach(file, STDERR_FILENO, FileMode::kWriting, true);
-  file.per_write = true;
+  Attach(file, STDERR_FILENO, FileMode::kWriting, true, true);
   file.console = true;
 }
 

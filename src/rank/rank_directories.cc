@@ -8,14 +8,6 @@ namespace {
 
 constexpr int16_t kRanksShown = 10;
 
-void RemoveRowsWithoutDownloads() {
-  int16_t kept = 0;
-  for (int16_t r = 1; r <= DirCount; ++r) {
-    if (Row(r).Downloads != 0) Row(++kept) = Row(r);
-  }
-  DirCount = kept;
-}
-
 // Adjacent exchanges of strictly greater counts only: equal counts never
 // swap, so ties keep their list order.
 void OrderByDownloads() {
