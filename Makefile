@@ -1,9 +1,8 @@
 # The two commands of the README: `make run` and `make test`.
 BUILD   ?= build
-ASAN    ?= build-asan
 CMAKE   := cmake -G Ninja
 
-.PHONY: all run test deps build unit clean
+.PHONY: all run test deps build clean
 
 all: build
 
@@ -21,4 +20,4 @@ test:
 	@tools/run-tests
 
 clean:
-	rm -rf $(BUILD) $(ASAN)
+	rm -rf $(BUILD) build-asan build-fuzz build-bench

@@ -50,15 +50,17 @@ RunResult RunProgram(const std::string& program, const std::vector<std::string>&
   int in[2], out[2], err[2];
   RunResult result;
   if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) return result;
+  // Closed before the child starts, so that its very first write finds no
+  // reader.
+  if (options.close_output_early) {
+    close(out[0]);
+    out[0] = -1;
+  }
   pid_t child = fork();
   if (child == 0) StartChild(program, arguments, directory, options, in, out, err);
   close(in[0]);
   close(out[1]);
   close(err[1]);
-  if (options.close_output_early) {
-    close(out[0]);
-    out[0] = -1;
-  }
 
   // Feed the input and drain both outputs together, so that no pipe fills up
   // while the other is being waited on.

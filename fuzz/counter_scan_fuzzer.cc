@@ -1,0 +1,59 @@
+// ScanCounterFile over any DESCRIPT.ION: the scan ends, its Downloads are the
+// independent model's sum of the valid counters in the same bytes, it touches
+// no other row, and it leaves no failure pending and no file open.
+//
+// When the first byte is odd the content is placed behind filler so that the
+// end of the first read buffer falls inside it: a counter, a token or a
+// Ctrl-Z then straddles two fetches from the host.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "collect/dir_table.h"
+#include "collect/scan_counter_file.h"
+#include "driver/program_state.h"
+#include "files/failure.h"
+#include "files/text_file.h"
+#include "fuzz_support.h"
+#include "reference.h"
+
+namespace {
+
+constexpr uint16_t kUntouched = 0xBEEF;
+
+std::string FileContent(std::string_view input) {
+  if (input.empty() || (static_cast<unsigned char>(input[0]) & 1) == 0) return std::string(input);
+  size_t inside = (static_cast<unsigned char>(input[0]) >> 1) % (input.size() + 1);
+  // Filler without "@" and Ctrl-Z, so it counts nothing and ends nothing.
+  return std::string(kReadBufferSize - inside, '.') + std::string(input);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  EnterScratchDirectory();
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  // Measured per input: libFuzzer itself may open descriptors between inputs.
+  int free_descriptor = LowestFreeDescriptor();
+  std::string content = FileContent({reinterpret_cast<const char*>(data), size});
+  WriteWholeFile("DESCRIPT.ION", content);
+
+  ResetProgramState();
+  DirCount = 2;
+  Row(1) = DirEntry{0, "DOCS"};
+  Row(2) = DirEntry{kUntouched, "OTHER"};
+  ScanCounterFile("DESCRIPT.ION", 1);
+
+  FUZZ_CHECK(Row(1).Downloads == reference::CounterSum(content));
+  FUZZ_CHECK(Row(1).Name.view() == "DOCS");
+  FUZZ_CHECK(Row(2).Downloads == kUntouched && Row(2).Name.view() == "OTHER");
+  FUZZ_CHECK(DirCount == 2);
+  FUZZ_CHECK(PendingFailure == 0);
+  FUZZ_CHECK(CounterFile.mode == FileMode::kClosed);
+  FUZZ_CHECK(LowestFreeDescriptor() == free_descriptor);
+  return 0;
+}

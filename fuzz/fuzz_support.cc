@@ -1,0 +1,97 @@
+#include "fuzz_support.h"
+
+#include <fcntl.h>
+#include <ftw.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+std::string scratch_directory;
+
+int RemoveEntry(const char* path, const struct stat*, int, struct FTW*) {
+  return std::remove(path);
+}
+
+void RemoveScratchDirectory() {
+  nftw(scratch_directory.c_str(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS);
+}
+
+[[noreturn]] void FailHost(const char* what, const std::string& path) {
+  std::fprintf(stderr, "fuzz support: %s %s failed: %s\n", what, path.c_str(),
+               std::strerror(errno));
+  std::abort();
+}
+
+}  // namespace
+
+void FailProperty(const char* condition, const char* file, int line) {
+  std::fprintf(stderr, "property failed: %s (%s:%d)\n", condition, file, line);
+  std::abort();
+}
+
+void EnterScratchDirectory() {
+  if (!scratch_directory.empty()) return;
+  const char* base = std::getenv("TMPDIR");
+  std::string pattern = std::string(base && *base ? base : "/tmp") + "/korvenal-fuzz-XXXXXX";
+  if (mkdtemp(pattern.data()) == nullptr) FailHost("mkdtemp", pattern);
+  scratch_directory = pattern;
+  if (chdir(scratch_directory.c_str()) != 0) FailHost("chdir", scratch_directory);
+  std::atexit(RemoveScratchDirectory);
+}
+
+const std::string& ScratchDirectory() { return scratch_directory; }
+
+void WriteWholeFile(const std::string& path, std::string_view bytes) {
+  // A new file rather than a truncated one: ext4 writes a file that was
+  // truncated and filled again back to disk at its close, and waiting for
+  // that would make the disk, not the code, the speed of every input.
+  RemoveFileIfPresent(path);
+  int handle = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  if (handle < 0) FailHost("open", path);
+  while (!bytes.empty()) {
+    ssize_t put = write(handle, bytes.data(), bytes.size());
+    if (put <= 0) FailHost("write", path);
+    bytes.remove_prefix(static_cast<size_t>(put));
+  }
+  if (close(handle) != 0) FailHost("close", path);
+}
+
+bool ReadRegularFile(const std::string& path, std::string& bytes) {
+  bytes.clear();
+  int handle = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (handle < 0) return false;
+  struct stat info;
+  bool ok = fstat(handle, &info) == 0 && S_ISREG(info.st_mode);
+  char chunk[16 * 1024];
+  ssize_t got;
+  while (ok && (got = read(handle, chunk, sizeof chunk)) != 0) {
+    if (got < 0) {
+      ok = false;
+    } else {
+      bytes.append(chunk, static_cast<size_t>(got));
+    }
+  }
+  close(handle);
+  return ok;
+}
+
+void MakeDirectory(const std::string& path) {
+  if (mkdir(path.c_str(), 0755) != 0 && errno != EEXIST) FailHost("mkdir", path);
+}
+
+void RemoveFileIfPresent(const std::string& path) {
+  if (unlink(path.c_str()) != 0 && errno != ENOENT) FailHost("unlink", path);
+}
+
+int LowestFreeDescriptor() {
+  int probe = open("/dev/null", O_RDONLY | O_CLOEXEC);
+  if (probe < 0) FailHost("open", "/dev/null");
+  close(probe);
+  return probe;
+}

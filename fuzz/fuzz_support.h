@@ -1,0 +1,41 @@
+// What the fuzz targets share: the check that turns a broken property into a
+// finding, and a private scratch directory with whole-file helpers, so that
+// every input runs against real files without touching anything else.
+#ifndef KORVENAL_FUZZ_FUZZ_SUPPORT_H_
+#define KORVENAL_FUZZ_FUZZ_SUPPORT_H_
+
+#include <string>
+#include <string_view>
+
+// A property that does not hold is reported with its text and position and
+// ends the process with abort(), which libFuzzer records as a crash.
+#define FUZZ_CHECK(condition)                                       \
+  do {                                                              \
+    if (!(condition)) FailProperty(#condition, __FILE__, __LINE__); \
+  } while (false)
+
+[[noreturn]] void FailProperty(const char* condition, const char* file, int line);
+
+// Makes a fresh directory under $TMPDIR (or /tmp) and makes it the current
+// directory; it is removed with its contents when the process exits normally.
+// Calls after the first change nothing.
+void EnterScratchDirectory();
+
+// Absolute path of the scratch directory.
+const std::string& ScratchDirectory();
+
+// Replaces the whole file at `path` with `bytes`; aborts when it cannot.
+void WriteWholeFile(const std::string& path, std::string_view bytes);
+
+// The whole content of the regular file at `path`; false when it cannot be
+// opened, is not a regular file or fails to read.
+bool ReadRegularFile(const std::string& path, std::string& bytes);
+
+void MakeDirectory(const std::string& path);
+void RemoveFileIfPresent(const std::string& path);
+
+// The descriptor the next open would get: unchanged across an input unless
+// the code under test leaked one.
+int LowestFreeDescriptor();
+
+#endif  // KORVENAL_FUZZ_FUZZ_SUPPORT_H_

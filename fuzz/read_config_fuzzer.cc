@@ -1,0 +1,36 @@
+// ReadConfig over any KORVENAL.CFG: the names it leaves are those that the
+// independent model finds in the same bytes, within their capacity, and the
+// phase leaves no failure pending and no file open.
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "config/read_config.h"
+#include "driver/program_state.h"
+#include "files/failure.h"
+#include "fuzz_support.h"
+#include "reference.h"
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  EnterScratchDirectory();
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  // Measured per input: libFuzzer itself may open descriptors between inputs.
+  int free_descriptor = LowestFreeDescriptor();
+  std::string_view bytes(reinterpret_cast<const char*>(data), size);
+  WriteWholeFile("KORVENAL.CFG", bytes);
+
+  ResetProgramState();
+  ReadConfig();
+
+  reference::ConfigValues expected = reference::Config(bytes);
+  FUZZ_CHECK(DirFile.length() <= kNameCapacity && AnsiFile.length() <= kNameCapacity);
+  FUZZ_CHECK(DirFile.view() == expected.dir_file);
+  FUZZ_CHECK(AnsiFile.view() == expected.ansi_file);
+  FUZZ_CHECK(PendingFailure == 0);
+  FUZZ_CHECK(ConfigFile.mode == FileMode::kClosed);
+  FUZZ_CHECK(LowestFreeDescriptor() == free_descriptor);
+  return 0;
+}
