@@ -50,31 +50,33 @@ class Random {
 };
 
 constexpr const char* kStems[] = {
-    "PKZ204G", "ARJ241A", "LHA255",  "QEDIT30", "4DOS601", "TDRAW463", "DOOM19S",
-    "WOLF3D",  "KEEN4",   "TELIX351", "TM400",  "BWAVE22", "QWKMAIL",  "SLMR25",
-    "FDN220",  "BNU170",  "SCAN112", "FPROT230", "TBAV700", "MODEM01", "ANSIED",
-    "THEDRAW", "ACIDVIEW", "GIFLIT",  "VPIC61",  "CSHOW89", "MOD4WIN", "SCRMTRK",
-    "FASTTRK", "GOLDED",  "TIMED",   "SQUISH",  "MAXIMUS", "RA202",   "TPASCAL",
-    "DJGPP2",  "NASM098", "A86V406", "LIST92",  "SHEZ106", "DSZ0311", "ZMODEM",
+    "PKZ204G", "ARJ241A",  "LHA255",   "QEDIT30",  "4DOS601", "TDRAW463", "DOOM19S",
+    "WOLF3D",  "KEEN4",    "TELIX351", "TM400",    "BWAVE22", "QWKMAIL",  "SLMR25",
+    "FDN220",  "BNU170",   "SCAN112",  "FPROT230", "TBAV700", "MODEM01",  "ANSIED",
+    "THEDRAW", "ACIDVIEW", "GIFLIT",   "VPIC61",   "CSHOW89", "MOD4WIN",  "SCRMTRK",
+    "FASTTRK", "GOLDED",   "TIMED",    "SQUISH",   "MAXIMUS", "RA202",    "TPASCAL",
+    "DJGPP2",  "NASM098",  "A86V406",  "LIST92",   "SHEZ106", "DSZ0311",  "ZMODEM",
 };
 constexpr const char* kExtensions[] = {"ZIP", "ZIP", "ZIP", "ARJ", "LZH", "EXE", "TXT", "GIF"};
 constexpr const char* kWords[] = {
-    "shareware", "freeware",  "utility",   "the",       "best",      "fast",
-    "archiver",  "terminal",  "program",   "for",       "DOS",       "with",
-    "support",   "registered", "version",  "new",       "release",   "fixes",
-    "many",      "bugs",      "and",       "adds",      "mouse",     "VGA",
-    "graphics",  "sound",     "Blaster",   "offline",   "mail",      "reader",
-    "QWK",       "packets",   "virus",     "scanner",   "editor",    "ANSI",
-    "screens",   "game",      "levels",    "episode",   "one",       "of",
-    "three",     "source",    "included",  "requires",  "386",       "640K",
-    "EMS",       "XMS",       "a",         "complete",  "BBS",       "door",
-    "FidoNet",   "nodelist",  "compiler",  "assembler", "tracker",   "modules",
+    "shareware",   "freeware",     "utility",      "the",        "best",
+    "fast",        "archiver",     "terminal",     "program",    "for",
+    "DOS",         "with",         "support",      "registered", "version",
+    "new",         "release",      "fixes",        "many",       "bugs",
+    "and",         "adds",         "mouse",        "VGA",        "graphics",
+    "sound",       "Blaster",      "offline",      "mail",       "reader",
+    "QWK",         "packets",      "virus",        "scanner",    "editor",
+    "ANSI",        "screens",      "game",         "levels",     "episode",
+    "one",         "of",           "three",        "source",     "included",
+    "requires",    "386",          "640K",         "EMS",        "XMS",
+    "a",           "complete",     "BBS",          "door",       "FidoNet",
+    "nodelist",    "compiler",     "assembler",    "tracker",    "modules",
     "Gr\224\341e",  // code page 437 letters, in octal: a hex escape would run on
-    "M\201nchen", "\xCD\xCD\xCD", "\xB0\xB1\xB2",
+    "M\201nchen",  "\xCD\xCD\xCD", "\xB0\xB1\xB2",
 };
 constexpr const char* kMailUsers[] = {"sysop", "jens", "mike", "support", "info", "dave"};
-constexpr const char* kMailHosts[] = {"darkstar.org", "dialup.net", "bbs.fi", "demon.co.uk",
-                                      "cix.compulink.co.uk", "fidonet.org"};
+constexpr const char* kMailHosts[] = {"darkstar.org", "dialup.net",          "bbs.fi",
+                                      "demon.co.uk",  "cix.compulink.co.uk", "fidonet.org"};
 
 // A skewed download count: most files are fetched a few times, a few often.
 uint32_t DownloadCount(Random& random) {
@@ -203,12 +205,13 @@ int main(int argc, char** argv) {
         !WriteFile(directory + "/descript.ion", DescriptionFile(random, size, sum))) {
       return 1;
     }
-    list += std::string("AREA") + name + " C:FILES\\AREA" + name + " Uploads, area " + name + "\r\n";
+    list +=
+        std::string("AREA") + name + " C:FILES\\AREA" + name + " Uploads, area " + name + "\r\n";
     expected += std::string("AREA") + name + " " + std::to_string(sum) + "\n";
   }
-  bool written = WriteFile(root + "/AREAS.LST", list) &&
-                 WriteFile(root + "/EXPECTED.TXT", expected) &&
-                 WriteFile(root + "/KORVENAL.CFG",
-                           "/ Korvenal benchmark setup\r\nDIRFILE: AREAS.LST\r\nANSIFILE: TOP.ANS\r\n");
+  bool written =
+      WriteFile(root + "/AREAS.LST", list) && WriteFile(root + "/EXPECTED.TXT", expected) &&
+      WriteFile(root + "/KORVENAL.CFG",
+                "/ Korvenal benchmark setup\r\nDIRFILE: AREAS.LST\r\nANSIFILE: TOP.ANS\r\n");
   return written ? 0 : 1;
 }

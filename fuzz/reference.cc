@@ -118,10 +118,17 @@ std::string Upper(std::string text) {
   for (char& c : text) {
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
     switch (static_cast<unsigned char>(c)) {
-      case 0x86: c = '\x8F'; break;
-      case 0x84: c = '\x8E'; break;
-      case 0x94: c = '\x99'; break;
-      default: break;
+      case 0x86:
+        c = '\x8F';
+        break;
+      case 0x84:
+        c = '\x8E';
+        break;
+      case 0x94:
+        c = '\x99';
+        break;
+      default:
+        break;
     }
   }
   return text;

@@ -41,9 +41,8 @@ namespace {
 constexpr std::string_view kSettings = "\r\nDIRFILE:  c:list.lst\r\n ansifile: Report.ans\r\n";
 constexpr std::string_view kListFile = "list.lst";
 constexpr std::string_view kReportFile = "REPORT.ANS";
-constexpr const char* kDescriptionFiles[] = {
-    "files/Docs/DESCRIPT.ION", "files/GAMES/descript.ion",
-    "files/games/DESCRIPT.ION", "DESCRIPT.ION"};
+constexpr const char* kDescriptionFiles[] = {"files/Docs/DESCRIPT.ION", "files/GAMES/descript.ion",
+                                             "files/games/DESCRIPT.ION", "DESCRIPT.ION"};
 constexpr size_t kRowsShown = 10;
 constexpr size_t kTableRows = 100;
 
@@ -210,8 +209,8 @@ void CheckReport(const std::vector<Directory>& ranked, uint32_t total) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   EnterScratchDirectory();
-  for (const char* directory : {"files", "files/Docs", "files/GAMES", "files/games",
-                                "files/broken", "files/broken/DESCRIPT.ION"}) {
+  for (const char* directory : {"files", "files/Docs", "files/GAMES", "files/games", "files/broken",
+                                "files/broken/DESCRIPT.ION"}) {
     MakeDirectory(directory);
   }
   ExpectedHeader();  // checks its own statement lengths once

@@ -107,9 +107,16 @@ TEST_F(CollectRun, LongListReportsTheTopTenOfTheWholeList) {
     list += "L" + std::to_string(line) + " " + Dos(relative) + " x\r\n";
   }
   dir_.Write("list.lst", list);
-  ExpectReport(RunKorvenalIn(dir_.path()),
-               {{"L150", 50}, {"L149", 49}, {"L148", 48}, {"L147", 47}, {"L146", 46},
-                {"L7", 45}, {"L145", 45}, {"L144", 44}, {"L143", 43}, {"L142", 42}});
+  ExpectReport(RunKorvenalIn(dir_.path()), {{"L150", 50},
+                                            {"L149", 49},
+                                            {"L148", 48},
+                                            {"L147", 47},
+                                            {"L146", 46},
+                                            {"L7", 45},
+                                            {"L145", 45},
+                                            {"L144", 44},
+                                            {"L143", 43},
+                                            {"L142", 42}});
 }
 
 TEST_F(CollectRun, MissingListEndsTheRunWithoutReport) {

@@ -114,7 +114,8 @@ std::string ConsoleOnTerminal(const TempDir& dir) {
   std::string seen;
   char chunk[512];
   ssize_t got;
-  while ((got = read(terminal, chunk, sizeof chunk)) > 0) seen.append(chunk, static_cast<size_t>(got));
+  while ((got = read(terminal, chunk, sizeof chunk)) > 0)
+    seen.append(chunk, static_cast<size_t>(got));
   close(terminal);
   waitpid(child, nullptr, 0);
   return seen;

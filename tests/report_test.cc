@@ -121,8 +121,7 @@ TEST_F(ReportRun, ReportInAMissingDirectoryIsABadFilename) {
 
   RunResult run = RunKorvenalIn(dir_.path());
 
-  EXPECT_EQ(run.console,
-            std::string(kExpectedBanner) + "Error: Bad filename: NOWHERE\\TOP.ANS\n");
+  EXPECT_EQ(run.console, std::string(kExpectedBanner) + "Error: Bad filename: NOWHERE\\TOP.ANS\n");
   EXPECT_EQ(run.standard_output, "");
   EXPECT_EQ(run.exit_status, 1);
   EXPECT_EQ(Snapshot(dir_.path()), before);

@@ -184,12 +184,12 @@ TEST_F(ReportScreen, ExactHalvesRoundToEvenBars) {
 TEST_F(ReportScreen, TenDirectoriesFillRowsSixToFifteen) {
   // 100 downloads in all: each bar is a fifth of the count, rounded.
   const std::vector<ShownRow> ten = {
-      {"GAMES", 30, 6},  {"UTILS", 20, 4},   {"DEMOS", 15, 3}, {"MUSIC", 10, 2},
-      {"PICS", 8, 2},    {"COMMS", 6, 1},    {"TEXTS", 5, 1},  {"DOCS", 3, 1},
-      {"WINDOWS", 2, 0}, {"PROGRAMS", 1, 0},
+      {"GAMES", 30, 6}, {"UTILS", 20, 4}, {"DEMOS", 15, 3}, {"MUSIC", 10, 2},  {"PICS", 8, 2},
+      {"COMMS", 6, 1},  {"TEXTS", 5, 1},  {"DOCS", 3, 1},   {"WINDOWS", 2, 0}, {"PROGRAMS", 1, 0},
   };
   std::vector<std::pair<std::string, uint16_t>> listed;
-  for (auto row = ten.rbegin(); row != ten.rend(); ++row) listed.push_back({row->name, row->downloads});
+  for (auto row = ten.rbegin(); row != ten.rend(); ++row)
+    listed.push_back({row->name, row->downloads});
   listed.push_back({"NOTHING", 0});
   TerminalScreen screen = RunAndShow(listed);
   ExpectScreen(screen, ten);

@@ -114,7 +114,8 @@ TEST_F(ReadDirListTest, MakesOneRowPerLineWithItsDownloads) {
        docs + "\rLOWER " + Dos("lower") + " x",
        {{"DOCS", 5}, {"LOWER", 7}}},
       {"LF-only list is one line", docs + "\nLOWER " + Dos("lower") + " x\n", {{"DOCS", 5}}},
-      {"Ctrl-Z ends the list", docs + "\r\n\x1A" + "LOWER " + Dos("lower") + " x\r\n",
+      {"Ctrl-Z ends the list",
+       docs + "\r\n\x1A" + "LOWER " + Dos("lower") + " x\r\n",
        {{"DOCS", 5}}},
       {"backslash separators", "DOCS " + WithBackslashes(Dos("docs")) + " x\r\n", {{"DOCS", 5}}},
       {"no blank behind the path", "DOCS " + Dos("docs"), {{"DOCS", 5}}},
@@ -219,9 +220,9 @@ Rows TopTenOfWholeList(const std::vector<int>& counts) {
 
 // The busiest stand beyond line 100, with ties across the cut; of the five
 // lines counting 200, only the first three make the ten.
-constexpr std::pair<int, int> kBusiest[] = {
-    {3, 900},  {120, 900}, {180, 950}, {299, 1000}, {101, 500}, {250, 500},
-    {40, 300}, {60, 200},  {100, 200}, {150, 200},  {201, 200}, {280, 200}};
+constexpr std::pair<int, int> kBusiest[] = {{3, 900},   {120, 900}, {180, 950}, {299, 1000},
+                                            {101, 500}, {250, 500}, {40, 300},  {60, 200},
+                                            {100, 200}, {150, 200}, {201, 200}, {280, 200}};
 
 TEST_F(LongListTest, RankingOfALongListIsTheTopTenOfTheWholeList) {
   struct Case {

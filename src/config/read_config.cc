@@ -17,7 +17,9 @@ void TakeValue(const ShortText<>& line, const ShortText<>& key, ShortText<kNameC
   value = rest;
 }
 
-bool IsComment(const ShortText<>& line) { return TextEquals(SubText(line, 1, 1), ShortText<>("/")); }
+bool IsComment(const ShortText<>& line) {
+  return TextEquals(SubText(line, 1, 1), ShortText<>("/"));
+}
 
 }  // namespace
 

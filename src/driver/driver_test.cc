@@ -15,7 +15,8 @@ TEST(FailWith, WritesOneErrorLineAndEndsWithStatusOne) {
         PrepareConsole();
         FailWith("Bad filename: C:\\NOWHERE\\TOP.ANS");
       },
-      testing::ExitedWithCode(kFailWithExitStatus), "^Error: Bad filename: C:\\\\NOWHERE\\\\TOP.ANS\n$");
+      testing::ExitedWithCode(kFailWithExitStatus),
+      "^Error: Bad filename: C:\\\\NOWHERE\\\\TOP.ANS\n$");
 }
 
 TEST(Console, BreakTakesEffectAfterTheNextStatementWithCaretC) {

@@ -239,7 +239,8 @@ uint16_t ResolveHostName(const ShortText<>& name, HostName& out) {
 
     char utf8[kMaxTextLength * 3];
     size_t utf8_length = 0;
-    for (char c : component) utf8_length += Cp437ToUtf8(static_cast<unsigned char>(c), utf8 + utf8_length);
+    for (char c : component)
+      utf8_length += Cp437ToUtf8(static_cast<unsigned char>(c), utf8 + utf8_length);
 
     std::string_view spelling(utf8, utf8_length);
     ShortText<> wanted(component);

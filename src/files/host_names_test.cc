@@ -98,10 +98,18 @@ TEST_F(HostNames, NulAndConNameTheNullDeviceAndTheTerminal) {
     const char* expected;
   };
   const Row rows[] = {
-      {"NUL", "/dev/null"},        {"nul", "/dev/null"},         {"C:\\BBS\\NuL", "/dev/null"},
-      {"C:NUL", "/dev/null"},      {"DOCS/NUL", "/dev/null"},    {"CON", "/dev/tty"},
-      {"con", "/dev/tty"},         {"C:\\BBS\\Con", "/dev/tty"}, {"NULL", "NULL"},
-      {"NUL.TXT", "NUL.TXT"},      {"XCON", "XCON"},             {"NUL\\FILE", "<3>"},
+      {"NUL", "/dev/null"},
+      {"nul", "/dev/null"},
+      {"C:\\BBS\\NuL", "/dev/null"},
+      {"C:NUL", "/dev/null"},
+      {"DOCS/NUL", "/dev/null"},
+      {"CON", "/dev/tty"},
+      {"con", "/dev/tty"},
+      {"C:\\BBS\\Con", "/dev/tty"},
+      {"NULL", "NULL"},
+      {"NUL.TXT", "NUL.TXT"},
+      {"XCON", "XCON"},
+      {"NUL\\FILE", "<3>"},
   };
   for (const Row& row : rows) {
     EXPECT_EQ(Resolve(row.name), row.expected) << row.name;

@@ -123,7 +123,8 @@ void HandOver(TextFile& file) {
     }
     if (file.per_write) return;
     struct stat info;
-    if (static_cast<size_t>(put) < left && fstat(file.handle, &info) == 0 && S_ISREG(info.st_mode)) {
+    if (static_cast<size_t>(put) < left && fstat(file.handle, &info) == 0 &&
+        S_ISREG(info.st_mode)) {
       PendingFailure = kDiskFull;
       return;
     }
@@ -212,8 +213,6 @@ void Open(TextFile& file, FileMode mode) {
 }
 
 }  // namespace
-
-
 
 void BindFile(TextFile& file, const ShortText<>& name) {
   const void* nul = std::memchr(name.data(), '\0', name.length());

@@ -53,8 +53,14 @@ TEST_F(TextFileReading, LineReaderStopsAtCrCtrlZOrTheEnd) {
       {"300-byte line", long_line + "\r\nnext", {long_line.substr(0, 255), "next"}},
       {"255-byte line", full_line + "\r\nnext", {full_line, "next"}},
       {"two trailing CR LF pairs", "A\r\nB\r\n\r\n", {"A", "B", ""}},
-      {"Ctrl-Z in the middle", "A\r\nB\x1A" "C\r\nD", {"A", "B"}},
-      {"Ctrl-Z at the start", "\x1A" "A\r\n", {}},
+      {"Ctrl-Z in the middle",
+       "A\r\nB\x1A"
+       "C\r\nD",
+       {"A", "B"}},
+      {"Ctrl-Z at the start",
+       "\x1A"
+       "A\r\n",
+       {}},
       {"last line without CR", "A\r\nlast", {"A", "last"}},
       {"empty lines", "\r\n\r\n", {"", ""}},
       {"CR LF split across read buffers",
@@ -79,7 +85,9 @@ TEST_F(TextFileReading, ReadCharReturnsEveryByteThenCtrlZForever) {
 }
 
 TEST_F(TextFileReading, ReadCharPassesACtrlZInTheMiddle) {
-  OpenOver("a\x1A" "b");
+  OpenOver(
+      "a\x1A"
+      "b");
   std::string seen;
   for (int i = 0; i < 4; ++i) {
     seen += AtEnd(file_) ? 'E' : '-';
@@ -105,8 +113,18 @@ TEST_F(TextFileReading, ReadNumberTakesOneTokenAndLeavesWhatFollows) {
       {"blank after the token stays", "  42 rest", 42, 0, " rest"},
       {"across line ends", "\r\n\r\n\t-7\r\nX", -7, 0, "\r\nX"},
       {"hexadecimal", "$FF\r\n", 255, 0, "\r\n"},
-      {"control byte ends the token", "12\x01" "3", 12, 0, "\x01" "3"},
-      {"Ctrl-Z ends the token", "5\x1A" "9", 5, 0, "\x1A" "9"},
+      {"control byte ends the token",
+       "12\x01"
+       "3",
+       12, 0,
+       "\x01"
+       "3"},
+      {"Ctrl-Z ends the token",
+       "5\x1A"
+       "9",
+       5, 0,
+       "\x1A"
+       "9"},
       {"Ctrl-Z before any token", "  \x1A 5", 0, 0, "\x1A 5"},
       {"32-byte token, next byte left", zeros + "78", 7, 0, "8"},
       {"32 zeros, the 7 left", zeros + "07", 0, 0, "7"},

@@ -21,7 +21,9 @@ namespace {
 constexpr size_t kStatementSize = 30;
 
 // The bytes of write statement `number` (from 1), all different per statement.
-std::string Statement(int number) { return std::string(kStatementSize, static_cast<char>('a' + number)); }
+std::string Statement(int number) {
+  return std::string(kStatementSize, static_cast<char>('a' + number));
+}
 
 long long FileSize(const std::string& path) {
   struct stat info;
@@ -104,9 +106,8 @@ TEST_F(TextFileWriting, FileSizeLimitStopsAtTheStatementThatFillsTheBlock) {
     EXPECT_EXIT(WriteStatementsUnderSizeLimit(report, captured, row.limit, row.size_signal),
                 ::testing::ExitedWithCode(kDiskFull), "")
         << "limit " << row.limit;
-    EXPECT_EQ(ReadWholeFile(captured),
-              "Runtime error 101 at write statement " + std::to_string(row.stopping_statement) +
-                  ".\r\n")
+    EXPECT_EQ(ReadWholeFile(captured), "Runtime error 101 at write statement " +
+                                           std::to_string(row.stopping_statement) + ".\r\n")
         << "limit " << row.limit;
     std::string written;
     for (int number = 1; number <= row.stopping_statement; ++number) written += Statement(number);

@@ -71,12 +71,12 @@ void WriteHeader() {
   WriteText(ReportFile, JoinText(" ", kLeftTee, Repeated(kHorizontal, 46), kTopTee,
                                  Repeated(kHorizontal, 15), ESC "[40m" ESC "[s"));
   EndStatement(LineEnd::kYes);
-  WriteText(ReportFile, JoinText(ESC "[u" ESC "[44m", Repeated(kHorizontal, 14), kRightTee,
-                                 "  ", kVertical, " " ESC "[0;44m", "Directory", Blanks(36),
-                                 ESC "[1m", kVertical, " "));
+  WriteText(ReportFile,
+            JoinText(ESC "[u" ESC "[44m", Repeated(kHorizontal, 14), kRightTee, "  ", kVertical,
+                     " " ESC "[0;44m", "Directory", Blanks(36), ESC "[1m", kVertical, " "));
   EndStatement(LineEnd::kNo);
-  WriteText(ReportFile, JoinText(ESC "[0;44m" "Downloaded files:", Blanks(11), ESC "[1m",
-                                 kVertical, " "));
+  WriteText(ReportFile,
+            JoinText(ESC "[0;44m", "Downloaded files:", Blanks(11), ESC "[1m", kVertical, " "));
   EndStatement(LineEnd::kNo);
   WriteText(ReportFile, JoinText(FrameRow(kLeftTee, kCross, kRightTee),
                                  ESC "[17B" ESC "[B" ESC "[B" ESC "[0m"));

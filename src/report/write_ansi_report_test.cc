@@ -34,19 +34,16 @@ TEST(BarLength, GivesTheWorkedValues) {
     int cells;
   };
   const Row rows[] = {
-      {1, 8, 2},          // 2.5
-      {3, 8, 8},          // 7.5
-      {7, 8, 18},         // 17.5
-      {1, 40, 0},         // 0.5
-      {3, 40, 2},         // 1.5
-      {39, 40, 20},       // 19.5
-      {8, 8, 20},         // the whole total
-      {1, 41, 0},         // under 1/40
-      {65535, 65535, 20},
-      {65535, 655350, 2},
-      {1, 655350, 0},
-      {32768, 65536, 10},
-      {1, 39, 1},         // just over a half
+      {1, 8, 2},     // 2.5
+      {3, 8, 8},     // 7.5
+      {7, 8, 18},    // 17.5
+      {1, 40, 0},    // 0.5
+      {3, 40, 2},    // 1.5
+      {39, 40, 20},  // 19.5
+      {8, 8, 20},    // the whole total
+      {1, 41, 0},    // under 1/40
+      {65535, 65535, 20}, {65535, 655350, 2}, {1, 655350, 0},
+      {32768, 65536, 10}, {1, 39, 1},  // just over a half
   };
   for (const Row& row : rows) {
     EXPECT_EQ(BarLength(row.downloads, row.total), row.cells)
@@ -112,7 +109,7 @@ TEST(DataRowText, PlacesNameBarAndCountInTheirColumns) {
   const std::vector<Row> rows = {
       {1, "DOCS", 12, 12, 20},
       {1, "ONE", 1, 8, 2},
-      {3, "", 1, 40, 0},                   // empty name: 45 blanks
+      {3, "", 1, 40, 0},  // empty name: 45 blanks
       {4, NameOfLength(44), 40000, 65535, 12},
       {5, NameOfLength(45), 65535, 131070, 10},  // no blank before the divider
       {10, "LAST", 3, 655350, 0},
@@ -124,8 +121,7 @@ TEST(DataRowText, PlacesNameBarAndCountInTheirColumns) {
     std::string expected = ExpectedDataRow(row.rank, {row.name, row.downloads, row.bar});
     expected.resize(expected.size() - 2);  // the line end is written apart
     EXPECT_EQ(RowText(row.rank, row.name, row.downloads, row.total), expected)
-        << "rank " << row.rank << " name length " << row.name.size() << " count "
-        << row.downloads;
+        << "rank " << row.rank << " name length " << row.name.size() << " count " << row.downloads;
   }
 }
 

@@ -36,16 +36,16 @@ TEST(Cp437, KnownGlyphsHaveTheirUnicodeForms) {
     const char* utf8;
   };
   const Row rows[] = {
-      {0x1B, "\x1B"},                // escape passes through
-      {0x81, "\xC3\xBC"},            // U+00FC u-umlaut
-      {0x84, "\xC3\xA4"},            // U+00E4 a-umlaut
-      {0x8E, "\xC3\x84"},            // U+00C4 A-umlaut
-      {0x9E, "\xE2\x82\xA7"},        // U+20A7 peseta
-      {0xB0, "\xE2\x96\x91"},        // U+2591 light shade
-      {0xC4, "\xE2\x94\x80"},        // U+2500 horizontal line
-      {0xDB, "\xE2\x96\x88"},        // U+2588 full block
-      {0xFE, "\xE2\x96\xA0"},        // U+25A0 black square
-      {0xFF, "\xC2\xA0"},            // U+00A0 no-break space
+      {0x1B, "\x1B"},          // escape passes through
+      {0x81, "\xC3\xBC"},      // U+00FC u-umlaut
+      {0x84, "\xC3\xA4"},      // U+00E4 a-umlaut
+      {0x8E, "\xC3\x84"},      // U+00C4 A-umlaut
+      {0x9E, "\xE2\x82\xA7"},  // U+20A7 peseta
+      {0xB0, "\xE2\x96\x91"},  // U+2591 light shade
+      {0xC4, "\xE2\x94\x80"},  // U+2500 horizontal line
+      {0xDB, "\xE2\x96\x88"},  // U+2588 full block
+      {0xFE, "\xE2\x96\xA0"},  // U+25A0 black square
+      {0xFF, "\xC2\xA0"},      // U+00A0 no-break space
   };
   for (const Row& row : rows) {
     EXPECT_EQ(Utf8Of(row.byte), row.utf8) << "byte " << int{row.byte};

@@ -2,10 +2,14 @@
 
 char UpperNordic(char c) {
   switch (static_cast<unsigned char>(c)) {
-    case 0x86: return '\x8F';  // a-ring
-    case 0x84: return '\x8E';  // a-umlaut
-    case 0x94: return '\x99';  // o-umlaut
-    default: return c;
+    case 0x86:
+      return '\x8F';  // a-ring
+    case 0x84:
+      return '\x8E';  // a-umlaut
+    case 0x94:
+      return '\x99';  // o-umlaut
+    default:
+      return c;
   }
 }
 

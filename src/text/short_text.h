@@ -55,8 +55,7 @@ class ShortText {
   void Append(char c) { Append(&c, 1); }
   // Removes `count` characters from position `index` on; both already valid.
   void Erase(int index, int count) {
-    std::memmove(chars_ + index - 1, chars_ + index - 1 + count,
-                 length_ - (index - 1 + count));
+    std::memmove(chars_ + index - 1, chars_ + index - 1 + count, length_ - (index - 1 + count));
     length_ = static_cast<uint8_t>(length_ - count);
   }
   void Clear() { length_ = 0; }
@@ -116,9 +115,7 @@ bool TextEquals(const ShortText<A>& a, const ShortText<B>& b) {
 }
 
 // a..z become A..Z; every other byte, 0x80 upwards included, is unchanged.
-constexpr char UpperChar(char c) {
-  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
-}
+constexpr char UpperChar(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
 
 // UpperChar over the whole text, then the three Nordic letters of code page
 // 437 that have a capital there: the small a-ring, a-umlaut and o-umlaut.

@@ -26,7 +26,7 @@ TEST(ShortText, StoringKeepsTheFirstCapacityCharacters) {
     size_t kept_in_text;
   };
   const Row rows[] = {
-      {0, 0, 0},     {1, 1, 1},      {79, 79, 79},   {80, 79, 80},
+      {0, 0, 0},      {1, 1, 1},      {79, 79, 79},   {80, 79, 80},
       {100, 79, 100}, {255, 79, 255}, {300, 79, 255},
   };
   for (const Row& row : rows) {
@@ -49,11 +49,20 @@ TEST(SubText, ClampsIndexAndCountByRule) {
     const char* expected;
   };
   const Row rows[] = {
-      {"ABCDE", 2, 3, "BCD"},    {"ABCDE", 0, 2, "AB"},      {"ABCDE", -1, 2, "AB"},
-      {"ABCDE", -32768, 2, "AB"}, {"ABCDE", 4, 10, "DE"},    {"ABCDE", 5, 1, "E"},
-      {"ABCDE", 6, 1, ""},       {"ABCDE", 32767, 1, ""},    {"ABCDE", 1, 0, ""},
-      {"ABCDE", 1, -1, ""},      {"ABCDE", 1, 32767, "ABCDE"}, {"ABCDE", 3, -32768, ""},
-      {"", 1, 1, ""},            {"", 0, 5, ""},
+      {"ABCDE", 2, 3, "BCD"},
+      {"ABCDE", 0, 2, "AB"},
+      {"ABCDE", -1, 2, "AB"},
+      {"ABCDE", -32768, 2, "AB"},
+      {"ABCDE", 4, 10, "DE"},
+      {"ABCDE", 5, 1, "E"},
+      {"ABCDE", 6, 1, ""},
+      {"ABCDE", 32767, 1, ""},
+      {"ABCDE", 1, 0, ""},
+      {"ABCDE", 1, -1, ""},
+      {"ABCDE", 1, 32767, "ABCDE"},
+      {"ABCDE", 3, -32768, ""},
+      {"", 1, 1, ""},
+      {"", 0, 5, ""},
   };
   for (const Row& row : rows) {
     EXPECT_EQ(Bytes(SubText(ShortText<>(row.text), row.index, row.count)), row.expected)
@@ -68,18 +77,10 @@ TEST(FindText, GivesTheLeftmostWholeOccurrence) {
     int16_t expected;
   };
   const Row rows[] = {
-      {"", "", 0},
-      {"", "ABC", 0},
-      {"AA", "AAAA", 1},
-      {"AB", "XAB", 2},
-      {"ABC", "ABC", 1},
-      {"ABCD", "ABC", 0},
-      {"a", "ABC", 0},
-      {"C", "ABC", 3},
-      {"BC", "ABCBC", 2},
-      {"CD", "ABC", 0},
-      {"X", "", 0},
-      {"AB", std::string(253, 'x') + "AB", 254},
+      {"", "", 0},      {"", "ABC", 0},    {"AA", "AAAA", 1},
+      {"AB", "XAB", 2}, {"ABC", "ABC", 1}, {"ABCD", "ABC", 0},
+      {"a", "ABC", 0},  {"C", "ABC", 3},   {"BC", "ABCBC", 2},
+      {"CD", "ABC", 0}, {"X", "", 0},      {"AB", std::string(253, 'x') + "AB", 254},
   };
   for (const Row& row : rows) {
     EXPECT_EQ(FindText(ShortText<>(row.pattern), ShortText<>(row.text)), row.expected)
@@ -94,8 +95,8 @@ TEST(DeleteText, RemovesAtMostTheRestOfTheText) {
     const char* expected;
   };
   const Row rows[] = {
-      {2, 2, "ADE"},   {4, 10, "ABC"},  {6, 1, "ABCDE"},  {1, 0, "ABCDE"},
-      {1, -1, "ABCDE"}, {0, 2, "ABCDE"}, {-1, 2, "ABCDE"}, {1, 5, ""},
+      {2, 2, "ADE"},    {4, 10, "ABC"},  {6, 1, "ABCDE"},    {1, 0, "ABCDE"},
+      {1, -1, "ABCDE"}, {0, 2, "ABCDE"}, {-1, 2, "ABCDE"},   {1, 5, ""},
       {1, 1, "BCDE"},   {5, 1, "ABCD"},  {5, 32767, "ABCD"}, {32767, 1, "ABCDE"},
   };
   for (const Row& row : rows) {
@@ -116,15 +117,16 @@ TEST(JoinText, CutsEveryStepAt255) {
       {"", "", "", ""},
       {"AB", "CD", "", "ABCD"},
       {"AB", "", "CD", "ABCD"},
-      {std::string(200, 'a'), std::string(100, 'b'), "", std::string(200, 'a') + std::string(55, 'b')},
+      {std::string(200, 'a'), std::string(100, 'b'), "",
+       std::string(200, 'a') + std::string(55, 'b')},
       {std::string(100, 'a'), std::string(100, 'b'), std::string(100, 'c'),
        std::string(100, 'a') + std::string(100, 'b') + std::string(55, 'c')},
       {std::string(255, 'a'), "B", "C", std::string(255, 'a')},
   };
   for (const Row& row : rows) {
-    EXPECT_EQ(Bytes(JoinText(ShortText<>(row.first), ShortText<>(row.second),
-                             ShortText<>(row.third))),
-              row.expected)
+    EXPECT_EQ(
+        Bytes(JoinText(ShortText<>(row.first), ShortText<>(row.second), ShortText<>(row.third))),
+        row.expected)
         << row.first.size() << "+" << row.second.size() << "+" << row.third.size();
   }
   EXPECT_EQ(Bytes(JoinText(ShortText<kNameCapacity>("C:\\SVC"), "\\DESCRIPT.ION")),
@@ -138,8 +140,8 @@ TEST(TextEquals, ComparesLengthAndEveryByte) {
     bool expected;
   };
   const Row rows[] = {
-      {"", "", true},      {"ABC", "ABC", true}, {"A", "a", false}, {"AB", "AB ", false},
-      {" A", "A", false},  {"AB", "AC", false},  {"", " ", false},  {"\x84", "\x8E", false},
+      {"", "", true},     {"ABC", "ABC", true}, {"A", "a", false}, {"AB", "AB ", false},
+      {" A", "A", false}, {"AB", "AC", false},  {"", " ", false},  {"\x84", "\x8E", false},
   };
   for (const Row& row : rows) {
     EXPECT_EQ(TextEquals(ShortText<>(row.a), ShortText<>(row.b)), row.expected)
@@ -184,10 +186,14 @@ TEST(IntToText, WritesDigitsWithoutLeadingZerosOrPlus) {
     const char* expected;
   };
   const Row rows[] = {
-      {0, "0"},           {5, "5"},
-      {-5, "-5"},         {10, "10"},
-      {-10, "-10"},       {65535, "65535"},
-      {100000, "100000"}, {2147483647, "2147483647"},
+      {0, "0"},
+      {5, "5"},
+      {-5, "-5"},
+      {10, "10"},
+      {-10, "-10"},
+      {65535, "65535"},
+      {100000, "100000"},
+      {2147483647, "2147483647"},
       {-2147483647 - 1, "-2147483648"},
   };
   for (const Row& row : rows) {

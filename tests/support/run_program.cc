@@ -49,7 +49,8 @@ RunResult RunProgram(const std::string& program, const std::vector<std::string>&
                      const std::string& directory, const RunOptions& options) {
   int in[2], out[2], err[2];
   RunResult result;
-  if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) return result;
+  if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0)
+    return result;
   // Closed before the child starts, so that its very first write finds no
   // reader.
   if (options.close_output_early) {

@@ -26,9 +26,7 @@ struct Attributes {
   bool foreground_set = false;
   bool styled = false;  // faint, italic, underlined, blinking, reversed, ...
 
-  bool Unexpected() const {
-    return foreground_set || styled || background == Background::kOther;
-  }
+  bool Unexpected() const { return foreground_set || styled || background == Background::kOther; }
 };
 
 // Applies one SGR parameter list ("1;44", "0", "") to `attributes`.
@@ -125,7 +123,8 @@ class TmuxServer {
 
   // The output of `display -p` for `format`, without its line end.
   std::string Display(const std::string& format) const {
-    std::string shown = Command({"display-message", "-p", "-t", "korvenal", format}).standard_output;
+    std::string shown =
+        Command({"display-message", "-p", "-t", "korvenal", format}).standard_output;
     if (!shown.empty() && shown.back() == '\n') shown.pop_back();
     return shown;
   }
@@ -143,9 +142,9 @@ std::string Quoted(const std::string& text) { return "'" + text + "'"; }
 bool WriteHelperFiles(const std::string& work_dir, std::string& error) {
   const std::pair<const char*, std::string> files[] = {
       {"tmux.conf",
-       "set -g status off\n"            // all 25 rows belong to the pane
+       "set -g status off\n"  // all 25 rows belong to the pane
        "set -g default-terminal screen\n"
-       "set -g remain-on-exit on\n"},   // a failing script can still be seen
+       "set -g remain-on-exit on\n"},  // a failing script can still be seen
       {"fill.txt", std::string(kScreenRows * kScreenColumns, '#')},
       {"show.sh",
        // tmux, like xterm, leaves the cursor in place on ESC[2J; the report
@@ -154,8 +153,10 @@ bool WriteHelperFiles(const std::string& work_dir, std::string& error) {
        "cat fill.txt\n"
        "printf '\\033[H'\n"
        "iconv -f CP437 -t UTF-8 \"$1\" || exit 1\n"
-       "printf '\\033]2;%s\\033\\\\' " + std::string(kShownTitle) + "\n"
-       "exec sleep 600\n"},
+       "printf '\\033]2;%s\\033\\\\' " +
+           std::string(kShownTitle) +
+           "\n"
+           "exec sleep 600\n"},
   };
   for (const auto& [name, content] : files) {
     std::ofstream out(work_dir + "/" + name, std::ios::binary | std::ios::trunc);
@@ -239,15 +240,15 @@ TerminalScreen ShowInTmux(const std::string& report, const std::string& work_dir
   static int shown = 0;
   std::string socket = "korvenal-" + std::to_string(getpid()) + "-" + std::to_string(++shown);
   TmuxServer server(tmux, socket, work_dir);
-  RunResult started = server.Command({"new-session", "-d", "-s", "korvenal", "-x",
-                                      std::to_string(kScreenColumns), "-y",
-                                      std::to_string(kScreenRows), "-c", work_dir,
-                                      "sh show.sh " + Quoted(report)});
+  RunResult started = server.Command(
+      {"new-session", "-d", "-s", "korvenal", "-x", std::to_string(kScreenColumns), "-y",
+       std::to_string(kScreenRows), "-c", work_dir, "sh show.sh " + Quoted(report)});
   if (started.exit_status != 0) {
     failed.error = "tmux new-session failed: " + started.console;
     return failed;
   }
-  std::string size = server.Display("#{window_width}x#{window_height} #{pane_width}x#{pane_height}");
+  std::string size =
+      server.Display("#{window_width}x#{window_height} #{pane_width}x#{pane_height}");
   std::string wanted = std::to_string(kScreenColumns) + "x" + std::to_string(kScreenRows);
   if (size != wanted + " " + wanted) {
     failed.error = "the tmux window and pane are not " + wanted + " but " + size;
@@ -266,8 +267,8 @@ TerminalScreen ShowInTmux(const std::string& report, const std::string& work_dir
     SleepMilliseconds(10);
   }
 
-  TerminalScreen screen =
-      ParseCapture(server.Command({"capture-pane", "-p", "-e", "-N", "-t", "korvenal"}).standard_output);
+  TerminalScreen screen = ParseCapture(
+      server.Command({"capture-pane", "-p", "-e", "-N", "-t", "korvenal"}).standard_output);
   std::stringstream cursor(server.Display("#{cursor_y} #{cursor_x}"));
   if (!(cursor >> screen.cursor_row >> screen.cursor_column) && screen.error.empty()) {
     screen.error = "tmux did not report the cursor";
