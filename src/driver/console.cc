@@ -14,7 +14,7 @@ namespace {
 ConsoleColour current_colour = ConsoleColour::kLightGrey;
 bool use_colours = false;
 
-void OnBreak(int) { BreakRequested = 1; }
+void OnBreak(int /*signal*/) { BreakRequested = 1; }
 
 ShortText<> ColourSequence(ConsoleColour colour) {
   // Foreground only: the background stays as the terminal has it.
