@@ -167,6 +167,19 @@ bool FailsNow(CallKind kind) {
   return true;
 }
 
+// Logs a call of `kind` on `fd` and tells whether it is the one to fail.
+bool FailsCallOn(CallKind kind, int fd) {
+  Configure();
+  LogCallOn(kind, fd);
+  return Tracked(fd) && chosen[fd] && FailsNow(kind);
+}
+
+// What a failed call hands back, with the chosen error.
+int Failed() {
+  errno = settings.fault_errno;
+  return -1;
+}
+
 bool IsChosenName(const char* path) {
   return settings.fault_file != nullptr && path != nullptr &&
          strcmp(settings.fault_file, path) == 0;
@@ -177,10 +190,7 @@ template <typename OpenReal>
 int Open(const char* path, OpenReal open_real) {
   Configure();
   bool is_chosen = IsChosenName(path);
-  if (is_chosen && FailsNow(kOpen)) {
-    errno = settings.fault_errno;
-    return -1;
-  }
+  if (is_chosen && FailsNow(kOpen)) return Failed();
   int fd = open_real();
   if (!Tracked(fd)) return fd;
   int saved_errno = errno;
@@ -252,52 +262,31 @@ KORVENAL_DEFINE_OPENAT(openat64)
 
 ssize_t read(int fd, void* buffer, size_t size) {
   static ReadFunction real = Next<ReadFunction>("read");
-  Configure();
-  LogCallOn(kRead, fd);
-  if (Tracked(fd) && chosen[fd] && FailsNow(kRead)) {
-    errno = settings.fault_errno;
-    return -1;
-  }
+  if (FailsCallOn(kRead, fd)) return Failed();
   return real(fd, buffer, size);
 }
 
 ssize_t getdents64(int fd, void* buffer, size_t size) {
   static GetDentsFunction real = Next<GetDentsFunction>("getdents64");
-  Configure();
-  LogCallOn(kRead, fd);
-  if (Tracked(fd) && chosen[fd] && FailsNow(kRead)) {
-    errno = settings.fault_errno;
-    return -1;
-  }
+  if (FailsCallOn(kRead, fd)) return Failed();
   return real(fd, buffer, size);
 }
 
 ssize_t write(int fd, const void* buffer, size_t size) {
   static WriteFunction real = Next<WriteFunction>("write");
-  Configure();
-  LogCallOn(kWrite, fd);
-  if (Tracked(fd) && chosen[fd] && FailsNow(kWrite)) {
-    errno = settings.fault_errno;
-    return -1;
-  }
+  if (FailsCallOn(kWrite, fd)) return Failed();
   return real(fd, buffer, size);
 }
 
 int close(int fd) {
   static CloseFunction real = Next<CloseFunction>("close");
-  Configure();
-  LogCallOn(kClose, fd);
-  bool fails = Tracked(fd) && chosen[fd] && FailsNow(kClose);
+  bool fails = FailsCallOn(kClose, fd);
   if (Tracked(fd)) {
     chosen[fd] = false;
     open_number_of[fd] = 0;
   }
-  int result = real(fd);
-  if (fails) {
-    errno = settings.fault_errno;
-    return -1;
-  }
-  return result;
+  int result = real(fd);  // a failed close still releases the descriptor
+  return fails ? Failed() : result;
 }
 
 }  // extern "C"
