@@ -54,22 +54,16 @@ bool FoldedKey(std::string_view utf8, ShortText<>& key) {
   return true;
 }
 
-// Sets `found` to the entry of `records` (as getdents64 gives them) that is
-// spelled exactly `spelling`, if there is one, else keeps it the first in byte
-// order whose key equals `wanted`.
-void MatchRecords(const char* records, size_t size, std::string_view spelling,
-                  const ShortText<>& wanted, char (&found)[256]) {
-  if (spelling == std::string_view(found)) return;  // an earlier part of the listing had it
+// Keeps `found` the first, in byte order, of the entries in `records` (as
+// getdents64 gives them) whose key equals `wanted`.
+void MatchRecords(const char* records, size_t size, const ShortText<>& wanted,
+                  char (&found)[256]) {
   ShortText<> key;
   for (size_t at = 0; at < size;) {
     const auto* entry = reinterpret_cast<const dirent64*>(records + at);
     at += entry->d_reclen;
     std::string_view entry_name = entry->d_name;
     if (entry_name == "." || entry_name == ".." || entry_name.size() >= sizeof found) continue;
-    if (entry_name == spelling) {
-      std::memcpy(found, entry->d_name, entry_name.size() + 1);
-      return;
-    }
     if (!FoldedKey(entry_name, key) || !TextEquals(key, wanted)) continue;
     if (found[0] != '\0' && std::strcmp(entry->d_name, found) >= 0) continue;
     std::memcpy(found, entry->d_name, entry_name.size() + 1);
@@ -139,8 +133,7 @@ Listing* SlotForListing(const struct stat& info) {
 
 // Reads the listing of the open directory `handle` and matches it, keeping
 // it for later lookups when it fits a slot.
-uint16_t ReadAndMatch(int handle, std::string_view spelling, const ShortText<>& wanted,
-                      char (&found)[256]) {
+uint16_t ReadAndMatch(int handle, const ShortText<>& wanted, char (&found)[256]) {
   struct stat info;
   Listing* kept = fstat(handle, &info) == 0 ? SlotForListing(info) : nullptr;
   alignas(dirent64) static char records[32 * 1024];
@@ -151,7 +144,7 @@ uint16_t ReadAndMatch(int handle, std::string_view spelling, const ShortText<>& 
       if (RetryAfterInterrupt(errno)) continue;
       return FailureFromHostError(errno, Transfer::kRead);
     }
-    MatchRecords(records, static_cast<size_t>(got), spelling, wanted, found);
+    MatchRecords(records, static_cast<size_t>(got), wanted, found);
     if (kept != nullptr && kept->size + got <= sizeof kept->records) {
       std::memcpy(kept->records + kept->size, records, static_cast<size_t>(got));
       kept->size += static_cast<size_t>(got);
@@ -167,22 +160,12 @@ uint16_t ReadAndMatch(int handle, std::string_view spelling, const ShortText<>& 
 // one spelled exactly `spelling` if there is one, else the first, in byte
 // order, whose key equals `wanted`; `found` stays empty when none does.
 // Returns 0, or the failure of a directory that cannot be read whole: an
-// unread part might hold the entry that wins. Listings are read into fixed
-// storage (opendir would allocate a stream on the heap at every lookup).
+// unread part might hold the entry that wins. The exact spelling is tried
+// first, so a tree spelled as its list costs one lookup a component.
+// Listings are read into fixed storage (opendir would allocate a stream on
+// the heap at every lookup).
 uint16_t FindEntry(PathBuilder& path, std::string_view spelling, const ShortText<>& wanted,
                    char (&found)[256]) {
-  found[0] = '\0';
-  if (spelling == "." || spelling == "..") {
-    std::memcpy(found, spelling.data(), spelling.size());
-    found[spelling.size()] = '\0';
-    return 0;
-  }
-  const char* directory = path.length == 0 ? "." : path.name.path;
-  if (Listing* listing = KeptListing(directory)) {
-    listing->last_use = ++listing_uses;
-    MatchRecords(listing->records, listing->size, spelling, wanted, found);
-    return 0;
-  }
   size_t directory_end = path.length;
   if (!path.Append(spelling)) return kPathNotFound;
   struct stat exact;
@@ -193,12 +176,19 @@ uint16_t FindEntry(PathBuilder& path, std::string_view spelling, const ShortText
     found[spelling.size()] = '\0';
     return 0;
   }
+  found[0] = '\0';
+  const char* directory = path.length == 0 ? "." : path.name.path;
+  if (Listing* listing = KeptListing(directory)) {
+    listing->last_use = ++listing_uses;
+    MatchRecords(listing->records, listing->size, wanted, found);
+    return 0;
+  }
   int handle;
   do {
     handle = open(directory, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   } while (handle < 0 && RetryAfterInterrupt(errno));
   if (handle < 0) return FailureFromHostError(errno, Transfer::kRead);
-  uint16_t failure = ReadAndMatch(handle, spelling, wanted, found);
+  uint16_t failure = ReadAndMatch(handle, wanted, found);
   close(handle);  // only read: a failed close loses nothing
   return failure;
 }
