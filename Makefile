@@ -20,4 +20,4 @@ test:
 	@tools/run-tests
 
 clean:
-	rm -rf $(BUILD) build-asan build-fuzz build-bench
+	rm -rf $(BUILD) build-asan build-fuzz build-bench build-aarch64 build-windows dist

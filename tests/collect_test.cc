@@ -53,7 +53,7 @@ std::set<std::string> EntriesOf(const std::string& directory) {
 
 class CollectRun : public testing::Test {
  protected:
-  std::string Dos(const std::string& relative) const { return "C:" + dir_.At(relative); }
+  std::string Dos(const std::string& relative) const { return DosNameOf(dir_.At(relative)); }
 
   void ExpectReport(const RunResult& run, const Ranked& ranked) {
     EXPECT_EQ(run.console, std::string(kBanner) + "TOP.ANS created.\n");
@@ -127,6 +127,7 @@ TEST_F(CollectRun, MissingListEndsTheRunWithoutReport) {
 
 // /proc/self/mem opens, but its first byte cannot be read.
 TEST(CollectRunFailure, ReadErrorEndsTheRunAndLeavesTheOldReport) {
+  KORVENAL_LINUX_ONLY();
   const std::string old_report = "\x1b[2J previous report \xFE\r\n";
   struct Case {
     const char* label;
@@ -135,13 +136,13 @@ TEST(CollectRunFailure, ReadErrorEndsTheRunAndLeavesTheOldReport) {
   for (const Case& row :
        {Case{"counter file", "mem/DESCRIPT.ION"}, Case{"list file", "list.lst"}}) {
     TempDir dir;
-    const std::string mem_path = "C:" + dir.At("mem");
+    const std::string mem_path = DosNameOf(dir.At("mem"));
     dir.Write("KORVENAL.CFG", kConfig);
     dir.Write("TOP.ANS", old_report);
     dir.Write("docs/DESCRIPT.ION", "@d5");
     dir.MakeDir("mem");
     if (row.symlink != "list.lst") {
-      dir.Write("list.lst", "DOCS C:" + dir.At("docs") + " x\r\nMEM " + mem_path + " x\r\n");
+      dir.Write("list.lst", "DOCS " + DosNameOf(dir.At("docs")) + " x\r\nMEM " + mem_path + " x\r\n");
     }
     ASSERT_EQ(symlink("/proc/self/mem", dir.At(row.symlink).c_str()), 0) << row.label;
     std::string counter_name = mem_path + "\\DESCRIPT.ION";

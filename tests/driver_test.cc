@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <string>
+#include <vector>
 
 #include "gtest/gtest.h"
 #include "support/run_program.h"
@@ -72,10 +73,13 @@ TEST(Driver, ClosedStandardOutputIsAWriteFailureNotASilentDeath) {
 }
 
 TEST(Driver, FileSizeLimitIsADiskFullFailureStop) {
+  KORVENAL_LINUX_ONLY();
   TempDir dir;
   WriteSmallSetup(dir, "DIRFILE: areas.lst\r\nANSIFILE: top.ans\r\n");
   // 128 bytes fit, the second block does not: the host refuses it outright.
-  RunResult run = RunProgram("/usr/bin/prlimit", {"--fsize=128", KORVENAL_BINARY}, dir.path());
+  std::vector<std::string> limited = KorvenalCommand();
+  limited.insert(limited.begin(), "--fsize=128");
+  RunResult run = RunProgram("/usr/bin/prlimit", limited, dir.path());
   EXPECT_EQ(run.signal, 0);
   EXPECT_EQ(run.exit_status, 101);
   EXPECT_EQ(run.standard_output, "Runtime error 101 at WriteAnsiReport/write.\r\n");
@@ -107,7 +111,11 @@ std::string ConsoleOnTerminal(const TempDir& dir) {
     dup2(device, STDERR_FILENO);
     close(terminal);
     if (chdir(dir.path().c_str()) != 0) _exit(126);
-    execl(KORVENAL_BINARY, KORVENAL_BINARY, nullptr);
+    std::vector<std::string> command = KorvenalCommand();
+    std::vector<char*> argv;
+    for (std::string& part : command) argv.push_back(part.data());
+    argv.push_back(nullptr);
+    execv(argv[0], argv.data());
     _exit(127);
   }
   close(device);
@@ -122,6 +130,7 @@ std::string ConsoleOnTerminal(const TempDir& dir) {
 }
 
 TEST(Driver, ColoursTheBannerOnlyOnATerminal) {
+  KORVENAL_LINUX_ONLY();
   TempDir dir;
   WriteSmallSetup(dir, "DIRFILE: areas.lst\r\nANSIFILE: top.ans\r\n");
   // White, then light grey; each line leaves the terminal's own attributes

@@ -130,7 +130,9 @@ TEST_F(ReportRun, ReportInAMissingDirectoryIsABadFilename) {
 TEST_F(ReportRun, FullDeviceAsReportEndsWithTheFailureStop) {
   ASSERT_EQ(symlink("/dev/full", dir_.At("FULL.ANS").c_str()), 0);
   AddDirectory("DOCS", "docs", "@d3\r\n");
-  for (const char* report_name : {"c:\\dev\\full", "full.ans"}) {
+  // The device by its own name (Z: is the root of this machine under Wine).
+  std::string device = HostUnderTest() == ProgramHost::kWindows ? "z:\\dev\\full" : "c:\\dev\\full";
+  for (const std::string& report_name : {device, std::string("full.ans")}) {
     RunResult run = Run(report_name);
     EXPECT_EQ(run.standard_output, "Runtime error 101 at WriteAnsiReport/write.\r\n")
         << report_name;

@@ -124,6 +124,35 @@ RunResult RunProgram(const std::string& program, const std::vector<std::string>&
   return result;
 }
 
+ProgramHost HostUnderTest() {
+  const char* host = std::getenv("KORVENAL_HOST");
+  if (host == nullptr) return ProgramHost::kLinux;
+  if (std::strcmp(host, "windows") == 0) return ProgramHost::kWindows;
+  if (std::strcmp(host, "aarch64") == 0) return ProgramHost::kLinuxAarch64;
+  return ProgramHost::kLinux;
+}
+
+std::vector<std::string> KorvenalCommand() {
+  const char* program = std::getenv("KORVENAL_PROGRAM");
+  const char* emulator = std::getenv("KORVENAL_EMULATOR");
+  if (program == nullptr || *program == '\0') return {KORVENAL_BINARY};
+  if (emulator == nullptr || *emulator == '\0') return {program};
+  return {emulator, program};
+}
+
+std::string DosNameOf(const std::string& path) {
+  if (HostUnderTest() != ProgramHost::kWindows) return "C:" + path;
+  std::string drive_c = std::getenv("KORVENAL_DRIVE_C") ? std::getenv("KORVENAL_DRIVE_C") : "";
+  std::string name = "Z:" + path;
+  if (!drive_c.empty() && path.compare(0, drive_c.size() + 1, drive_c + "/") == 0) {
+    name = "C:" + path.substr(drive_c.size());
+  }
+  std::replace(name.begin(), name.end(), '/', '\\');
+  return name;
+}
+
 RunResult RunKorvenalIn(const std::string& directory, const RunOptions& options) {
-  return RunProgram(KORVENAL_BINARY, {}, directory, options);
+  std::vector<std::string> command = KorvenalCommand();
+  std::vector<std::string> arguments(command.begin() + 1, command.end());
+  return RunProgram(command.front(), arguments, directory, options);
 }

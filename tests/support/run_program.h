@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "gtest/gtest.h"
+
 struct RunOptions {
   std::string standard_input;        // fed to the program, then closed
   std::string standard_output_path;  // if set, the standard output goes there
@@ -25,7 +27,30 @@ struct RunResult {
   std::string console;          // the standard error: banner and closing line
 };
 
-// Runs the korvenal binary built with these tests, in `directory`.
+// The host the program under test was built for. The end-to-end tests run
+// against this build's korvenal, or against a cross-built one behind its
+// emulator: KORVENAL_PROGRAM names it, KORVENAL_EMULATOR the command that runs
+// it and KORVENAL_HOST its host ("aarch64" or "windows").
+enum class ProgramHost { kLinux, kLinuxAarch64, kWindows };
+ProgramHost HostUnderTest();
+
+// The command line that starts the program under test: the emulator, if
+// any, then the program.
+std::vector<std::string> KorvenalCommand();
+
+// The DOS name under which the program under test finds `path`, an absolute
+// path of this machine. Under Wine that is a name on drive C: when the path
+// lies in the prefix's drive_c (KORVENAL_DRIVE_C), else on drive Z:.
+std::string DosNameOf(const std::string& path);
+
+// For tests of what only Linux has: rlimits, /proc, preloaded libraries,
+// pseudo-terminals.
+#define KORVENAL_LINUX_ONLY()                                                   \
+  do {                                                                          \
+    if (HostUnderTest() == ProgramHost::kWindows) GTEST_SKIP() << "Linux only"; \
+  } while (false)
+
+// Runs the program under test in `directory`.
 RunResult RunKorvenalIn(const std::string& directory, const RunOptions& options = {});
 
 // Runs any program with `arguments` in `directory`.

@@ -30,6 +30,7 @@ void MakeParents(const std::string& path) {
 TempDir::TempDir() {
   const char* base = std::getenv("TMPDIR");
   std::string pattern = std::string(base && *base ? base : "/tmp") + "/korvenal-test-XXXXXX";
+  MakeParents(pattern);
   char* made = mkdtemp(pattern.data());
   if (made == nullptr) ADD_FAILURE() << "cannot make a temporary directory";
   path_ = pattern;
