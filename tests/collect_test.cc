@@ -142,7 +142,8 @@ TEST(CollectRunFailure, ReadErrorEndsTheRunAndLeavesTheOldReport) {
     dir.Write("docs/DESCRIPT.ION", "@d5");
     dir.MakeDir("mem");
     if (row.symlink != "list.lst") {
-      dir.Write("list.lst", "DOCS " + DosNameOf(dir.At("docs")) + " x\r\nMEM " + mem_path + " x\r\n");
+      dir.Write("list.lst",
+                "DOCS " + DosNameOf(dir.At("docs")) + " x\r\nMEM " + mem_path + " x\r\n");
     }
     ASSERT_EQ(symlink("/proc/self/mem", dir.At(row.symlink).c_str()), 0) << row.label;
     std::string counter_name = mem_path + "\\DESCRIPT.ION";
