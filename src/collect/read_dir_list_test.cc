@@ -8,7 +8,6 @@
 #include "collect/dir_table.h"
 #include "collect/scan_counter_file.h"
 #include "config/read_config.h"
-#include "driver/console.h"
 #include "driver/program_state.h"
 #include "files/failure.h"
 #include "gtest/gtest.h"
@@ -64,10 +63,10 @@ class ReadDirListTest : public testing::Test {
   // "C:" and the absolute path of `relative` in the tree.
   std::string Dos(const std::string& relative) const { return "C:" + dir_.At(relative); }
 
-  // A run that ends through FailWith shows its message before the test dies.
+  // A run that ends through FailWith shows its message on the standard error
+  // before the test dies.
   Rows Collect(const std::string& list) {
     ResetProgramState();
-    OpenConsole(Console);
     dir_.Write("LIST.LST", list);
     DirFile = "LIST.LST";
     ReadDirList();

@@ -3,7 +3,6 @@
 #include <string>
 
 #include "collect/dir_table.h"
-#include "driver/console.h"
 #include "driver/program_state.h"
 #include "files/failure.h"
 #include "gtest/gtest.h"
@@ -67,7 +66,6 @@ TEST(ScanCounterFile, AddsThePositiveCountersOfTheDescription) {
   for (const ScanCase& row : cases) {
     dir.Write("DESCRIPT.ION", row.description);
     ResetProgramState();
-    OpenConsole(Console);  // a FailWith shows its message before the test dies
     DirCount = 2;
     Row(1).Downloads = 9;
     ScanCounterFile(ShortText<>(name), 2);

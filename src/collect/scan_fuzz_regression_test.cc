@@ -5,7 +5,6 @@
 
 #include "collect/dir_table.h"
 #include "collect/scan_counter_file.h"
-#include "driver/console.h"
 #include "driver/program_state.h"
 #include "files/failure.h"
 #include "gtest/gtest.h"
@@ -31,7 +30,6 @@ TEST(ScanCounterFileFuzzRegression, AddsLargeCountersToARunningSumWithoutOverflo
   for (const auto& row : cases) {
     dir.Write("DESCRIPT.ION", row.description);
     ResetProgramState();
-    OpenConsole(Console);
     DirCount = 1;
     ScanCounterFile(ShortText<>(name), 1);
     EXPECT_EQ(Row(1).Downloads, row.downloads) << row.description;

@@ -1,63 +1,41 @@
 #include "driver/console.h"
 
-#include <signal.h>
-#include <termios.h>
-#include <unistd.h>
-
 #include <cstdlib>
+#include <cstring>
 
-#include "files/failure.h"
+#include "host/host.h"
 
 namespace {
 
-// The driver's only state besides the program-wide one.
 ConsoleColour current_colour = ConsoleColour::kLightGrey;
-bool use_colours = false;
 
-void OnBreak(int /*signal*/) { BreakRequested = 1; }
-
-ShortText<> ColourSequence(ConsoleColour colour) {
-  // Foreground only: the background stays as the terminal has it.
-  return colour == ConsoleColour::kWhite ? ShortText<>("\x1b[97m") : ShortText<>("\x1b[37m");
+void Show(std::string_view text, LineEnd line_end) {
+  HostShowOnConsole(text, static_cast<uint8_t>(current_colour), line_end);
 }
 
 void EndRunIfBreakRequested() {
-  if (!BreakRequested) return;
-  BreakRequested = 0;
-  if (isatty(STDIN_FILENO)) tcflush(STDIN_FILENO, TCIFLUSH);
-  WriteText(Console, "^C");
-  WriteLineEnd(Console);
+  if (!HostTakeBreak()) return;
+  HostDiscardTypeAhead();
+  Show("^C", LineEnd::kYes);
   std::_Exit(kBreakExitStatus);
 }
 
 }  // namespace
 
 void PrepareConsole() {
-  OpenConsole(Console);
-  use_colours = isatty(STDERR_FILENO);
+  HostPrepareConsole();
   current_colour = ConsoleColour::kLightGrey;
-
-  struct sigaction action = {};
-  action.sa_handler = OnBreak;
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = 0;  // no SA_RESTART: a read waiting on a pipe or terminal ends
-  sigaction(SIGINT, &action, nullptr);
-  // A closed pipe and a file size limit are write failures to report, not
-  // reasons to die silently.
-  signal(SIGPIPE, SIG_IGN);
-  signal(SIGXFSZ, SIG_IGN);
 }
 
 void SetConsoleColour(ConsoleColour colour) { current_colour = colour; }
 
 void WriteConsoleStatement(LineEnd line_end, const ShortText<>& first, const ShortText<>& second) {
-  // Each statement sets its colour and resets the terminal at its end, so the
-  // terminal keeps its own attributes however the run ends.
-  if (use_colours) WriteText(Console, ColourSequence(current_colour));
-  WriteText(Console, first);
-  WriteText(Console, second);
-  if (use_colours) WriteText(Console, "\x1b[0m");
-  if (line_end == LineEnd::kYes) WriteLineEnd(Console);
-  StopOnFailure("console/write");
+  // One piece for the host, so that a statement reaches the screen whole.
+  char statement[2 * kMaxTextLength];
+  std::memcpy(statement, first.data(), static_cast<size_t>(first.length()));
+  std::memcpy(statement + first.length(), second.data(), static_cast<size_t>(second.length()));
+  Show({statement, static_cast<size_t>(first.length() + second.length())}, line_end);
   EndRunIfBreakRequested();
 }
+
+void ResetConsole() { current_colour = ConsoleColour::kLightGrey; }

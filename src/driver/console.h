@@ -1,23 +1,19 @@
-// The console: the user's screen, reached through the standard error so that
-// the report can go to the standard output unmixed. Its text is code page 437,
-// shown converted to UTF-8; colours are produced only on a terminal.
+// The console: the user's screen, reached through the host seam. Its text is
+// code page 437, shown in the host's own text; colours appear only where the
+// console can show them.
 #ifndef KORVENAL_DRIVER_CONSOLE_H_
 #define KORVENAL_DRIVER_CONSOLE_H_
 
 #include <cstdint>
 
-#include "files/text_file.h"
+#include "text/line_end.h"
 #include "text/short_text.h"
 
 // Colour numbers of the 16-colour text palette.
 enum class ConsoleColour : uint8_t { kLightGrey = 7, kWhite = 15 };
 
-enum class LineEnd : bool { kNo, kYes };
-
-extern TextFile Console;
-
-// Attaches the console, arms the break key (SIGINT) and makes a closed pipe or
-// an exceeded file size limit a write failure instead of a silent death.
+// Readies the console and arms the break key; a closed pipe or an exceeded
+// file size limit becomes a write failure instead of a silent death.
 void PrepareConsole();
 
 // Applies to every later console write statement.
@@ -25,8 +21,11 @@ void SetConsoleColour(ConsoleColour colour);
 
 // One console write statement: the texts in the current colour, then a line
 // end if asked. Afterwards a break by the user, if one came, echoes "^C" and
-// ends the run with exit status 255.
+// ends the run with exit status 255. Never fails.
 void WriteConsoleStatement(LineEnd line_end, const ShortText<>& first,
                            const ShortText<>& second = ShortText<>());
+
+// Back to light grey, as at the start of a run.
+void ResetConsole();
 
 #endif  // KORVENAL_DRIVER_CONSOLE_H_

@@ -7,14 +7,13 @@
 #include "driver/console.h"
 #include "files/failure.h"
 #include "files/text_file.h"
+#include "host/host.h"
 #include "rank/rank_directories.h"
 #include "report/write_ansi_report.h"
 
 // Each variable is declared, with its contract, by the part of the program
 // that fills it.
 uint16_t PendingFailure = 0;
-TextFile Console;
-volatile std::sig_atomic_t BreakRequested = 0;
 
 ShortText<kNameCapacity> DirFile;
 ShortText<kNameCapacity> AnsiFile;
@@ -31,8 +30,8 @@ TextFile ReportFile;
 
 void ResetProgramState() {
   PendingFailure = 0;
-  BreakRequested = 0;
-  Console = TextFile{};
+  ResetHostState();
+  ResetConsole();
   DirFile = ShortText<kNameCapacity>();
   AnsiFile = ShortText<kNameCapacity>();
   ConfigFile = TextFile{};

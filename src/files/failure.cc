@@ -1,9 +1,8 @@
 #include "files/failure.h"
 
-#include <unistd.h>
-
 #include <cstdlib>
 
+#include "host/host.h"
 #include "text/short_text.h"
 
 void RaiseFailure(uint16_t code) {
@@ -24,9 +23,9 @@ void StopOnFailure(std::string_view location) {
   line.Append(static_cast<char>('0' + code / 10 % 10));
   line.Append(static_cast<char>('0' + code % 10));
   line = JoinText(line, " at ", location, ".\r\n");
-  // Straight to the descriptor: whatever the report still buffers on the
-  // standard output is dropped, as the stop promises.
-  ssize_t ignored = write(STDOUT_FILENO, line.data(), line.length());
-  (void)ignored;
+  // Straight to the host: whatever the report still buffers for the standard
+  // output is dropped, as the stop promises.
+  size_t put = 0;
+  HostWrite(HostStandardOutput(), line.data(), static_cast<size_t>(line.length()), put);
   std::_Exit(code);
 }

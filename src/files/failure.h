@@ -8,23 +8,7 @@
 #include <cstdint>
 #include <string_view>
 
-// Failure codes the program raises itself; the host's errors are translated
-// by FailureFromHostError.
-enum FailureCode : uint16_t {
-  kFileNotFound = 2,
-  kPathNotFound = 3,
-  kTooManyOpenFiles = 4,
-  kAccessDenied = 5,
-  kDiskFull = 101,
-  kFileNotBound = 102,
-  kFileNotOpen = 103,
-  kNotOpenForReading = 104,
-  kNotOpenForWriting = 105,
-  kInvalidNumber = 106,
-  kWriteFault = 160,
-  kReadFault = 161,
-  kGeneralFailure = 162,
-};
+#include "host/failure_codes.h"
 
 // 0 when no failure is pending.
 extern uint16_t PendingFailure;

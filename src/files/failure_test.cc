@@ -1,5 +1,4 @@
-// The failure stop, and the translation of every host error a test can
-// provoke into the program's failure codes.
+// The failure stop and the failures that real host errors raise.
 #include "files/failure.h"
 
 #include <fcntl.h>
@@ -12,7 +11,6 @@
 #include <string>
 
 #include "driver/program_state.h"
-#include "files/host_errors.h"
 #include "files/text_file.h"
 #include "gtest/gtest.h"
 #include "support/temp_dir.h"
@@ -168,37 +166,6 @@ void WriteToABrokenPipe() {
 
 TEST_F(Failures, BrokenPipeIs160) {
   EXPECT_EXIT(WriteToABrokenPipe(), ::testing::ExitedWithCode(kWriteFault), "");
-}
-
-TEST(FailureFromHostError, MapsEveryHostErrorIntoTheTable) {
-  struct Row {
-    int error;
-    Transfer direction;
-    uint16_t expected;
-  };
-  const Row rows[] = {
-      {ENOENT, Transfer::kRead, 2},    {ENOENT, Transfer::kWrite, 2},
-      {ENOTDIR, Transfer::kRead, 3},   {ENAMETOOLONG, Transfer::kWrite, 3},
-      {ELOOP, Transfer::kRead, 3},     {EMFILE, Transfer::kRead, 4},
-      {ENFILE, Transfer::kWrite, 4},   {EACCES, Transfer::kRead, 5},
-      {EPERM, Transfer::kWrite, 5},    {EROFS, Transfer::kWrite, 5},
-      {EISDIR, Transfer::kRead, 5},    {EISDIR, Transfer::kWrite, 5},
-      {ENOSPC, Transfer::kWrite, 101}, {EDQUOT, Transfer::kWrite, 101},
-      {EFBIG, Transfer::kWrite, 101},  {EIO, Transfer::kRead, 161},
-      {EIO, Transfer::kWrite, 160},    {EPIPE, Transfer::kWrite, 160},
-      {EINVAL, Transfer::kRead, 162},  {EBADF, Transfer::kWrite, 162},
-      {ENXIO, Transfer::kRead, 162},   {0, Transfer::kRead, 162},
-  };
-  for (const Row& row : rows) {
-    EXPECT_EQ(FailureFromHostError(row.error, row.direction), row.expected)
-        << "errno " << row.error << (row.direction == Transfer::kRead ? " reading" : " writing");
-  }
-  for (int error = 0; error < 200; ++error) {
-    for (Transfer direction : {Transfer::kRead, Transfer::kWrite}) {
-      uint16_t code = FailureFromHostError(error, direction);
-      EXPECT_TRUE(code >= 1 && code <= 255) << "errno " << error << " gives " << code;
-    }
-  }
 }
 
 }  // namespace

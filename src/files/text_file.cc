@@ -1,18 +1,10 @@
 #include "files/text_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstdlib>
 #include <cstring>
 
 #include "files/failure.h"
-#include "files/host_errors.h"
-#include "files/host_names.h"
 #include "files/number_token.h"
-#include "text/cp437.h"
+#include "host/host.h"
 
 namespace {
 
@@ -28,23 +20,19 @@ void FindCtrlZ(TextFile& file) {
 // inline.
 bool Refill(TextFile& file) {
   if (file.reached_end) return false;
-  for (;;) {
-    ssize_t got = read(file.handle, file.buffer, kReadBufferSize);
-    if (got > 0) {
-      file.position = 0;
-      file.end = static_cast<size_t>(got);
-      FindCtrlZ(file);
-      return true;
-    }
-    if (got == 0) {
-      file.reached_end = true;
-      return false;
-    }
-    if (!RetryAfterInterrupt(errno)) {
-      RaiseFailure(FailureFromHostError(errno, Transfer::kRead));
-      return false;
-    }
+  size_t got = 0;
+  if (uint16_t failure = HostRead(file.handle, file.buffer, kReadBufferSize, got)) {
+    RaiseFailure(failure);
+    return false;
   }
+  if (got == 0) {
+    file.reached_end = true;
+    return false;
+  }
+  file.position = 0;
+  file.end = got;
+  FindCtrlZ(file);
+  return true;
 }
 
 // Makes sure a byte is buffered. False at the physical end, or when fetching
@@ -85,51 +73,25 @@ bool ReadShortDecimal(TextFile& file, int32_t& value) {
 
 // --- writing ---------------------------------------------------------------
 
-// The console shows code page 437 on a UTF-8 terminal; its writes never fail.
-void HandOverToConsole(TextFile& file) {
-  char converted[kWriteBufferSize * 3];
-  size_t length = 0;
-  for (size_t i = 0; i < file.position; ++i) {
-    length += Cp437ToUtf8(static_cast<unsigned char>(file.buffer[i]), converted + length);
-  }
-  const char* next = converted;
-  while (length > 0) {
-    ssize_t put = write(file.handle, next, length);
-    if (put < 0 && RetryAfterInterrupt(errno)) continue;
-    if (put <= 0) break;
-    next += put;
-    length -= static_cast<size_t>(put);
-  }
-}
-
 // Hands the buffered bytes to the host. A regular file that takes fewer bytes
 // than offered is full; a device may take fewer; a pipe takes the rest later.
 void HandOver(TextFile& file) {
-  if (file.position == 0) return;
-  if (file.console) {
-    HandOverToConsole(file);
-    file.position = 0;
-    return;
-  }
   const char* next = file.buffer;
   size_t left = file.position;
   file.position = 0;
   while (left > 0) {
-    ssize_t put = write(file.handle, next, left);
-    if (put < 0) {
-      if (RetryAfterInterrupt(errno)) continue;
-      PendingFailure = FailureFromHostError(errno, Transfer::kWrite);
+    size_t put = 0;
+    if (uint16_t failure = HostWrite(file.handle, next, left, put)) {
+      PendingFailure = failure;
       return;
     }
-    if (file.per_write) return;
-    struct stat info;
-    if (static_cast<size_t>(put) < left && fstat(file.handle, &info) == 0 &&
-        S_ISREG(info.st_mode)) {
+    if (file.kind == HandleKind::kDevice) return;
+    if (put < left && file.kind == HandleKind::kRegularFile) {
       PendingFailure = kDiskFull;
       return;
     }
     next += put;
-    left -= static_cast<size_t>(put);
+    left -= put;
   }
 }
 
@@ -148,22 +110,18 @@ void Append(TextFile& file, const char* bytes, size_t size) {
     size -= taken;
     if (file.position == kWriteBufferSize) HandOver(file);
   }
-  if (file.per_write) HandOver(file);
+  if (file.kind == HandleKind::kDevice) HandOver(file);
 }
 
 // --- opening ---------------------------------------------------------------
 
-bool IsCharacterDevice(int handle) {
-  struct stat info;
-  return fstat(handle, &info) == 0 && S_ISCHR(info.st_mode);
-}
+enum class Stream : bool { kNamed, kStandard };
 
-void Attach(TextFile& file, int handle, FileMode mode, bool standard_stream, bool device) {
+void Attach(TextFile& file, HostHandle handle, HandleKind kind, FileMode mode, Stream stream) {
   file.handle = handle;
+  file.kind = kind;
   file.mode = mode;
-  file.standard_stream = standard_stream;
-  file.per_write = device;
-  file.console = false;
+  file.standard_stream = stream == Stream::kStandard;
   file.reached_end = false;
   file.position = file.end = file.ctrl_z = 0;
 }
@@ -182,34 +140,18 @@ void Open(TextFile& file, FileMode mode) {
   if (!PrepareOpen(file)) return;
   bool reading = mode == FileMode::kReading;
   if (file.name.empty()) {
-    int stream = reading ? STDIN_FILENO : STDOUT_FILENO;
-    Attach(file, stream, mode, true, IsCharacterDevice(stream));
+    HostHandle stream = reading ? HostStandardInput() : HostStandardOutput();
+    Attach(file, stream, HostKindOf(stream), mode, Stream::kStandard);
     return;
   }
-  HostName host;
-  if (uint16_t failure = ResolveHostName(file.name, host)) {
+  HostHandle handle;
+  HandleKind kind;
+  if (uint16_t failure =
+          HostOpen(file.name, reading ? Transfer::kRead : Transfer::kWrite, handle, kind)) {
     PendingFailure = failure;
     return;
   }
-  int flags = reading ? O_RDONLY : O_WRONLY | O_CREAT | O_TRUNC;
-  int handle;
-  do {
-    handle = open(host.path, flags | O_CLOEXEC, 0666);
-  } while (handle < 0 && RetryAfterInterrupt(errno));
-  Transfer direction = reading ? Transfer::kRead : Transfer::kWrite;
-  if (handle < 0) {
-    PendingFailure = FailureFromHostError(errno, direction);
-    return;
-  }
-  // A directory opens for reading on this host, but it is not a file.
-  struct stat info;
-  bool known = fstat(handle, &info) == 0;
-  if (known && S_ISDIR(info.st_mode)) {
-    close(handle);
-    PendingFailure = FailureFromHostError(EISDIR, direction);
-    return;
-  }
-  Attach(file, handle, mode, false, known && S_ISCHR(info.st_mode));
+  Attach(file, handle, kind, mode, Stream::kNamed);
 }
 
 }  // namespace
@@ -224,12 +166,6 @@ void BindFile(TextFile& file, const ShortText<>& name) {
 void OpenRead(TextFile& file) { Open(file, FileMode::kReading); }
 
 void OpenWrite(TextFile& file) { Open(file, FileMode::kWriting); }
-
-void OpenConsole(TextFile& file) {
-  file.mode = FileMode::kClosed;
-  Attach(file, STDERR_FILENO, FileMode::kWriting, true, true);
-  file.console = true;
-}
 
 bool AtEnd(TextFile& file) {
   if (!MayRead(file)) return true;
@@ -301,13 +237,7 @@ void WriteText(TextFile& file, const ShortText<>& text) {
   Append(file, text.data(), text.length());
 }
 
-void WriteLineEnd(TextFile& file) {
-  if (file.console) {
-    Append(file, &kLineFeed, 1);
-  } else {
-    Append(file, "\r\n", 2);
-  }
-}
+void WriteLineEnd(TextFile& file) { Append(file, "\r\n", 2); }
 
 void CloseFile(TextFile& file) {
   if (file.mode != FileMode::kReading && file.mode != FileMode::kWriting) {
@@ -318,9 +248,5 @@ void CloseFile(TextFile& file) {
   if (file.mode == FileMode::kWriting) HandOver(file);
   file.mode = FileMode::kClosed;
   if (file.standard_stream) return;
-  // On this host a descriptor is released even when close reports an error,
-  // so a failed close is never repeated.
-  if (close(file.handle) != 0 && errno != EINTR) {
-    PendingFailure = FailureFromHostError(errno, direction);
-  }
+  if (uint16_t failure = HostClose(file.handle, direction)) PendingFailure = failure;
 }

@@ -1,7 +1,6 @@
 // Text files: byte streams in code page 437 with DOS line ends, read and
 // written through a transfer buffer, sharing one pending failure
-// (files/failure.h). No character or line end is ever translated, except on
-// the console, whose text is converted for the host's terminal.
+// (files/failure.h). No character or line end is ever translated.
 //
 // Rule of the pending failure: while PendingFailure is not 0, AtEnd is true,
 // ReadLine gives the empty text, ReadChar gives Ctrl-Z, ReadNumber gives 0,
@@ -13,7 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "files/host_errors.h"
+#include "host/host.h"
 #include "text/short_text.h"
 
 inline constexpr char kCtrlZ = '\x1A';
@@ -33,10 +32,9 @@ enum class FileMode : uint8_t { kUnbound, kClosed, kReading, kWriting };
 struct TextFile {
   ShortText<> name;
   FileMode mode = FileMode::kUnbound;
-  int handle = 0;
+  HostHandle handle = 0;
+  HandleKind kind = HandleKind::kRegularFile;
   bool standard_stream = false;  // stdin or stdout: CloseFile leaves it open
-  bool per_write = false;        // a device: every write is handed over at once
-  bool console = false;          // converted to UTF-8, LF line ends, never fails
   bool reached_end = false;      // the host said there is nothing more to read
   size_t position = 0;           // next unread byte, or bytes waiting to be written
   size_t end = 0;                // bytes in the buffer when reading
@@ -53,9 +51,6 @@ void BindFile(TextFile& file, const ShortText<>& name);
 // code and leaves the file closed; a success keeps an older pending code.
 void OpenRead(TextFile& file);
 void OpenWrite(TextFile& file);  // creates or truncates an ordinary file
-
-// Attaches the console (the standard error) for writing.
-void OpenConsole(TextFile& file);
 
 // True when no byte is left, the next byte is Ctrl-Z, or a failure is pending.
 // Consumes nothing.

@@ -9,6 +9,7 @@
 #include "driver/version.h"
 #include "files/failure.h"
 #include "rank/rank_directories.h"
+#include "text/line_end.h"
 
 namespace {
 
@@ -45,8 +46,6 @@ ShortText<> FrameRow(std::string_view left, std::string_view middle, std::string
 }
 
 ShortText<> CursorToRow(int row) { return JoinText(ESC "[", IntToText(row), ";1H"); }
-
-enum class LineEnd : bool { kNo, kYes };
 
 // Every statement is strict: the first failure stops the run after it.
 void EndStatement(LineEnd line_end) {

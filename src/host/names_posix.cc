@@ -1,5 +1,3 @@
-#include "files/host_names.h"
-
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -10,8 +8,9 @@
 #include <ctime>
 #include <string_view>
 
-#include "files/failure.h"
-#include "files/host_errors.h"
+#include "host/failure_codes.h"
+#include "host/host_names.h"
+#include "host/posix.h"
 #include "text/cp437.h"
 
 namespace {

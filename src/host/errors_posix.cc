@@ -1,9 +1,9 @@
-#include "files/host_errors.h"
-
+// The host error table: errno values as the program's failure codes.
 #include <cerrno>
 #include <cstdlib>
 
-#include "files/failure.h"
+#include "host/host.h"
+#include "host/posix.h"
 
 uint16_t FailureFromHostError(int error, Transfer direction) {
   switch (error) {

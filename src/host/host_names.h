@@ -1,8 +1,8 @@
 // How a DOS-style name from the configuration or the directory list finds its
 // file on this host, which has no drive letters, separates with "/" only,
 // spells names in UTF-8 and tells upper from lower case.
-#ifndef KORVENAL_FILES_HOST_NAMES_H_
-#define KORVENAL_FILES_HOST_NAMES_H_
+#ifndef KORVENAL_HOST_HOST_NAMES_H_
+#define KORVENAL_HOST_HOST_NAMES_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -30,4 +30,4 @@ struct HostName {
 // searched cannot be read, since the name cannot be told then.
 uint16_t ResolveHostName(const ShortText<>& name, HostName& out);
 
-#endif  // KORVENAL_FILES_HOST_NAMES_H_
+#endif  // KORVENAL_HOST_HOST_NAMES_H_

@@ -1,5 +1,3 @@
-#include "files/host_names.h"
-
 #include <unistd.h>
 
 #include <string>
@@ -8,6 +6,7 @@
 #include "files/failure.h"
 #include "files/text_file.h"
 #include "gtest/gtest.h"
+#include "host/host_names.h"
 #include "support/temp_dir.h"
 
 namespace {
