@@ -1,6 +1,6 @@
 // The host seam: every call the program makes into the operating system, as
 // free functions over plain handles. Each host has its own implementation
-// files beside this header (host_*_posix.cc, ...); the build picks the ones
+// files beside this header (*_posix.cc, ...); the build picks the ones
 // of the host it builds for, and nothing above this folder knows which.
 // Buffering, the pending failure and its rules stay with the file layer.
 #ifndef KORVENAL_HOST_HOST_H_
