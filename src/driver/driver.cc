@@ -5,6 +5,8 @@
 #include "collect/read_dir_list.h"
 #include "config/read_config.h"
 #include "driver/console.h"
+#include "driver/help.h"
+#include "driver/options.h"
 #include "driver/version.h"
 #include "rank/rank_directories.h"
 #include "report/write_ansi_report.h"
@@ -18,9 +20,7 @@ void WriteBanner() {
   WriteConsoleStatement(LineEnd::kYes, kCreditText);
 }
 
-}  // namespace
-
-int RunKorvenal() {
+int RunPhases() {
   PrepareConsole();
   WriteBanner();
   ReadConfig();
@@ -29,6 +29,35 @@ int RunKorvenal() {
   WriteAnsiReport();
   WriteConsoleStatement(LineEnd::kYes, AnsiFile, " created.");
   return 0;
+}
+
+// Nothing has been read or written when the command line is found wrong.
+int RefuseCommandLine(const ShortText<>& problem) {
+  PrepareConsole();
+  WriteConsoleStatement(LineEnd::kYes, "Error: ", problem);
+  WriteConsoleStatement(LineEnd::kYes, "Try \"korvenal --help\" for the options.");
+  return kUsageExitStatus;
+}
+
+}  // namespace
+
+int RunKorvenal(int argc, const char* const* argv) {
+  CommandLine command = ParseCommandLine(argc, argv);
+  switch (command.mode) {
+    case ProgramMode::kRun:
+      return RunPhases();
+    case ProgramMode::kCheck:
+      return RunPhases();
+    case ProgramMode::kHelp:
+      WriteHelp();
+      return 0;
+    case ProgramMode::kVersion:
+      WriteVersion();
+      return 0;
+    case ProgramMode::kUsageError:
+      break;
+  }
+  return RefuseCommandLine(command.problem);
 }
 
 void FailWith(const ShortText<>& message) {

@@ -9,10 +9,12 @@
 // can tell it from a completed run (status 0).
 inline constexpr int kFailWithExitStatus = 1;
 
-// Runs the whole program over the program-wide state: banner, configuration,
-// collection, ranking, report, completion line. Returns the exit status of a
-// completed run; every other ending leaves the process from where it happens.
-int RunKorvenal();
+// Runs the program for its command line (`argc` and `argv` as main has
+// them). Without arguments: banner, configuration, collection, ranking,
+// report, completion line over the program-wide state. Returns the exit
+// status of a completed run, a check, help, version or a usage error; every
+// other ending leaves the process from where it happens.
+int RunKorvenal(int argc, const char* const* argv);
 
 // Writes "Error: " and `message` as one console line and ends the run with
 // kFailWithExitStatus. Flushes and closes no file.

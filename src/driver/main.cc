@@ -1,3 +1,3 @@
 #include "driver/driver.h"
 
-int main() { return RunKorvenal(); }
+int main(int argc, char** argv) { return RunKorvenal(argc, argv); }

@@ -5,6 +5,7 @@
 #include "collect/scan_counter_file.h"
 #include "config/read_config.h"
 #include "driver/console.h"
+#include "host/drive_map.h"
 #include "files/failure.h"
 #include "files/text_file.h"
 #include "host/host.h"
@@ -41,4 +42,5 @@ void ResetProgramState() {
   CounterFile = TextFile{};
   TotalDownloads = 0;
   ReportFile = TextFile{};
+  ResetDriveMap();
 }

@@ -82,3 +82,8 @@ HandleKind HostKindOf(HostHandle handle) {
   struct stat info;
   return fstat(Descriptor(handle), &info) == 0 ? KindOf(info) : HandleKind::kOther;
 }
+
+bool HostIsDirectory(const char* path) {
+  struct stat info;
+  return stat(path, &info) == 0 && S_ISDIR(info.st_mode);
+}

@@ -54,6 +54,9 @@ HostHandle HostStandardOutput();
 
 HandleKind HostKindOf(HostHandle handle);
 
+// True when the host path `path` names an existing directory.
+bool HostIsDirectory(const char* path);
+
 // --- console and break key -------------------------------------------------
 
 // Readies the console (the standard error, so that the report can go to the

@@ -17,7 +17,8 @@ struct HostName {
 
 // Translates a non-empty DOS name into a host path:
 // - a leading drive letter with its colon is dropped ("C:\X" is "/X", "C:X"
-//   is "X" in the current directory);
+//   is "X" in the current directory), unless the letter is mapped to a host
+//   directory (host/drive_map.h): then both are "X" below that directory;
 // - "\" and "/" both separate components, and empty components vanish;
 // - bytes from 0x80 up are code page 437 and become UTF-8;
 // - each component names the entry of exactly that spelling if there is one,

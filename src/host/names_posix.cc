@@ -8,6 +8,7 @@
 #include <ctime>
 #include <string_view>
 
+#include "host/drive_map.h"
 #include "host/failure_codes.h"
 #include "host/host_names.h"
 #include "host/posix.h"
@@ -211,12 +212,22 @@ uint16_t ResolveHostName(const ShortText<>& name, HostName& out) {
   PathBuilder path{out};
   out.path[0] = '\0';
   std::string_view rest = name.view();
-  if (rest.size() >= 2 && rest[1] == ':' && IsDriveLetter(rest[0])) rest.remove_prefix(2);
+  const char* drive_directory = nullptr;
+  if (rest.size() >= 2 && rest[1] == ':' && IsDriveLetter(rest[0])) {
+    drive_directory = MappedDriveDirectory(rest[0]);
+    rest.remove_prefix(2);
+  }
   // After the drive letter, so that "C:NUL" is the device too.
   ShortText<> last = LastComponent(rest);
   if (IsDeviceName(last, "NUL")) return path.Append("/dev/null"), 0;
   if (IsDeviceName(last, "CON")) return path.Append("/dev/tty"), 0;
-  if (!rest.empty() && IsSeparator(rest[0])) path.Append("/");
+  if (drive_directory != nullptr) {
+    // A mapped drive has no current directory of its own: "C:X" and "C:\X"
+    // are both below the drive's directory.
+    if (!path.Append(drive_directory) || !path.Append("/")) return kPathNotFound;
+  } else if (!rest.empty() && IsSeparator(rest[0])) {
+    path.Append("/");
+  }
 
   while (!rest.empty()) {
     size_t cut = 0;

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "driver/program_state.h"
+#include "host/drive_map.h"
 #include "files/failure.h"
 #include "files/text_file.h"
 #include "gtest/gtest.h"
@@ -30,6 +31,8 @@ class HostNames : public ::testing::Test {
     }
     dir_.Write("umlaut/K\xC3\xA4se.txt", "");  // "Käse.txt" in UTF-8
   }
+  // Later tests name "C:" drives of their own.
+  void TearDown() override { ResetDriveMap(); }
 
   // Resolves `name`; "<3>" and the like when it fails.
   static std::string Resolve(const std::string& name) {
@@ -113,6 +116,54 @@ TEST_F(HostNames, NulAndConNameTheNullDeviceAndTheTerminal) {
   for (const Row& row : rows) {
     EXPECT_EQ(Resolve(row.name), row.expected) << row.name;
   }
+}
+
+TEST_F(HostNames, MappedDriveLettersResolveBelowTheirDirectory) {
+  ScopedWorkingDirectory here(dir_.path());
+  dir_.Write("srv/Files/Docs/descript.ion", "");
+  ASSERT_EQ(MapDrive('c', dir_.At("srv") + "/"), DriveMapping::kMapped);
+  ASSERT_EQ(MapDrive('D', "srv/Files"), DriveMapping::kMapped);
+  struct Row {
+    std::string name;
+    std::string expected;
+  };
+  const std::string below_c = dir_.At("srv/Files/Docs/");
+  const Row rows[] = {
+      {"C:\\FILES\\DOCS\\DESCRIPT.ION", below_c + "descript.ion"},
+      {"c:\\files\\docs\\descript.ion", below_c + "descript.ion"},
+      {"C:FILES\\DOCS\\DESCRIPT.ION", below_c + "descript.ion"},
+      {"c:/Files/Docs/DESCRIPT.ION", below_c + "descript.ion"},
+      {"C:\\FILES\\DOCS\\NEW.ANS", below_c + "NEW.ANS"},
+      {"C:\\NOPE\\X", "<3>"},
+      {"D:\\DOCS\\DESCRIPT.ION", "srv/Files/Docs/descript.ion"},
+      {"d:docs/descript.ion", "srv/Files/Docs/descript.ion"},
+      {"C:\\BBS\\NUL", "/dev/null"},
+      // Unmapped letters keep the host's rule: the letter is dropped.
+      {"E:DOCS\\README.TXT", "Docs/readme.txt"},
+      {DosForm(dir_.path()).replace(0, 1, "F") + "\\DOCS\\README.TXT", dir_.At("Docs/readme.txt")},
+  };
+  for (const Row& row : rows) {
+    EXPECT_EQ(Resolve(row.name), row.expected) << row.name;
+  }
+}
+
+TEST(DriveMap, MapsEachLetterOnceAndOnlyToADirectory) {
+  TempDir dir;
+  dir.Write("file", "");
+  ResetDriveMap();
+  EXPECT_EQ(MapDrive('C', dir.At("file")), DriveMapping::kNotADirectory);
+  EXPECT_EQ(MapDrive('C', dir.At("missing")), DriveMapping::kNotADirectory);
+  EXPECT_EQ(MapDrive('C', ""), DriveMapping::kNotADirectory);
+  EXPECT_EQ(MapDrive('1', dir.path()), DriveMapping::kNotADirectory);
+  EXPECT_EQ(MapDrive('C', std::string(kMaxDriveDirectory + 1, 'x')), DriveMapping::kTooLong);
+  EXPECT_EQ(MappedDriveDirectory('C'), nullptr);
+  EXPECT_EQ(MapDrive('C', dir.path() + "//"), DriveMapping::kMapped);
+  EXPECT_EQ(MapDrive('c', "/"), DriveMapping::kAlreadyMapped);
+  EXPECT_EQ(MappedDriveDirectory('c'), dir.path());
+  EXPECT_EQ(MapDrive('Z', "/"), DriveMapping::kMapped);
+  EXPECT_STREQ(MappedDriveDirectory('z'), "");
+  ResetDriveMap();
+  EXPECT_EQ(MappedDriveDirectory('C'), nullptr);
 }
 
 TEST_F(HostNames, OpenWriteCreatesTheFileAsSpelled) {

@@ -156,3 +156,8 @@ RunResult RunKorvenalIn(const std::string& directory, const RunOptions& options)
   std::vector<std::string> arguments(command.begin() + 1, command.end());
   return RunProgram(command.front(), arguments, directory, options);
 }
+
+RunResult RunKorvenalWith(const std::vector<std::string>& arguments, const std::string& directory,
+                          const RunOptions& options) {
+  return RunProgram(KORVENAL_BINARY, arguments, directory, options);
+}

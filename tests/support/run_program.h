@@ -53,6 +53,10 @@ std::string DosNameOf(const std::string& path);
 // Runs the program under test in `directory`.
 RunResult RunKorvenalIn(const std::string& directory, const RunOptions& options = {});
 
+// The same with `arguments` on its command line.
+RunResult RunKorvenalWith(const std::vector<std::string>& arguments, const std::string& directory,
+                          const RunOptions& options = {});
+
 // Runs any program with `arguments` in `directory`.
 RunResult RunProgram(const std::string& program, const std::vector<std::string>& arguments,
                      const std::string& directory, const RunOptions& options = {});

@@ -7,6 +7,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <set>
 #include <fstream>
 #include <sstream>
 
@@ -68,6 +70,23 @@ std::string ReadWholeFile(const std::string& path) {
 bool FileExists(const std::string& path) {
   struct stat info;
   return lstat(path.c_str(), &info) == 0;
+}
+
+std::string TreeListing(const std::string& directory) {
+  std::set<std::string> lines;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(directory)) {
+    std::string path = entry.path().string();
+    struct stat info;
+    if (lstat(path.c_str(), &info) != 0) continue;
+    std::string line = path.substr(directory.size()) + " mode " + std::to_string(info.st_mode) +
+                       " modified " + std::to_string(info.st_mtim.tv_sec) + "." +
+                       std::to_string(info.st_mtim.tv_nsec);
+    if (S_ISREG(info.st_mode)) line += " content " + ReadWholeFile(path);
+    lines.insert(line);
+  }
+  std::string listing;
+  for (const std::string& line : lines) listing += line + "\n";
+  return listing;
 }
 
 ScopedWorkingDirectory::ScopedWorkingDirectory(const std::string& directory) {

@@ -27,6 +27,11 @@ class TempDir {
 std::string ReadWholeFile(const std::string& path);
 bool FileExists(const std::string& path);
 
+// Every entry below `directory`, one a line in name order, with its type,
+// modification time and, for a file, its content: two listings are equal
+// only when nothing was created, removed or written.
+std::string TreeListing(const std::string& directory);
+
 // Runs the enclosing scope in `directory`, as the program runs in its current
 // directory, and goes back afterwards.
 class ScopedWorkingDirectory {

@@ -1,0 +1,48 @@
+#include "driver/help.h"
+
+#include <string_view>
+
+#include "driver/plain_output.h"
+#include "driver/version.h"
+
+namespace {
+
+// Each line within 80 columns; the options are the ones options.h reads.
+constexpr std::string_view kHelpLines[] = {
+    "Usage: korvenal [--check] [--drive LETTER=DIR]...",
+    "       korvenal --help | --version",
+    "",
+    "Reads KORVENAL.CFG in the current directory, the directory list it names",
+    "(DIRFILE:) and the DESCRIPT.ION file of every listed directory, and writes the",
+    "ten busiest directories as an 80x25 ANSI screen to the report it names",
+    "(ANSIFILE:). All files are code page 437 text with CR LF line ends.",
+    "",
+    "  --check             read and scan everything as a run does, but write no",
+    "                      report: show on the standard output what every list line",
+    "                      becomes, the ranking and what looks wrong",
+    "  --drive LETTER=DIR  find names on drive LETTER (C:\\X and C:X) below the",
+    "                      host directory DIR; once for each drive letter",
+    "  -h, --help          show this help",
+    "  -V, --version       show the program's name and version",
+    "",
+    "Exit status: 0 done, 1 an \"Error: \" line, 64 a wrong command line, 255 a",
+    "break; any other is a failed file operation (\"Runtime error\").",
+    "Manual page: man korvenal (in the source tree: man -l korvenal.1)",
+};
+
+}  // namespace
+
+void WriteHelp() {
+  for (std::string_view help_line : kHelpLines) {
+    PlainAppend(help_line);
+    PlainEndLine();
+  }
+  PlainFlush();
+}
+
+void WriteVersion() {
+  PlainAppend("korvenal ");
+  PlainAppend(kVersionText);
+  PlainEndLine();
+  PlainFlush();
+}

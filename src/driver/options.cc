@@ -1,0 +1,102 @@
+#include "driver/options.h"
+
+#include <string_view>
+
+#include "host/drive_map.h"
+#include "text/cp437.h"
+
+namespace {
+
+// An argument as the console shows it: the host's UTF-8 read back into code
+// page 437, anything it has no character for as "?".
+ShortText<> ConsoleForm(std::string_view argument) {
+  ShortText<> text;
+  while (!argument.empty() && text.length() < kMaxTextLength) {
+    unsigned char byte;
+    size_t used = Utf8ToCp437(argument.data(), argument.size(), byte);
+    text.Append(used == 0 ? '?' : static_cast<char>(byte));
+    argument.remove_prefix(used == 0 ? 1 : used);
+  }
+  return text;
+}
+
+struct Parser {
+  CommandLine result;
+  bool check = false, help = false, version = false;
+
+  bool Fail(const ShortText<>& problem) {
+    if (result.mode != ProgramMode::kUsageError) {
+      result.mode = ProgramMode::kUsageError;
+      result.problem = problem;
+    }
+    return false;
+  }
+
+  // "C=/srv/files": a drive letter, "=", an existing directory.
+  bool Drive(std::string_view mapping) {
+    ShortText<> shown = ConsoleForm(mapping);
+    bool letter = mapping.size() >= 1 && ((mapping[0] >= 'A' && mapping[0] <= 'Z') ||
+                                          (mapping[0] >= 'a' && mapping[0] <= 'z'));
+    if (!letter || mapping.size() < 3 || mapping[1] != '=') {
+      return Fail(JoinText("--drive ", shown, ": give a drive letter and a directory, C=DIR"));
+    }
+    std::string_view directory = mapping.substr(2);
+    char upper = UpperChar(mapping[0]);
+    switch (MapDrive(mapping[0], directory)) {
+      case DriveMapping::kMapped:
+        return true;
+      case DriveMapping::kAlreadyMapped:
+        return Fail(JoinText("--drive ", shown, ": drive ", ShortText<>(std::string_view(&upper, 1)),
+                             ": is mapped already"));
+      case DriveMapping::kTooLong:
+        return Fail(JoinText("--drive ", shown, ": the directory's name is too long"));
+      case DriveMapping::kNotADirectory:
+        break;
+    }
+    return Fail(JoinText("--drive ", shown, ": ", ConsoleForm(directory), " is not a directory"));
+  }
+
+  // Reads the argument at `index`, and the one behind it when it belongs to
+  // it; returns the index of the next argument.
+  int Argument(int argc, const char* const* argv, int index) {
+    std::string_view argument = argv[index];
+    if (argument == "--check") {
+      check = true;
+    } else if (argument == "--help" || argument == "-h") {
+      help = true;
+    } else if (argument == "--version" || argument == "-V") {
+      version = true;
+    } else if (argument.starts_with("--drive=")) {
+      Drive(argument.substr(8));
+    } else if (argument == "--drive") {
+      if (index + 1 >= argc) {
+        Fail("--drive needs a drive letter and a directory, C=DIR");
+      } else {
+        Drive(argv[++index]);
+      }
+    } else if (argument.starts_with("-")) {
+      Fail(JoinText("unknown option ", ConsoleForm(argument)));
+    } else {
+      Fail(JoinText("unexpected argument ", ConsoleForm(argument)));
+    }
+    return index + 1;
+  }
+};
+
+}  // namespace
+
+CommandLine ParseCommandLine(int argc, const char* const* argv) {
+  Parser parser;
+  for (int index = 1; index < argc && parser.result.mode != ProgramMode::kUsageError;) {
+    index = parser.Argument(argc, argv, index);
+  }
+  if (parser.result.mode == ProgramMode::kUsageError) return parser.result;
+  if (parser.help) {
+    parser.result.mode = ProgramMode::kHelp;
+  } else if (parser.version) {
+    parser.result.mode = ProgramMode::kVersion;
+  } else if (parser.check) {
+    parser.result.mode = ProgramMode::kCheck;
+  }
+  return parser.result;
+}

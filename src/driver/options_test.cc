@@ -1,0 +1,85 @@
+#include "driver/options.h"
+
+#include <string>
+#include <vector>
+
+#include "host/drive_map.h"
+#include "gtest/gtest.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+CommandLine Parse(std::vector<std::string> arguments) {
+  ResetDriveMap();
+  std::vector<const char*> argv = {"korvenal"};
+  for (const std::string& argument : arguments) argv.push_back(argument.c_str());
+  return ParseCommandLine(static_cast<int>(argv.size()), argv.data());
+}
+
+TEST(ParseCommandLine, ReadsEachOptionAndRefusesEverythingElse) {
+  TempDir dir;
+  dir.Write("file", "");
+  const std::string here = dir.path();
+  struct Row {
+    std::vector<std::string> arguments;
+    ProgramMode mode;
+    std::string problem;
+  };
+  const Row rows[] = {
+      {{}, ProgramMode::kRun, ""},
+      {{"--drive", "C=" + here}, ProgramMode::kRun, ""},
+      {{"--drive=c=" + here, "--drive", "D=" + here}, ProgramMode::kRun, ""},
+      {{"--check"}, ProgramMode::kCheck, ""},
+      {{"--drive", "C=" + here, "--check"}, ProgramMode::kCheck, ""},
+      {{"--help"}, ProgramMode::kHelp, ""},
+      {{"-h"}, ProgramMode::kHelp, ""},
+      {{"--version"}, ProgramMode::kVersion, ""},
+      {{"-V"}, ProgramMode::kVersion, ""},
+      {{"--check", "-V", "--help"}, ProgramMode::kHelp, ""},
+      {{"--check", "--version"}, ProgramMode::kVersion, ""},
+      {{"--bogus"}, ProgramMode::kUsageError, "unknown option --bogus"},
+      {{"-x", "--bogus"}, ProgramMode::kUsageError, "unknown option -x"},
+      {{"--help", "top.ans"}, ProgramMode::kUsageError, "unexpected argument top.ans"},
+      {{"--check="}, ProgramMode::kUsageError, "unknown option --check="},
+      {{"K\xC3\xA4se"}, ProgramMode::kUsageError, "unexpected argument K\x84se"},
+      {{"\xFF"}, ProgramMode::kUsageError, "unexpected argument ?"},
+      {{"--drive"}, ProgramMode::kUsageError, "--drive needs a drive letter and a directory, C=DIR"},
+      {{"--drive", "C"},
+       ProgramMode::kUsageError,
+       "--drive C: give a drive letter and a directory, C=DIR"},
+      {{"--drive", "C="},
+       ProgramMode::kUsageError,
+       "--drive C=: give a drive letter and a directory, C=DIR"},
+      {{"--drive", "1=/"},
+       ProgramMode::kUsageError,
+       "--drive 1=/: give a drive letter and a directory, C=DIR"},
+      {{"--drive", "C:=/"},
+       ProgramMode::kUsageError,
+       "--drive C:=/: give a drive letter and a directory, C=DIR"},
+      {{"--drive", "C=" + here + "/file"},
+       ProgramMode::kUsageError,
+       "--drive C=" + here + "/file: " + here + "/file is not a directory"},
+      {{"--drive=C=nowhere"}, ProgramMode::kUsageError, "--drive C=nowhere: nowhere is not a directory"},
+      {{"--drive", "c=/", "--drive=C=" + here},
+       ProgramMode::kUsageError,
+       "--drive C=" + here + ": drive C: is mapped already"},
+  };
+  for (const Row& row : rows) {
+    std::string shown;
+    for (const std::string& argument : row.arguments) shown += " " + argument;
+    CommandLine command = Parse(row.arguments);
+    EXPECT_EQ(command.mode, row.mode) << shown;
+    EXPECT_EQ(command.problem.view(), row.problem) << shown;
+  }
+}
+
+TEST(ParseCommandLine, MapsTheDrivesItReads) {
+  TempDir dir;
+  Parse({"--drive", "c=" + dir.path() + "/", "--drive=Q=/"});
+  EXPECT_EQ(MappedDriveDirectory('C'), dir.path());
+  EXPECT_STREQ(MappedDriveDirectory('q'), "");
+  EXPECT_EQ(MappedDriveDirectory('D'), nullptr);
+  ResetDriveMap();
+}
+
+}  // namespace

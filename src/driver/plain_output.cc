@@ -1,0 +1,107 @@
+#include "driver/plain_output.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "text/cp437.h"
+
+namespace {
+
+constexpr size_t kLineSize = 8192;
+char line[kLineSize];
+size_t line_length = 0;
+
+// The standard output's buffer is fixed storage, not the library's heap.
+char output_buffer[16 * 1024];
+bool output_prepared = false;
+
+void Put(const char* bytes, size_t size) {
+  if (!output_prepared) {
+    std::setvbuf(stdout, output_buffer, _IOFBF, sizeof output_buffer);
+    output_prepared = true;
+  }
+  std::fwrite(bytes, 1, size, stdout);
+}
+
+bool IsContinuationByte(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+
+// Where the piece starting at `from`, in column `first_column`, ends: at the
+// last blank that leaves it within 80 columns, at the first blank after them
+// if there is none, or at the end.
+size_t PieceEnd(size_t from, int first_column) {
+  int column = first_column;
+  size_t last_blank = 0;
+  for (size_t at = from; at < line_length; ++at) {
+    if (IsContinuationByte(line[at])) continue;
+    if (line[at] == ' ' && at > from) {
+      if (column <= kPlainColumns + 1) {
+        last_blank = at;
+      } else {
+        return last_blank != 0 ? last_blank : at;
+      }
+    }
+    ++column;
+  }
+  if (column <= kPlainColumns + 1) return line_length;
+  return last_blank != 0 ? last_blank : line_length;
+}
+
+}  // namespace
+
+void PlainAppend(std::string_view utf8) {
+  size_t room = kLineSize - line_length;
+  size_t taken = utf8.size() < room ? utf8.size() : room;
+  std::memcpy(line + line_length, utf8.data(), taken);
+  line_length += taken;
+}
+
+void PlainAppendCp437(std::string_view cp437) {
+  for (char c : cp437) {
+    auto byte = static_cast<unsigned char>(c);
+    if (byte == '\t') {
+      PlainAppend("<TAB>");
+    } else if (byte == '\n') {
+      PlainAppend("<LF>");
+    } else if (byte == 0x1B) {
+      PlainAppend("<ESC>");
+    } else if (byte < 0x20 || byte == 0x7F) {
+      char name[8];
+      std::snprintf(name, sizeof name, "<0x%02X>", byte);
+      PlainAppend(name);
+    } else {
+      char utf8[3];
+      PlainAppend({utf8, Cp437ToUtf8(byte, utf8)});
+    }
+  }
+}
+
+void PlainAppendPadded(std::string_view utf8, int columns) {
+  PlainAppend(utf8);
+  int used = 0;
+  for (char c : utf8) used += IsContinuationByte(c) ? 0 : 1;
+  for (; used < columns; ++used) PlainAppend(" ");
+}
+
+void PlainAppendNumber(long long value, int columns) {
+  char digits[24];
+  int length = std::snprintf(digits, sizeof digits, "%lld", value);
+  for (int i = length; i < columns; ++i) PlainAppend(" ");
+  PlainAppend({digits, static_cast<size_t>(length)});
+}
+
+void PlainEndLine(int indent) {
+  size_t from = 0;
+  int first_column = 1;
+  for (;;) {
+    size_t end = PieceEnd(from, first_column);
+    Put(line + from, end - from);
+    Put("\n", 1);
+    if (end >= line_length) break;
+    from = end + 1;  // the blank at the fold goes
+    for (int i = 0; i < indent; ++i) Put(" ", 1);
+    first_column = indent + 1;
+  }
+  line_length = 0;
+}
+
+void PlainFlush() { std::fflush(stdout); }

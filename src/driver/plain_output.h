@@ -1,0 +1,36 @@
+// Plain text for a person on the standard output (--help, --version and the
+// check): UTF-8, LF line ends, lines folded at blanks to fit 80 columns. The
+// program's own texts are code page 437 and are converted on the way.
+#ifndef KORVENAL_DRIVER_PLAIN_OUTPUT_H_
+#define KORVENAL_DRIVER_PLAIN_OUTPUT_H_
+
+#include <string_view>
+
+#include "text/short_text.h"
+
+inline constexpr int kPlainColumns = 80;
+
+// Appends UTF-8 text to the line under construction.
+void PlainAppend(std::string_view utf8);
+
+// Appends code page 437 text, converted. Control bytes, which would move the
+// cursor or break the line on a terminal, are shown by name: "<TAB>", "<LF>",
+// "<ESC>", else "<0x01>" and the like.
+void PlainAppendCp437(std::string_view cp437);
+
+// Appends `text` padded with blanks to `columns`, or as it is if longer.
+void PlainAppendPadded(std::string_view utf8, int columns);
+
+// Appends `value` right-aligned in `columns`.
+void PlainAppendNumber(long long value, int columns);
+
+// Ends the line: written whole when it fits, otherwise folded at the last
+// blank that keeps a piece within 80 columns (at the next blank when a word
+// is longer), each later piece indented by `indent` blanks.
+void PlainEndLine(int indent = 0);
+
+// Hands what is written to the host, so that nothing is lost when the run
+// ends on the spot (an "Error: " line or a failure stop).
+void PlainFlush();
+
+#endif  // KORVENAL_DRIVER_PLAIN_OUTPUT_H_
