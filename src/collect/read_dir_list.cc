@@ -6,6 +6,8 @@
 #include "driver/driver.h"
 #include "files/failure.h"
 
+CollectWatcher CollectWatch;
+
 namespace {
 
 constexpr std::string_view kCounterFileName = "\\DESCRIPT.ION";
@@ -34,15 +36,32 @@ void MakeRoomForRow() {
   --DirCount;
 }
 
-void AddDirectory(const ShortText<>& line) {
+// Hands the line and its outcome to the watcher, if there is one.
+void ShowLine(uint32_t number, const ShortText<>& line, const DirLine& parts,
+              const ShortText<>& counter_file_name, CounterFileOutcome outcome) {
+  if (CollectWatch.line_done == nullptr) return;
+  bool opened = outcome == CounterFileOutcome::kScanned;
+  CollectWatch.line_done({number, line, ListFile.line_feed_in_line, parts, counter_file_name,
+                          outcome, opened ? uint16_t{0} : LastCounterScan.open_failure,
+                          Row(DirCount).Downloads, opened ? LastCounterScan.counted : 0});
+}
+
+void AddDirectory(uint32_t number, const ShortText<>& line) {
   DirLine parts = SplitDirLine(line);
   if (DirCount == kDirTableRows) MakeRoomForRow();
   ++DirCount;
   Row(DirCount) = DirEntry{0, parts.name};
   // A name cut short would open some other file; such a directory counts as
   // one without a description file.
-  if (parts.path.length() + kCounterFileName.size() > kMaxTextLength) return;
-  ScanCounterFile(JoinText(parts.path, kCounterFileName), DirCount);
+  if (parts.path.length() + kCounterFileName.size() > kMaxTextLength) {
+    ShowLine(number, line, parts, ShortText<>(), CounterFileOutcome::kNameTooLong);
+    return;
+  }
+  ShortText<> counter_file_name = JoinText(parts.path, kCounterFileName);
+  ScanCounterFile(counter_file_name, DirCount);
+  ShowLine(number, line, parts, counter_file_name,
+           LastCounterScan.open_failure == 0 ? CounterFileOutcome::kScanned
+                                             : CounterFileOutcome::kNotOpened);
 }
 
 }  // namespace
@@ -52,6 +71,7 @@ DirLine SplitDirLine(const ShortText<>& line) {
   int16_t first_colon = FindText(ShortText<>(":"), line);
   DirLine parts;
   parts.name = BeforeFirstBlank(line);
+  parts.has_colon = first_colon != 0;
   // One character before the colon is the drive letter; a line without a
   // colon gives a path relative to the current directory.
   ShortText<> candidate = SubText(line, static_cast<int16_t>(first_colon - 1),
@@ -68,13 +88,15 @@ void ReadDirList() {
   OpenRead(ListFile);
   if (TakeFailure() != 0) FailWith(JoinText(DirFile, " not found!"));
 
-  for (;;) {
+  if (CollectWatch.list_opened != nullptr) CollectWatch.list_opened();
+
+  for (uint32_t number = 1;; ++number) {
     bool at_end = AtEnd(ListFile);
     FailOnReadError();
     if (at_end) break;
     ShortText<> line = ReadLine(ListFile);
     FailOnReadError();
-    AddDirectory(line);
+    AddDirectory(number, line);
   }
   CloseFile(ListFile);
   TakeFailure();  // the list was only read: a failed close loses nothing

@@ -3,6 +3,8 @@
 #ifndef KORVENAL_COLLECT_READ_DIR_LIST_H_
 #define KORVENAL_COLLECT_READ_DIR_LIST_H_
 
+#include <cstdint>
+
 #include "files/text_file.h"
 #include "text/short_text.h"
 
@@ -11,6 +13,7 @@ extern TextFile ListFile;
 struct DirLine {
   ShortText<> name;  // before the cut to a Name's capacity
   ShortText<> path;  // with every "/" turned into "\"
+  bool has_colon = false;  // else the path was taken from the line's start
 };
 
 // Splits "NAME PATH REST": the name runs to the first blank (the whole line if
@@ -25,5 +28,34 @@ DirLine SplitDirLine(const ShortText<>& line);
 // ends the run with DirFile and " not found!", a failed read with
 // "Read error: " and the file's name.
 void ReadDirList();
+
+enum class CounterFileOutcome : uint8_t {
+  kScanned,      // opened and read
+  kNotOpened,    // the open failed: open_failure says why
+  kNameTooLong,  // the name would not fit a text, so no file was opened
+};
+
+// One list line as ReadDirList read it and what became of it.
+struct ListLineSeen {
+  uint32_t number;          // from 1
+  const ShortText<>& line;  // as read
+  bool line_feed_inside;    // an LF of its own: the list has LF-only line ends
+  const DirLine& parts;
+  const ShortText<>& counter_file_name;  // as built; empty when too long
+  CounterFileOutcome outcome;
+  uint16_t open_failure;
+  uint16_t downloads;  // the row's count, as the ranking gets it
+  uint64_t counted;    // the sum of its counters before the cut to 65536
+};
+
+// Lets a caller follow the collection (the check shows every line). When
+// set, list_opened runs once the list is open, before its first line is
+// read, and line_done after each line's counter file is done with. A run
+// leaves both unset.
+struct CollectWatcher {
+  void (*list_opened)() = nullptr;
+  void (*line_done)(const ListLineSeen& seen) = nullptr;
+};
+extern CollectWatcher CollectWatch;
 
 #endif  // KORVENAL_COLLECT_READ_DIR_LIST_H_

@@ -4,12 +4,17 @@
 #include "driver/driver.h"
 #include "files/failure.h"
 
+CounterScanSeen LastCounterScan;
+
 void ScanCounterFile(const ShortText<>& name, int16_t row) {
   BindFile(CounterFile, name);
   OpenRead(CounterFile);
-  if (TakeFailure() != 0) return;
+  uint16_t open_failure = TakeFailure();
+  LastCounterScan = CounterScanSeen{open_failure, 0};
+  if (open_failure != 0) return;
 
   DirEntry& entry = Row(row);
+  uint64_t counted = 0;
   for (;;) {
     SkipToByte(CounterFile, '@');
     // Anything but the "@" is the end of the text: a Ctrl-Z, the physical end
@@ -23,9 +28,11 @@ void ScanCounterFile(const ShortText<>& name, int16_t row) {
     if (PendingFailure == kInvalidNumber) TakeFailure();
     // Only the low 16 bits count; adding the whole value could overflow an int.
     if (value > 0) {
+      counted += static_cast<uint64_t>(value);
       entry.Downloads = static_cast<uint16_t>(entry.Downloads + static_cast<uint16_t>(value));
     }
   }
+  LastCounterScan.counted = counted;
   uint16_t read_failure = TakeFailure();
   CloseFile(CounterFile);
   TakeFailure();  // the file was only read: a failed close loses nothing

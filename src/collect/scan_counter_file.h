@@ -17,4 +17,13 @@ extern TextFile CounterFile;
 // run with "Read error: " and `name`.
 void ScanCounterFile(const ShortText<>& name, int16_t row);
 
+// What the last ScanCounterFile met: the failure of its open (0 when the file
+// was read), and the sum of the positive counters it added before the cut to
+// 16 bits and to 65536, so that a sum that wrapped can be told.
+struct CounterScanSeen {
+  uint16_t open_failure = 0;
+  uint64_t counted = 0;
+};
+extern CounterScanSeen LastCounterScan;
+
 #endif  // KORVENAL_COLLECT_SCAN_COUNTER_FILE_H_

@@ -3,18 +3,21 @@
 #include "driver/driver.h"
 #include "files/failure.h"
 
+void (*ConfigLineWatch)(const ConfigLineSeen& seen) = nullptr;
+
 namespace {
 
 // The value of `key` in `line`, if the line holds it: the rest of the line
 // behind the key, leading blanks removed before the cut to a name's capacity,
 // so a name that fits is never shortened by the blanks in front of it.
-void TakeValue(const ShortText<>& line, const ShortText<>& key, ShortText<kNameCapacity>& value) {
+bool TakeValue(const ShortText<>& line, const ShortText<>& key, ShortText<kNameCapacity>& value) {
   int16_t at = FindText(key, line);
-  if (at == 0) return;
+  if (at == 0) return false;
   int16_t from = static_cast<int16_t>(at + key.length());
   ShortText<> rest = SubText(line, from, static_cast<int16_t>(line.length() - from + 1));
   while (!rest.empty() && rest.at(1) == ' ') DeleteText(rest, 1, 1);
   value = rest;
+  return true;
 }
 
 bool IsComment(const ShortText<>& line) {
@@ -28,16 +31,23 @@ void ReadConfig() {
   OpenRead(ConfigFile);
   if (TakeFailure() != 0) FailWith("KORVENAL.CFG not found!");
 
-  for (;;) {
+  for (int32_t number = 1;; ++number) {
     bool at_end = AtEnd(ConfigFile);
     StopOnFailure("ReadConfig/AtEnd");
     if (at_end) break;
     ShortText<> line = ReadLine(ConfigFile);
     StopOnFailure("ReadConfig/ReadLine");
-    if (IsComment(line) || line.empty()) continue;
-    UpperText(line);
-    TakeValue(line, "DIRFILE:", DirFile);
-    TakeValue(line, "ANSIFILE:", AnsiFile);
+    bool sets_dir_file = false, sets_ansi_file = false;
+    if (!IsComment(line) && !line.empty()) {
+      ShortText<> upper = line;
+      UpperText(upper);
+      sets_dir_file = TakeValue(upper, "DIRFILE:", DirFile);
+      sets_ansi_file = TakeValue(upper, "ANSIFILE:", AnsiFile);
+    }
+    if (ConfigLineWatch != nullptr) {
+      ConfigLineWatch(
+          {number, line, ConfigFile.line_feed_in_line, sets_dir_file, sets_ansi_file});
+    }
   }
   CloseFile(ConfigFile);
   StopOnFailure("ReadConfig/CloseFile");

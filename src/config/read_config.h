@@ -3,6 +3,8 @@
 #ifndef KORVENAL_CONFIG_READ_CONFIG_H_
 #define KORVENAL_CONFIG_READ_CONFIG_H_
 
+#include <cstdint>
+
 #include "files/text_file.h"
 #include "text/short_text.h"
 
@@ -18,5 +20,18 @@ extern TextFile ConfigFile;
 // holding a key wins. A missing file ends the run with
 // "KORVENAL.CFG not found!"; a read failure is the failure stop.
 void ReadConfig();
+
+// One line of KORVENAL.CFG as ReadConfig read it and what it made of it.
+struct ConfigLineSeen {
+  int32_t number;  // from 1
+  const ShortText<>& line;  // as read, before upper-casing
+  bool line_feed_inside;    // an LF of its own: the file has LF-only line ends
+  bool sets_dir_file;
+  bool sets_ansi_file;
+};
+
+// When set, ReadConfig hands it every line it reads, comments and empty
+// lines included, after the line has had its effect. A run leaves it unset.
+extern void (*ConfigLineWatch)(const ConfigLineSeen& seen);
 
 #endif  // KORVENAL_CONFIG_READ_CONFIG_H_

@@ -4,6 +4,7 @@
 
 #include "collect/read_dir_list.h"
 #include "config/read_config.h"
+#include "driver/check.h"
 #include "driver/console.h"
 #include "driver/help.h"
 #include "driver/options.h"
@@ -31,6 +32,23 @@ int RunPhases() {
   return 0;
 }
 
+// The phases up to the ranking, as a run has them, shown as they go; the
+// report is only probed, so that a name a run could not create ends the
+// check with the run's line.
+int RunCheck() {
+  PrepareConsole();
+  WriteBanner();
+  StartCheck();
+  ReadConfig();
+  ShowConfiguration();
+  ReadDirList();
+  RankDirectories();
+  ShowRankingAndWarnings();
+  ProbeAnsiReport();
+  WriteConsoleStatement(LineEnd::kYes, CheckClosingLine());
+  return 0;
+}
+
 // Nothing has been read or written when the command line is found wrong.
 int RefuseCommandLine(const ShortText<>& problem) {
   PrepareConsole();
@@ -47,7 +65,7 @@ int RunKorvenal(int argc, const char* const* argv) {
     case ProgramMode::kRun:
       return RunPhases();
     case ProgramMode::kCheck:
-      return RunPhases();
+      return RunCheck();
     case ProgramMode::kHelp:
       WriteHelp();
       return 0;

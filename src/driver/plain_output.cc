@@ -31,9 +31,11 @@ bool IsContinuationByte(char c) { return (static_cast<unsigned char>(c) & 0xC0) 
 size_t PieceEnd(size_t from, int first_column) {
   int column = first_column;
   size_t last_blank = 0;
+  bool in_text = false;  // blanks that indent the piece are no place to fold
   for (size_t at = from; at < line_length; ++at) {
     if (IsContinuationByte(line[at])) continue;
-    if (line[at] == ' ' && at > from) {
+    if (line[at] != ' ') in_text = true;
+    if (line[at] == ' ' && in_text) {
       if (column <= kPlainColumns + 1) {
         last_blank = at;
       } else {
@@ -55,30 +57,46 @@ void PlainAppend(std::string_view utf8) {
   line_length += taken;
 }
 
+namespace {
+
+// Control bytes would move the cursor or break the line on a terminal.
+bool AppendedByName(unsigned char byte) {
+  if (byte == '\t') {
+    PlainAppend("<TAB>");
+  } else if (byte == '\n') {
+    PlainAppend("<LF>");
+  } else if (byte == 0x1B) {
+    PlainAppend("<ESC>");
+  } else if (byte < 0x20 || byte == 0x7F) {
+    char name[8];
+    std::snprintf(name, sizeof name, "<0x%02X>", byte);
+    PlainAppend(name);
+  } else {
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 void PlainAppendCp437(std::string_view cp437) {
   for (char c : cp437) {
     auto byte = static_cast<unsigned char>(c);
-    if (byte == '\t') {
-      PlainAppend("<TAB>");
-    } else if (byte == '\n') {
-      PlainAppend("<LF>");
-    } else if (byte == 0x1B) {
-      PlainAppend("<ESC>");
-    } else if (byte < 0x20 || byte == 0x7F) {
-      char name[8];
-      std::snprintf(name, sizeof name, "<0x%02X>", byte);
-      PlainAppend(name);
-    } else {
-      char utf8[3];
-      PlainAppend({utf8, Cp437ToUtf8(byte, utf8)});
-    }
+    if (AppendedByName(byte)) continue;
+    char utf8[3];
+    PlainAppend({utf8, Cp437ToUtf8(byte, utf8)});
   }
 }
 
-void PlainAppendPadded(std::string_view utf8, int columns) {
-  PlainAppend(utf8);
+void PlainAppendHost(std::string_view utf8) {
+  for (char c : utf8) {
+    if (!AppendedByName(static_cast<unsigned char>(c))) PlainAppend({&c, 1});
+  }
+}
+
+void PlainPadTo(int columns) {
   int used = 0;
-  for (char c : utf8) used += IsContinuationByte(c) ? 0 : 1;
+  for (size_t at = 0; at < line_length; ++at) used += IsContinuationByte(line[at]) ? 0 : 1;
   for (; used < columns; ++used) PlainAppend(" ");
 }
 

@@ -18,10 +18,13 @@ void PlainAppend(std::string_view utf8);
 // "<ESC>", else "<0x01>" and the like.
 void PlainAppendCp437(std::string_view cp437);
 
-// Appends `text` padded with blanks to `columns`, or as it is if longer.
-void PlainAppendPadded(std::string_view utf8, int columns);
+// Appends host text (UTF-8), control bytes shown by name as above.
+void PlainAppendHost(std::string_view utf8);
 
-// Appends `value` right-aligned in `columns`.
+// Appends blanks until the line under construction fills `columns` columns.
+void PlainPadTo(int columns);
+
+// Appends `value` right-aligned in `columns` (0: as long as it is).
 void PlainAppendNumber(long long value, int columns);
 
 // Ends the line: written whole when it fits, otherwise folded at the last

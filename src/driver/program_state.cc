@@ -4,6 +4,7 @@
 #include "collect/read_dir_list.h"
 #include "collect/scan_counter_file.h"
 #include "config/read_config.h"
+#include "driver/check.h"
 #include "driver/console.h"
 #include "host/drive_map.h"
 #include "files/failure.h"
@@ -43,4 +44,8 @@ void ResetProgramState() {
   TotalDownloads = 0;
   ReportFile = TextFile{};
   ResetDriveMap();
+  ConfigLineWatch = nullptr;
+  CollectWatch = CollectWatcher{};
+  LastCounterScan = CounterScanSeen{};
+  ResetCheck();
 }

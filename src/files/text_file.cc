@@ -167,6 +167,15 @@ void OpenRead(TextFile& file) { Open(file, FileMode::kReading); }
 
 void OpenWrite(TextFile& file) { Open(file, FileMode::kWriting); }
 
+uint16_t ProbeWrite(const TextFile& file) {
+  if (file.mode == FileMode::kUnbound) return kFileNotBound;
+  return file.name.empty() ? 0 : HostProbeCreate(file.name);
+}
+
+bool ReadsFromTerminal(const TextFile& file) {
+  return file.mode == FileMode::kReading && HostIsTerminal(file.handle);
+}
+
 bool AtEnd(TextFile& file) {
   if (!MayRead(file)) return true;
   return !Fill(file) || file.buffer[file.position] == kCtrlZ;
@@ -174,10 +183,12 @@ bool AtEnd(TextFile& file) {
 
 ShortText<> ReadLine(TextFile& file, int capacity) {
   ShortText<> line;
+  file.line_feed_in_line = false;
   if (!MayRead(file)) return line;
   while (line.length() < capacity && Fill(file)) {
     char c = file.buffer[file.position];
     if (c == kCarriageReturn || c == kCtrlZ) break;
+    if (c == kLineFeed) file.line_feed_in_line = true;
     line.Append(c);
     ++file.position;
   }
@@ -185,6 +196,7 @@ ShortText<> ReadLine(TextFile& file, int capacity) {
     char c = file.buffer[file.position];
     if (c == kCtrlZ) break;
     ++file.position;
+    if (c == kLineFeed) file.line_feed_in_line = true;
     if (c == kCarriageReturn) {
       if (Fill(file) && file.buffer[file.position] == kLineFeed) ++file.position;
       break;

@@ -36,6 +36,7 @@ struct TextFile {
   HandleKind kind = HandleKind::kRegularFile;
   bool standard_stream = false;  // stdin or stdout: CloseFile leaves it open
   bool reached_end = false;      // the host said there is nothing more to read
+  bool line_feed_in_line = false;  // the last ReadLine met an LF not behind a CR
   size_t position = 0;           // next unread byte, or bytes waiting to be written
   size_t end = 0;                // bytes in the buffer when reading
   size_t ctrl_z = 0;             // first Ctrl-Z at or after some earlier position
@@ -52,12 +53,23 @@ void BindFile(TextFile& file, const ShortText<>& name);
 void OpenRead(TextFile& file);
 void OpenWrite(TextFile& file);  // creates or truncates an ordinary file
 
+// What OpenWrite of the bound file would report, found without creating,
+// emptying or opening anything: 0 when it could create or replace the file.
+// The empty name, the standard output, always can.
+uint16_t ProbeWrite(const TextFile& file);
+
+// True when the file is open for reading on a terminal, where a read waits
+// for the keyboard.
+bool ReadsFromTerminal(const TextFile& file);
+
 // True when no byte is left, the next byte is Ctrl-Z, or a failure is pending.
 // Consumes nothing.
 bool AtEnd(TextFile& file);
 
 // Reads up to `capacity` bytes of the line, stopping in front of CR or Ctrl-Z,
 // then skips the rest of the line through its CR and an LF right behind it.
+// Notes in line_feed_in_line whether the line, its skipped rest included,
+// held an LF of its own: the mark of a file written with LF-only line ends.
 ShortText<> ReadLine(TextFile& file, int capacity = kMaxTextLength);
 
 // The next byte, whatever it is; Ctrl-Z at the end, which it never passes.

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
 #include "host/host.h"
 #include "host/host_names.h"
@@ -87,3 +88,26 @@ bool HostIsDirectory(const char* path) {
   struct stat info;
   return stat(path, &info) == 0 && S_ISDIR(info.st_mode);
 }
+
+uint16_t HostProbeCreate(const ShortText<>& name) {
+  HostName host;
+  if (uint16_t failure = ResolveHostName(name, host)) return failure;
+  struct stat info;
+  if (stat(host.path, &info) == 0) {
+    if (S_ISDIR(info.st_mode)) return FailureFromHostError(EISDIR, Transfer::kWrite);
+    return access(host.path, W_OK) == 0 ? 0 : FailureFromHostError(errno, Transfer::kWrite);
+  }
+  if (errno != ENOENT) return FailureFromHostError(errno, Transfer::kWrite);
+  // A new file needs a directory that may be written to.
+  char* slash = std::strrchr(host.path, '/');
+  const char* directory = ".";
+  if (slash == host.path) {
+    directory = "/";
+  } else if (slash != nullptr) {
+    *slash = '\0';
+    directory = host.path;
+  }
+  return access(directory, W_OK | X_OK) == 0 ? 0 : FailureFromHostError(errno, Transfer::kWrite);
+}
+
+bool HostIsTerminal(HostHandle handle) { return isatty(Descriptor(handle)) == 1; }

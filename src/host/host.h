@@ -57,6 +57,14 @@ HandleKind HostKindOf(HostHandle handle);
 // True when the host path `path` names an existing directory.
 bool HostIsDirectory(const char* path);
 
+// What HostOpen of `name` (not empty) for kWrite would return, found without
+// creating, emptying or opening anything: 0 when the file could be created
+// or replaced.
+uint16_t HostProbeCreate(const ShortText<>& name);
+
+// True when the handle reads from or writes to a terminal.
+bool HostIsTerminal(HostHandle handle);
+
 // --- console and break key -------------------------------------------------
 
 // Readies the console (the standard error, so that the report can go to the

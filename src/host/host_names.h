@@ -31,4 +31,9 @@ struct HostName {
 // searched cannot be read, since the name cannot be told then.
 uint16_t ResolveHostName(const ShortText<>& name, HostName& out);
 
+enum class HostEntryKind { kMissing, kFile, kDirectory, kOther };
+
+// What the host path `name` names now, links followed.
+HostEntryKind KindOfHostEntry(const HostName& name);
+
 #endif  // KORVENAL_HOST_HOST_NAMES_H_

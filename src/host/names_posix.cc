@@ -257,3 +257,10 @@ uint16_t ResolveHostName(const ShortText<>& name, HostName& out) {
   }
   return 0;
 }
+
+HostEntryKind KindOfHostEntry(const HostName& name) {
+  struct stat info;
+  if (stat(name.path, &info) != 0) return HostEntryKind::kMissing;
+  if (S_ISREG(info.st_mode)) return HostEntryKind::kFile;
+  return S_ISDIR(info.st_mode) ? HostEntryKind::kDirectory : HostEntryKind::kOther;
+}

@@ -24,7 +24,6 @@ constexpr std::string_view kBottomLeft = "\xC0", kBottomRight = "\xD9";
 constexpr char kBarCell = '\xFE';
 
 constexpr int kScreenWidth = 80;
-constexpr int kNameColumns = 45;
 constexpr int kCountColumns = 7;
 constexpr int kFirstDataScreenRow = 6;
 
@@ -89,6 +88,8 @@ void WriteFooter() {
   EndStatement(LineEnd::kYes);
 }
 
+[[noreturn]] void FailWithBadFilename() { FailWith(JoinText("Bad filename: ", AnsiFile)); }
+
 }  // namespace
 
 int BarLength(uint16_t downloads, int32_t total) {
@@ -115,7 +116,7 @@ ShortText<> DataRowText(int16_t rank, const ShortText<kNameCapacity>& name, uint
 void WriteAnsiReport() {
   BindFile(ReportFile, AnsiFile);
   OpenWrite(ReportFile);
-  if (TakeFailure() != 0) FailWith(JoinText("Bad filename: ", AnsiFile));
+  if (TakeFailure() != 0) FailWithBadFilename();
 
   WriteHeader();
   for (int16_t rank = 1; rank <= DirCount; ++rank) {
@@ -126,4 +127,9 @@ void WriteAnsiReport() {
   WriteFooter();
   CloseFile(ReportFile);
   StopOnFailure("WriteAnsiReport/CloseFile");
+}
+
+void ProbeAnsiReport() {
+  BindFile(ReportFile, AnsiFile);
+  if (ProbeWrite(ReportFile) != 0) FailWithBadFilename();
 }

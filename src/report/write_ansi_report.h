@@ -11,6 +11,8 @@
 extern TextFile ReportFile;
 
 inline constexpr int kBarCells = 20;
+// A name shows its first this many characters.
+inline constexpr int kNameColumns = 45;
 
 // Filled cells of a row's bar: 20 * downloads / total, rounded to nearest
 // with ties to even. `total` is at least `downloads` and at least 1.
@@ -26,5 +28,9 @@ ShortText<> DataRowText(int16_t rank, const ShortText<kNameCapacity>& name, uint
 // cannot be created ends the run with "Bad filename: " and AnsiFile; a failed
 // write or close is the failure stop.
 void WriteAnsiReport();
+
+// Ends the run with the line WriteAnsiReport would end it with when the
+// report could not be created; creates, empties and writes nothing.
+void ProbeAnsiReport();
 
 #endif  // KORVENAL_REPORT_WRITE_ANSI_REPORT_H_

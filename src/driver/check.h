@@ -1,0 +1,28 @@
+// The check (--check): the phases read the configuration, the list and every
+// counter file exactly as a run does, and this shows on the standard output
+// what they made of each line, the ranking and the warnings, while no report
+// is written.
+#ifndef KORVENAL_DRIVER_CHECK_H_
+#define KORVENAL_DRIVER_CHECK_H_
+
+#include "text/short_text.h"
+
+// Sets the phases' watchers, so that every line is shown as it is read and
+// the list's source before its first line is waited for.
+void StartCheck();
+
+// After the configuration: the list's and the report's names and where they
+// are on this host.
+void ShowConfiguration();
+
+// After the ranking: the ranked rows as the report would show them, then
+// the warnings.
+void ShowRankingAndWarnings();
+
+// The console's closing line of a check that found its files readable.
+ShortText<> CheckClosingLine();
+
+// Forgets all a check has seen.
+void ResetCheck();
+
+#endif  // KORVENAL_DRIVER_CHECK_H_

@@ -1,0 +1,137 @@
+#include "driver/check_warnings.h"
+
+#include "driver/plain_output.h"
+
+namespace {
+
+constexpr int kKinds = static_cast<int>(CheckWarning::kSameDirectory) + 1;
+// A warning names this many of its lines and counts the rest.
+constexpr int kLinesShown = 8;
+
+struct Tally {
+  uint32_t count = 0;
+  uint32_t lines[kLinesShown] = {};
+  uint32_t earlier[kLinesShown] = {};
+};
+Tally tallies[kKinds];
+
+enum class About : uint8_t { kConfig, kList };
+
+struct WarningText {
+  About about;
+  std::string_view what;    // behind "FILE, line N: "
+  std::string_view advice;  // behind it, after a blank; "%" stands for the file
+};
+
+// In the order of CheckWarning.
+constexpr WarningText kTexts[kKinds] = {
+    {About::kConfig,
+     "line feeds (LF) without carriage returns, so the file reads as one line and "
+     "a comment or the first key swallows the rest.",
+     "Convert it to CR LF line ends: unix2dos % (or sed -i 's/$/\\r/' %)."},
+    {About::kConfig, "a tab inside the line; a value keeps it as part of the name.",
+     "Use blanks instead."},
+    {About::kConfig,
+     "a UTF-8 byte order mark (\xE2\x88\xA9\xE2\x95\x97\xE2\x94\x90) at the start, read as part "
+     "of the first line.",
+     "Save the file without it, as plain text."},
+    {About::kList,
+     "line feeds (LF) without carriage returns, so the list reads as one line: one directory.",
+     "Convert it to CR LF line ends: unix2dos % (or sed -i 's/$/\\r/' %)."},
+    {About::kList,
+     "a tab inside the line; only blanks separate the name from the path, so the tab is part "
+     "of the name or the path.",
+     "Use blanks instead."},
+    {About::kList,
+     "a UTF-8 byte order mark (\xE2\x88\xA9\xE2\x95\x97\xE2\x94\x90) at the start, which becomes "
+     "part of the first name.",
+     "Save the file without it, as plain text."},
+    {About::kList,
+     "no drive colon, so the path is taken from the line's first character (its name).",
+     "Put a drive letter before the path, also before a host path such as "
+     "C:/srv/files/games; --drive maps the letter of a moved tree."},
+    {About::kList, "the name is longer than 45 characters; the report shows its first 45.", ""},
+    {About::kList, "the counter file name is too long to open; the directory counts 0.",
+     "Shorten the path."},
+    {About::kList,
+     "the downloads add up to more than 65535 and are kept modulo 65536 (the line above says "
+     "how many were counted).",
+     ""},
+    {About::kList,
+     "names the same directory as an earlier line, so it is counted and shown twice.",
+     ""},
+};
+
+void AppendLines(const Tally& tally, bool with_earlier) {
+  PlainAppend(tally.count == 1 ? "line " : "lines ");
+  uint32_t shown = tally.count < kLinesShown ? tally.count : kLinesShown;
+  for (uint32_t i = 0; i < shown; ++i) {
+    if (i > 0) PlainAppend(i + 1 == tally.count ? " and " : ", ");
+    PlainAppendNumber(tally.lines[i], 0);
+    if (with_earlier) {
+      PlainAppend(" (as line ");
+      PlainAppendNumber(tally.earlier[i], 0);
+      PlainAppend(")");
+    }
+  }
+  if (tally.count > shown) {
+    PlainAppend(" and ");
+    PlainAppendNumber(tally.count - shown, 0);
+    PlainAppend(" more");
+  }
+}
+
+void AppendAdvice(std::string_view advice, std::string_view file) {
+  for (size_t mark; (mark = advice.find('%')) != std::string_view::npos;) {
+    PlainAppend(advice.substr(0, mark));
+    PlainAppendHost(file.empty() ? "FILE" : file);
+    advice.remove_prefix(mark + 1);
+  }
+  PlainAppend(advice);
+}
+
+}  // namespace
+
+void NoteWarning(CheckWarning kind, uint32_t line, uint32_t earlier) {
+  Tally& tally = tallies[static_cast<int>(kind)];
+  if (tally.count < kLinesShown) {
+    tally.lines[tally.count] = line;
+    tally.earlier[tally.count] = earlier;
+  }
+  ++tally.count;
+}
+
+int WarningCount() {
+  int count = 0;
+  for (const Tally& tally : tallies) count += tally.count > 0;
+  return count;
+}
+
+void ShowWarnings(const WarnedFiles& files) {
+  if (WarningCount() == 0) return;
+  PlainEndLine();
+  PlainAppend("Warnings:");
+  PlainEndLine();
+  for (int kind = 0; kind < kKinds; ++kind) {
+    const Tally& tally = tallies[kind];
+    if (tally.count == 0) continue;
+    const WarningText& text = kTexts[kind];
+    std::string_view file = text.about == About::kConfig ? files.config : files.list;
+    PlainAppend("  ");
+    PlainAppend(file.empty() ? "the standard input" : file);
+    PlainAppend(", ");
+    AppendLines(tally, kind == static_cast<int>(CheckWarning::kSameDirectory));
+    PlainAppend(": ");
+    PlainAppend(text.what);
+    if (!text.advice.empty()) {
+      PlainAppend(" ");
+      AppendAdvice(text.advice, file);
+
+    }
+    PlainEndLine(4);
+  }
+}
+
+void ResetCheckWarnings() {
+  for (Tally& tally : tallies) tally = Tally{};
+}
