@@ -118,8 +118,7 @@ TEST(CommandLine, UsageErrorsEndWithStatus64AndTouchNothing) {
   for (const Row& row : rows) {
     RunResult run = RunKorvenalWith(row.arguments, dir.path(), options);
     EXPECT_EQ(run.exit_status, 64) << ShownArguments(row.arguments);
-    EXPECT_EQ(run.console,
-              "Error: " + row.problem + "\nTry \"korvenal --help\" for the options.\n")
+    EXPECT_EQ(run.console, "Error: " + row.problem + "\nTry \"korvenal --help\" for the options.\n")
         << ShownArguments(row.arguments);
     EXPECT_EQ(run.standard_output, "") << ShownArguments(row.arguments);
   }
@@ -132,12 +131,14 @@ class DriveRun : public testing::Test {
  protected:
   void SetUp() override {
     dir_.Write("work/KORVENAL.CFG", "DIRFILE: C:\\BBS\\AREAS.LST\r\nANSIFILE: c:bbs/top.ans\r\n");
-    dir_.Write("srv/bbs/areas.lst", "DOCS C:\\FILES\\DOCS Manuals\r\n"
-                                     "GAMES c:files/games x\r\n"
-                                     "UTILS d:\\UTILS x\r\n"
-                                     "HOST E:" +
-                                         dir_.At("abs") + " not mapped\r\n"
-                                                          "LOST C:\\WORK x\r\n");
+    dir_.Write("srv/bbs/areas.lst",
+               "DOCS C:\\FILES\\DOCS Manuals\r\n"
+               "GAMES c:files/games x\r\n"
+               "UTILS d:\\UTILS x\r\n"
+               "HOST E:" +
+                   dir_.At("abs") +
+                   " not mapped\r\n"
+                   "LOST C:\\WORK x\r\n");
     dir_.Write("srv/files/docs/descript.ion", "@d12");
     dir_.Write("srv/files/games/DESCRIPT.ION", "@d30");
     dir_.Write("other/Utils/DESCRIPT.ION", "@d7");
@@ -153,8 +154,8 @@ TEST_F(DriveRun, ListCounterFilesAndReportResolveBelowTheMappedDirectories) {
       {"--drive", "C=" + dir_.At("srv"), "--drive", "D=../other"},
       {"--drive=c=" + dir_.At("srv") + "/", "--drive=d=" + dir_.At("other")},
   };
-  const std::string expected =
-      ExpectedReport(RowsScaledToTheirTotal({{"GAMES", 30}, {"DOCS", 12}, {"UTILS", 7}, {"HOST", 5}}));
+  const std::string expected = ExpectedReport(
+      RowsScaledToTheirTotal({{"GAMES", 30}, {"DOCS", 12}, {"UTILS", 7}, {"HOST", 5}}));
   for (const std::vector<std::string>& arguments : mappings) {
     std::remove(dir_.At("srv/bbs/TOP.ANS").c_str());
     RunResult run = RunKorvenalWith(arguments, dir_.At("work"));

@@ -11,8 +11,8 @@
 extern TextFile ListFile;
 
 struct DirLine {
-  ShortText<> name;  // before the cut to a Name's capacity
-  ShortText<> path;  // with every "/" turned into "\"
+  ShortText<> name;        // before the cut to a Name's capacity
+  ShortText<> path;        // with every "/" turned into "\"
   bool has_colon = false;  // else the path was taken from the line's start
 };
 

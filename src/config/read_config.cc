@@ -45,8 +45,7 @@ void ReadConfig() {
       sets_ansi_file = TakeValue(upper, "ANSIFILE:", AnsiFile);
     }
     if (ConfigLineWatch != nullptr) {
-      ConfigLineWatch(
-          {number, line, ConfigFile.line_feed_in_line, sets_dir_file, sets_ansi_file});
+      ConfigLineWatch({number, line, ConfigFile.line_feed_in_line, sets_dir_file, sets_ansi_file});
     }
   }
   CloseFile(ConfigFile);

@@ -23,7 +23,7 @@ void ReadConfig();
 
 // One line of KORVENAL.CFG as ReadConfig read it and what it made of it.
 struct ConfigLineSeen {
-  int32_t number;  // from 1
+  int32_t number;           // from 1
   const ShortText<>& line;  // as read, before upper-casing
   bool line_feed_inside;    // an LF of its own: the file has LF-only line ends
   bool sets_dir_file;

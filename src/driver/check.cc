@@ -209,8 +209,8 @@ void LineDone(const ListLineSeen& seen) {
 
   ShortText<> key = seen.counter_file_name;
   UpperText(key);
-  uint32_t earlier = EarlierLineNaming(resolved ? std::string_view(host.path) : key.view(),
-                                       seen.number);
+  uint32_t earlier =
+      EarlierLineNaming(resolved ? std::string_view(host.path) : key.view(), seen.number);
   if (earlier != 0) NoteWarning(CheckWarning::kSameDirectory, seen.number, earlier);
 }
 
@@ -249,14 +249,15 @@ void StartCheck() {
 
 void ShowConfiguration() {
   PlainAppend("Configuration ");
-  if (ResolveHostName("KORVENAL.CFG", config_host) != 0) std::strcpy(config_host.path, "KORVENAL.CFG");
+  if (ResolveHostName("KORVENAL.CFG", config_host) != 0)
+    std::strcpy(config_host.path, "KORVENAL.CFG");
   PlainAppendHost(config_host.path);
   PlainEndLine(2);
   ShowSetting("DIRFILE:", DirFile, dir_file_line, "the list is read from the standard input",
               &list_host);
   HostName report_host;
-  ShowSetting("ANSIFILE:", AnsiFile, ansi_file_line,
-              "the report would go to the standard output", &report_host);
+  ShowSetting("ANSIFILE:", AnsiFile, ansi_file_line, "the report would go to the standard output",
+              &report_host);
   PlainFlush();
 }
 

@@ -57,8 +57,7 @@ constexpr WarningText kTexts[kKinds] = {
      "the downloads add up to more than 65535 and are kept modulo 65536 (the line above says "
      "how many were counted).",
      ""},
-    {About::kList,
-     "names the same directory as an earlier line, so it is counted and shown twice.",
+    {About::kList, "names the same directory as an earlier line, so it is counted and shown twice.",
      ""},
 };
 
@@ -126,7 +125,6 @@ void ShowWarnings(const WarnedFiles& files) {
     if (!text.advice.empty()) {
       PlainAppend(" ");
       AppendAdvice(text.advice, file);
-
     }
     PlainEndLine(4);
   }

@@ -46,8 +46,8 @@ struct Parser {
       case DriveMapping::kMapped:
         return true;
       case DriveMapping::kAlreadyMapped:
-        return Fail(JoinText("--drive ", shown, ": drive ", ShortText<>(std::string_view(&upper, 1)),
-                             ": is mapped already"));
+        return Fail(JoinText("--drive ", shown, ": drive ",
+                             ShortText<>(std::string_view(&upper, 1)), ": is mapped already"));
       case DriveMapping::kTooLong:
         return Fail(JoinText("--drive ", shown, ": the directory's name is too long"));
       case DriveMapping::kNotADirectory:

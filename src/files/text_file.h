@@ -34,12 +34,12 @@ struct TextFile {
   FileMode mode = FileMode::kUnbound;
   HostHandle handle = 0;
   HandleKind kind = HandleKind::kRegularFile;
-  bool standard_stream = false;  // stdin or stdout: CloseFile leaves it open
-  bool reached_end = false;      // the host said there is nothing more to read
+  bool standard_stream = false;    // stdin or stdout: CloseFile leaves it open
+  bool reached_end = false;        // the host said there is nothing more to read
   bool line_feed_in_line = false;  // the last ReadLine met an LF not behind a CR
-  size_t position = 0;           // next unread byte, or bytes waiting to be written
-  size_t end = 0;                // bytes in the buffer when reading
-  size_t ctrl_z = 0;             // first Ctrl-Z at or after some earlier position
+  size_t position = 0;             // next unread byte, or bytes waiting to be written
+  size_t end = 0;                  // bytes in the buffer when reading
+  size_t ctrl_z = 0;               // first Ctrl-Z at or after some earlier position
   char buffer[kReadBufferSize] = {};
 };
 

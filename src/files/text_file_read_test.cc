@@ -77,6 +77,30 @@ TEST_F(TextFileReading, LineReaderStopsAtCrCtrlZOrTheEnd) {
   }
 }
 
+TEST_F(TextFileReading, LineReaderNotesLineFeedsOfTheLinesOwn) {
+  struct Row {
+    const char* label;
+    std::string bytes;
+    std::vector<bool> noted;  // per line read
+  };
+  const Row rows[] = {
+      {"CR LF lines", "A\r\nB\r\n", {false, false}},
+      {"LF only", "A\nB\n", {true}},
+      {"LF only from the second line", "A\r\nB\nC\n", {false, true}},
+      {"LF after CR LF", "A\r\n\nB\r\n", {false, true}},
+      {"LF in the dropped rest of a long line", std::string(300, 'x') + "\ny\rB\r", {true, false}},
+  };
+  for (const Row& row : rows) {
+    OpenOver(row.bytes);
+    std::vector<bool> noted;
+    while (!AtEnd(file_) && noted.size() < 10) {
+      ReadLine(file_);
+      noted.push_back(file_.line_feed_in_line);
+    }
+    EXPECT_EQ(noted, row.noted) << row.label;
+  }
+}
+
 TEST_F(TextFileReading, ReadCharReturnsEveryByteThenCtrlZForever) {
   OpenOver("a\r\n");
   EXPECT_EQ(ReadChars(6), "a\r\n\x1A\x1A\x1A");

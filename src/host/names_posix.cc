@@ -56,8 +56,7 @@ bool FoldedKey(std::string_view utf8, ShortText<>& key) {
 
 // Keeps `found` the first, in byte order, of the entries in `records` (as
 // getdents64 gives them) whose key equals `wanted`.
-void MatchRecords(const char* records, size_t size, const ShortText<>& wanted,
-                  char (&found)[256]) {
+void MatchRecords(const char* records, size_t size, const ShortText<>& wanted, char (&found)[256]) {
   ShortText<> key;
   for (size_t at = 0; at < size;) {
     const auto* entry = reinterpret_cast<const dirent64*>(records + at);

@@ -3,10 +3,10 @@
 #include <string>
 
 #include "driver/program_state.h"
-#include "host/drive_map.h"
 #include "files/failure.h"
 #include "files/text_file.h"
 #include "gtest/gtest.h"
+#include "host/drive_map.h"
 #include "host/host_names.h"
 #include "support/temp_dir.h"
 

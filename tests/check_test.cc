@@ -1,0 +1,415 @@
+// Runs of the built program with --check over real trees: what it shows for
+// each list line, its warnings, its agreement with a run, and that it writes
+// nothing.
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "gtest/gtest.h"
+#include "support/expected_report.h"
+#include "support/run_program.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+constexpr char kConfig[] = "DIRFILE: areas.lst\r\nANSIFILE: top.ans\r\n";
+constexpr char kOldReport[] = "\x1b[2J old report\r\n";
+
+std::vector<std::string> LinesOf(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// The lines from `heading` up to the next empty line.
+std::string Section(const std::string& output, const std::string& heading) {
+  size_t start = output.find("\n" + heading);
+  if (start == std::string::npos) return "<no " + heading + ">";
+  size_t end = output.find("\n\n", start + 1);
+  return output.substr(start + 1, end == std::string::npos ? std::string::npos : end - start);
+}
+
+// `text` with each folded line joined to the one before it: a fold is a line
+// end followed by more indentation than the settings' two blanks.
+std::string Unfolded(std::string text) {
+  for (size_t fold; (fold = text.find("\n    ")) != std::string::npos;) {
+    text.replace(fold, text.find_first_not_of(' ', fold + 1) - fold, " ");
+  }
+  return text;
+}
+
+// The three lines a list line gets, from its number on.
+std::string ListLineBlock(const std::string& output, int number) {
+  std::vector<std::string> lines = LinesOf(Section(output, "Directory list"));
+  std::string wanted = std::to_string(number) + "  ";
+  for (size_t i = 2; i + 2 < lines.size(); ++i) {
+    if (lines[i].size() >= 5 && lines[i].substr(0, 5).find_first_not_of(' ') != std::string::npos &&
+        lines[i].substr(5 - std::to_string(number).size(), wanted.size()) == wanted) {
+      return lines[i] + "\n" + lines[i + 1] + "\n" + lines[i + 2] + "\n";
+    }
+  }
+  return "<no line " + std::to_string(number) + ">";
+}
+
+struct RankedRow {
+  std::string name;
+  uint16_t downloads;
+  int bar_cells;
+};
+
+// The ranking as the check shows it.
+std::vector<RankedRow> RankingShown(const std::string& output) {
+  std::vector<RankedRow> rows;
+  std::vector<std::string> lines = LinesOf(Section(output, "Ranking as the report shows it"));
+  for (size_t i = 2; i < lines.size(); ++i) {
+    // Rank, name, count, bar: the name may hold blanks, the numbers do not.
+    std::string line = lines[i];
+    size_t bar = line.find_last_of(' ');
+    size_t count_end = line.find_last_not_of(' ', bar);
+    size_t count = line.find_last_of(' ', count_end) + 1;
+    std::string name = line.substr(7, count - 7);
+    name.erase(name.find_last_not_of(' ') + 1);
+    rows.push_back({name, static_cast<uint16_t>(std::stoi(line.substr(count, count_end))),
+                    std::stoi(line.substr(bar))});
+  }
+  return rows;
+}
+
+// The report a run writes for the ranking the check showed; the bars the
+// check showed are those of the report.
+std::string ReportOfRanking(const std::vector<RankedRow>& shown) {
+  std::vector<std::pair<std::string, uint16_t>> ranked;
+  for (const RankedRow& row : shown) ranked.emplace_back(row.name, row.downloads);
+  std::vector<ReportRow> rows = RowsScaledToTheirTotal(ranked);
+  for (size_t i = 0; i < rows.size(); ++i) {
+    EXPECT_EQ(shown[i].bar_cells, rows[i].bar_cells) << shown[i].name;
+  }
+  return ExpectedReport(rows);
+}
+
+int Columns(const std::string& utf8) {
+  int columns = 0;
+  for (char c : utf8) columns += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  return columns;
+}
+
+// A tree with every mistake a sysop makes in the list, one on each line.
+class CheckRun : public testing::Test {
+ protected:
+  void SetUp() override {
+    dir_.Write("KORVENAL.CFG", kConfig);
+    dir_.Write("TOP.ANS", kOldReport);
+    dir_.Write("files/docs/DESCRIPT.ION", "DOC.ZIP @d12\r\n");
+    dir_.Write("files/games/descript.ion", "@d30 @d3.\r\n");
+    dir_.Write("files/big/DESCRIPT.ION", "@d65535 @d10\r\n");
+    dir_.MakeDir("files/DESCRIPT.ION");
+    const std::string games = dir_.At("files/games");
+    list_ = {
+        "\xEF\xBB\xBF"
+        "DOCS C:files\\docs Manuals",                 // 1 byte order mark
+        "GAMES " + games + " Linux path",             // 2 no drive colon
+        "TAB\tC:files\\docs x",                       // 3 tab as separator
+        "MISSPELT C:files\\gmaes x",                  // 4 not found
+        "AGAIN c:FILES/DOCS again",                   // 5 same as line 1
+        std::string(50, 'N') + " C:files/games x",    // 6 name cut at 45
+        "WRAPS C:files/big x",                        // 7 wraps past 65535
+        "LONG C:" + std::string(250, 'p') + " x",     // 8 too long to open
+        "FIXED C:" + games + " with a drive letter",  // 9 right
+        "NOTFILE C:files x",                          // 10 a directory
+    };
+    std::string list;
+    for (const std::string& line : list_) list += line + "\r\n";
+    dir_.Write("areas.lst", list);
+  }
+
+  TempDir dir_;
+  std::vector<std::string> list_;
+};
+
+TEST_F(CheckRun, ShowsEachWarningOnItsLinesAndWritesNothing) {
+  const std::string before = TreeListing(dir_.path());
+  RunResult run = RunKorvenalWith({"--check"}, dir_.path());
+  EXPECT_EQ(run.exit_status, 0);
+  EXPECT_EQ(run.console, std::string(kExpectedBanner) +
+                             "Checked 10 list lines, 7 warnings; no report written.\n");
+  EXPECT_EQ(TreeListing(dir_.path()), before);
+  // Folded to 80 columns; only a word longer than a line runs past them.
+  for (const std::string& line : LinesOf(run.standard_output)) {
+    if (Columns(line) <= 80) continue;
+    EXPECT_EQ(line.find(' ', line.find_first_not_of(' ')), std::string::npos) << line;
+  }
+
+  EXPECT_EQ(Section(run.standard_output, "Warnings:"),
+            "Warnings:\n"
+            "  areas.lst, line 3: a tab inside the line; only blanks separate the name from\n"
+            "    the path, so the tab is part of the name or the path. Use blanks instead.\n"
+            "  areas.lst, line 1: a UTF-8 byte order mark (∩╗┐) at the start, which becomes\n"
+            "    part of the first name. Save the file without it, as plain text.\n"
+            "  areas.lst, line 2: no drive colon, so the path is taken from the line's first\n"
+            "    character (its name). Put a drive letter before the path, also before a host\n"
+            "    path such as C:/srv/files/games; --drive maps the letter of a moved tree.\n"
+            "  areas.lst, line 6: the name is longer than 45 characters; the report shows its\n"
+            "    first 45.\n"
+            "  areas.lst, line 8: the counter file name is too long to open; the directory\n"
+            "    counts 0. Shorten the path.\n"
+            "  areas.lst, line 7: the downloads add up to more than 65535 and are kept modulo\n"
+            "    65536 (the line above says how many were counted).\n"
+            "  areas.lst, line 5 (as line 1): names the same directory as an earlier line, so\n"
+            "    it is counted and shown twice.\n")
+      << run.standard_output;
+}
+
+TEST_F(CheckRun, ShowsWhatEachLineBecomesAndWhereItsFileIs) {
+  std::string output = RunKorvenalWith({"--check"}, dir_.path()).standard_output;
+  const std::string games = dir_.At("files/games");
+  std::string dos_games = games;
+  for (char& c : dos_games) c = c == '/' ? '\\' : c;
+  struct Row {
+    int number;
+    std::string block;
+  };
+  const Row rows[] = {
+      {1,
+       "    1  ∩╗┐DOCS                                             12\n"
+       "       C:files\\docs\\DESCRIPT.ION\n"
+       "       found: files/docs/DESCRIPT.ION\n"},
+      {2,
+       "    2  GAMES                                                0\n"
+       "       GAMES\\DESCRIPT.ION\n"
+       "       not found (no such directory on this host)\n"},
+      {3,
+       "    3  TAB<TAB>C:files\\docs                                 0\n"
+       "       C:\\DESCRIPT.ION\n"
+       "       not found: /DESCRIPT.ION\n"},
+      {4,
+       "    4  MISSPELT                                             0\n"
+       "       C:files\\gmaes\\DESCRIPT.ION\n"
+       "       not found (no such directory on this host)\n"},
+      {6, "    6  " + std::string(45, 'N') +
+              "       30\n"
+              "       C:files\\games\\DESCRIPT.ION\n"
+              "       found: files/games/descript.ion\n"},
+      {7,
+       "    7  WRAPS                                                9\n"
+       "       C:files\\big\\DESCRIPT.ION\n"
+       "       found: files/big/DESCRIPT.ION (65545 counted, kept as 9)\n"},
+      {9,
+       "    9  FIXED                                               30\n"
+       "       C:" +
+           dos_games +
+           "\\DESCRIPT.ION\n"
+           "       found: " +
+           games + "/descript.ion\n"},
+      {10,
+       "   10  NOTFILE                                              0\n"
+       "       C:files\\DESCRIPT.ION\n"
+       "       not a file: files/DESCRIPT.ION\n"},
+  };
+  for (const Row& row : rows) {
+    EXPECT_EQ(ListLineBlock(output, row.number), row.block) << output;
+  }
+}
+
+TEST_F(CheckRun, AgreesWithARunOnEveryCount) {
+  RunResult check = RunKorvenalWith({"--check"}, dir_.path());
+  RunResult run = RunKorvenalIn(dir_.path());
+  ASSERT_EQ(run.exit_status, 0) << run.console;
+  std::vector<RankedRow> ranked = RankingShown(check.standard_output);
+  EXPECT_EQ(ranked.size(), 5u) << check.standard_output;
+  // The check shows the names in UTF-8, the report has them in code page 437.
+  for (RankedRow& row : ranked) {
+    if (row.name.rfind("∩╗┐", 0) == 0) row.name = "\xEF\xBB\xBF" + row.name.substr(9);
+  }
+  EXPECT_EQ(ReadWholeFile(dir_.At("TOP.ANS")), ReportOfRanking(ranked));
+}
+
+TEST(CheckExample, AgreesWithARunOnTheBundledExample) {
+  TempDir dir;
+  std::filesystem::copy(std::string(KORVENAL_SOURCE_DIR) + "/examples", dir.path(),
+                        std::filesystem::copy_options::recursive);
+  RunResult check = RunKorvenalWith({"--check"}, dir.path());
+  EXPECT_EQ(check.exit_status, 0);
+  EXPECT_FALSE(FileExists(dir.At("TOPDL.ANS")));
+  RunResult run = RunKorvenalIn(dir.path());
+  ASSERT_EQ(run.exit_status, 0) << run.console;
+  std::vector<RankedRow> ranked = RankingShown(check.standard_output);
+  EXPECT_EQ(ranked.size(), 10u) << check.standard_output;
+  EXPECT_EQ(ReadWholeFile(dir.At("TOPDL.ANS")), ReportOfRanking(ranked));
+}
+
+// Written by a Linux editor: LF line ends. The configuration's first line,
+// a comment, swallows both keys, so the list comes from the standard input,
+// here a terminal: the check says so before it waits, and the end-of-file key
+// ends the list.
+TEST(CheckLineFeeds, WarnsOfLineFeedsAndOfTheTerminalBeforeItWaits) {
+  TempDir dir;
+  dir.Write("KORVENAL.CFG", "/ settings\nDIRFILE: areas.lst\nANSIFILE: top.ans\n");
+  dir.Write("areas.lst", "DOCS C:files/docs x\nGAMES C:files/games x\n");
+  int terminal, device;
+  ASSERT_EQ(openpty(&terminal, &device, nullptr, nullptr, nullptr), 0);
+  int out[2], err[2];
+  ASSERT_EQ(pipe(out), 0);
+  ASSERT_EQ(pipe(err), 0);
+  pid_t child = fork();
+  if (child == 0) {
+    dup2(device, STDIN_FILENO);
+    dup2(out[1], STDOUT_FILENO);
+    dup2(err[1], STDERR_FILENO);
+    for (int fd : {terminal, device, out[0], out[1], err[0], err[1]}) close(fd);
+    if (chdir(dir.path().c_str()) != 0) _exit(126);
+    execl(KORVENAL_BINARY, KORVENAL_BINARY, "--check", nullptr);
+    _exit(127);
+  }
+  for (int fd : {device, out[1], err[1]}) close(fd);
+  std::string output;
+  bool asked = false;
+  char chunk[4096];
+  while (true) {
+    pollfd wait_for = {out[0], POLLIN, 0};
+    if (poll(&wait_for, 1, 10000) <= 0) break;  // a hang fails below
+    ssize_t got = read(out[0], chunk, sizeof chunk);
+    if (got <= 0) break;
+    output.append(chunk, static_cast<size_t>(got));
+    if (!asked && output.find("Type its lines") != std::string::npos) {
+      asked = true;
+      ASSERT_EQ(write(terminal, "\x04", 1), 1);
+    }
+  }
+  std::string console;
+  for (ssize_t got; (got = read(err[0], chunk, sizeof chunk)) > 0;) {
+    console.append(chunk, static_cast<size_t>(got));
+  }
+  if (!asked) kill(child, SIGKILL);
+  int status = 0;
+  waitpid(child, &status, 0);
+  for (int fd : {terminal, out[0], err[0]}) close(fd);
+
+  EXPECT_TRUE(asked) << output;
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_EQ(console, std::string(kExpectedBanner) +
+                         "Checked 0 list lines, 2 warnings; no report written.\n");
+  EXPECT_NE(output.find("Directory list from the standard input\n"
+                        "Warning: the list is read from the terminal, as KORVENAL.CFG names none\n"
+                        "  (DIRFILE:). Type its lines and end with the end-of-file key (Ctrl-D), "
+                        "or stop\n  with Ctrl-C.\n"),
+            std::string::npos)
+      << output;
+  EXPECT_NE(output.find("  KORVENAL.CFG, line 1: line feeds (LF) without carriage returns, so "
+                        "the file\n    reads as one line and a comment or the first key swallows "
+                        "the rest. Convert\n    it to CR LF line ends: unix2dos KORVENAL.CFG (or "
+                        "sed -i 's/$/\\r/'\n    KORVENAL.CFG).\n"),
+            std::string::npos)
+      << output;
+  EXPECT_FALSE(FileExists(dir.At("TOP.ANS")));
+}
+
+TEST(CheckLineFeeds, ListWithLineFeedsReadsAsOneLine) {
+  TempDir dir;
+  dir.Write("KORVENAL.CFG", kConfig);
+  dir.Write("areas.lst", "DOCS C:files/docs x\nGAMES C:files/games x\n");
+  dir.Write("files/docs/DESCRIPT.ION", "@d4");
+  RunResult run = RunKorvenalWith({"--check"}, dir.path());
+  EXPECT_EQ(ListLineBlock(run.standard_output, 1),
+            "    1  DOCS                                                 4\n"
+            "       C:files\\docs\\DESCRIPT.ION\n"
+            "       found: files/docs/DESCRIPT.ION\n");
+  EXPECT_EQ(Section(run.standard_output, "Warnings:"),
+            "Warnings:\n"
+            "  areas.lst, line 1: line feeds (LF) without carriage returns, so the list reads\n"
+            "    as one line: one directory. Convert it to CR LF line ends: unix2dos\n"
+            "    areas.lst (or sed -i 's/$/\\r/' areas.lst).\n");
+  EXPECT_EQ(run.console,
+            std::string(kExpectedBanner) + "Checked 1 list line, 1 warning; no report written.\n");
+}
+
+// Whatever ends a run ends the check the same way, with the same console
+// line and exit status, and the check leaves the tree as it was.
+TEST(CheckEnding, EndsAsARunWouldAndTouchesNothing) {
+  struct Row {
+    const char* label;
+    std::map<std::string, std::string> files;  // "/" at the end: a directory
+    std::string console_end;
+    int exit_status;
+  };
+  const std::string list = "DOCS C:docs x\r\n";
+  const Row rows[] = {
+      {"no configuration", {}, "Error: KORVENAL.CFG not found!\n", 1},
+      {"no list", {{"KORVENAL.CFG", kConfig}}, "Error: AREAS.LST not found!\n", 1},
+      {"report in a missing directory",
+       {{"KORVENAL.CFG", "DIRFILE: areas.lst\r\nANSIFILE: nodir\\top.ans\r\n"},
+        {"areas.lst", list}},
+       "Error: Bad filename: NODIR\\TOP.ANS\n",
+       1},
+      {"report is a directory",
+       {{"KORVENAL.CFG", kConfig}, {"areas.lst", list}, {"top.ans/", ""}},
+       "Error: Bad filename: TOP.ANS\n",
+       1},
+      {"report replaced",
+       {{"KORVENAL.CFG", kConfig}, {"areas.lst", list}, {"top.ans", kOldReport}},
+       "",
+       0},
+      {"report on the standard output",
+       {{"KORVENAL.CFG", "DIRFILE: areas.lst\r\n"}, {"areas.lst", list}},
+       "",
+       0},
+  };
+  for (const Row& row : rows) {
+    TempDir dir;
+    for (const auto& [name, content] : row.files) {
+      if (name.back() == '/') {
+        dir.MakeDir(name);
+      } else {
+        dir.Write(name, content);
+      }
+    }
+    dir.Write("docs/DESCRIPT.ION", "@d1");
+    const std::string before = TreeListing(dir.path());
+    RunResult check = RunKorvenalWith({"--check"}, dir.path());
+    EXPECT_EQ(TreeListing(dir.path()), before) << row.label;
+    RunResult run = RunKorvenalIn(dir.path());
+    EXPECT_EQ(check.exit_status, row.exit_status) << row.label;
+    EXPECT_EQ(run.exit_status, row.exit_status) << row.label;
+    if (row.exit_status != 0) {
+      EXPECT_EQ(check.console, std::string(kExpectedBanner) + row.console_end) << row.label;
+      EXPECT_EQ(run.console, check.console) << row.label;
+    } else {
+      EXPECT_EQ(check.console, std::string(kExpectedBanner) +
+                                   "Checked 1 list line, 0 warnings; no report written.\n")
+          << row.label;
+    }
+  }
+}
+
+TEST(CheckDrive, ShowsTheFilesBelowTheMappedDirectory) {
+  TempDir dir;
+  dir.Write("work/KORVENAL.CFG", "DIRFILE: C:\\BBS\\AREAS.LST\r\nANSIFILE: C:\\BBS\\TOP.ANS\r\n");
+  dir.Write("srv/bbs/areas.lst", "DOCS C:\\FILES\\DOCS x\r\n");
+  dir.Write("srv/files/docs/descript.ion", "@d3");
+  RunResult run = RunKorvenalWith({"--drive", "c=" + dir.At("srv"), "--check"}, dir.At("work"));
+  EXPECT_EQ(run.exit_status, 0) << run.console;
+  // Where the lines fold depends on the temporary directory's name.
+  EXPECT_EQ(Unfolded(Section(run.standard_output, "Configuration")),
+            "Configuration KORVENAL.CFG\n"
+            "  DIRFILE: C:\\BBS\\AREAS.LST (line 1) is " +
+                dir.At("srv/bbs/areas.lst") +
+                "\n"
+                "  ANSIFILE: C:\\BBS\\TOP.ANS (line 2) is " +
+                dir.At("srv/bbs/TOP.ANS") + "\n");
+  EXPECT_EQ(ListLineBlock(run.standard_output, 1),
+            "    1  DOCS                                                 3\n"
+            "       C:\\FILES\\DOCS\\DESCRIPT.ION\n"
+            "       found: " +
+                dir.At("srv/files/docs/descript.ion") + "\n");
+  EXPECT_FALSE(FileExists(dir.At("srv/bbs/TOP.ANS")));
+}
+
+}  // namespace
