@@ -199,7 +199,7 @@ void LineDone(const ListLineSeen& seen) {
   }
   if (seen.counted > 0xFFFF) {
     PlainAppend(" (");
-    PlainAppendNumber(static_cast<long long>(seen.counted), 0);
+    PlainAppendNumber(seen.counted, 0);
     PlainAppend(" counted, kept as ");
     PlainAppendNumber(seen.downloads, 0);
     PlainAppend(")");
@@ -222,7 +222,7 @@ void ShowRanking() {
     return;
   }
   PlainAppend("Ranking as the report shows it, ");
-  PlainAppendNumber(TotalDownloads, 0);
+  PlainAppendNumber(static_cast<uint64_t>(TotalDownloads), 0);
   PlainAppend(" downloads in all:");
   PlainEndLine();
   PlainAppend(" Rank  Name");
@@ -232,7 +232,8 @@ void ShowRanking() {
   for (int16_t rank = 1; rank <= DirCount; ++rank) {
     const DirEntry& entry = Row(rank);
     ShowNameAndCount(static_cast<uint32_t>(rank), entry.Name, entry.Downloads);
-    PlainAppendNumber(BarLength(entry.Downloads, TotalDownloads), kBarColumns);
+    PlainAppendNumber(static_cast<uint64_t>(BarLength(entry.Downloads, TotalDownloads)),
+                      kBarColumns);
     PlainEndLine();
   }
 }

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "host/drive_map.h"
 #include "gtest/gtest.h"
+#include "host/drive_map.h"
 #include "support/temp_dir.h"
 
 namespace {

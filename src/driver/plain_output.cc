@@ -1,8 +1,8 @@
 #include "driver/plain_output.h"
 
-#include <cstdio>
 #include <cstring>
 
+#include "host/host.h"
 #include "text/cp437.h"
 
 namespace {
@@ -11,16 +11,32 @@ constexpr size_t kLineSize = 8192;
 char line[kLineSize];
 size_t line_length = 0;
 
-// The standard output's buffer is fixed storage, not the library's heap.
+// What waits to be handed to the standard output.
 char output_buffer[16 * 1024];
-bool output_prepared = false;
+size_t output_length = 0;
+
+void HandOver() {
+  const char* next = output_buffer;
+  while (output_length > 0) {
+    size_t put = 0;
+    // Nobody may be reading the text; losing it ends nothing a run does.
+    if (HostWrite(HostStandardOutput(), next, output_length, put) != 0 || put == 0) break;
+    next += put;
+    output_length -= put;
+  }
+  output_length = 0;
+}
 
 void Put(const char* bytes, size_t size) {
-  if (!output_prepared) {
-    std::setvbuf(stdout, output_buffer, _IOFBF, sizeof output_buffer);
-    output_prepared = true;
+  while (size > 0) {
+    if (output_length == sizeof output_buffer) HandOver();
+    size_t room = sizeof output_buffer - output_length;
+    size_t taken = size < room ? size : room;
+    std::memcpy(output_buffer + output_length, bytes, taken);
+    output_length += taken;
+    bytes += taken;
+    size -= taken;
   }
-  std::fwrite(bytes, 1, size, stdout);
 }
 
 bool IsContinuationByte(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
@@ -68,9 +84,9 @@ bool AppendedByName(unsigned char byte) {
   } else if (byte == 0x1B) {
     PlainAppend("<ESC>");
   } else if (byte < 0x20 || byte == 0x7F) {
-    char name[8];
-    std::snprintf(name, sizeof name, "<0x%02X>", byte);
-    PlainAppend(name);
+    constexpr char kHexDigits[] = "0123456789ABCDEF";
+    const char name[] = {'<', '0', 'x', kHexDigits[byte >> 4], kHexDigits[byte & 0xF], '>'};
+    PlainAppend({name, sizeof name});
   } else {
     return false;
   }
@@ -100,11 +116,15 @@ void PlainPadTo(int columns) {
   for (; used < columns; ++used) PlainAppend(" ");
 }
 
-void PlainAppendNumber(long long value, int columns) {
-  char digits[24];
-  int length = std::snprintf(digits, sizeof digits, "%lld", value);
+void PlainAppendNumber(uint64_t value, int columns) {
+  char digits[20];
+  int length = 0;
+  do {
+    digits[sizeof digits - 1 - length++] = static_cast<char>('0' + value % 10);
+    value /= 10;
+  } while (value != 0);
   for (int i = length; i < columns; ++i) PlainAppend(" ");
-  PlainAppend({digits, static_cast<size_t>(length)});
+  PlainAppend({digits + sizeof digits - length, static_cast<size_t>(length)});
 }
 
 void PlainEndLine(int indent) {
@@ -122,4 +142,4 @@ void PlainEndLine(int indent) {
   line_length = 0;
 }
 
-void PlainFlush() { std::fflush(stdout); }
+void PlainFlush() { HandOver(); }

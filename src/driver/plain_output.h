@@ -4,6 +4,7 @@
 #ifndef KORVENAL_DRIVER_PLAIN_OUTPUT_H_
 #define KORVENAL_DRIVER_PLAIN_OUTPUT_H_
 
+#include <cstdint>
 #include <string_view>
 
 #include "text/short_text.h"
@@ -25,7 +26,7 @@ void PlainAppendHost(std::string_view utf8);
 void PlainPadTo(int columns);
 
 // Appends `value` right-aligned in `columns` (0: as long as it is).
-void PlainAppendNumber(long long value, int columns);
+void PlainAppendNumber(uint64_t value, int columns);
 
 // Ends the line: written whole when it fits, otherwise folded at the last
 // blank that keeps a piece within 80 columns (at the next blank when a word
