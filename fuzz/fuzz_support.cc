@@ -4,6 +4,10 @@
 #include <ftw.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#if defined(__linux__)
+#include <linux/magic.h>
+#include <sys/vfs.h>
+#endif
 
 #include <cerrno>
 #include <cstdio>
@@ -22,6 +26,30 @@ void RemoveScratchDirectory() {
   nftw(scratch_directory.c_str(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS);
 }
 
+// True where files live in memory only. A fuzz target writes its input to a
+// file for every execution, millions of times a minute: on a disk that costs
+// gigabytes of writes and makes the disk, not the code, set the pace.
+bool IsInMemory(const char* directory) {
+#if defined(__linux__)
+  struct statfs info;
+  if (statfs(directory, &info) != 0) return false;
+  return info.f_type == TMPFS_MAGIC || info.f_type == RAMFS_MAGIC;
+#else
+  (void)directory;
+  return false;
+#endif
+}
+
+// $TMPDIR when it is in memory, else /dev/shm when that is, else $TMPDIR or
+// /tmp wherever they are.
+std::string ScratchBase() {
+  const char* tmpdir = std::getenv("TMPDIR");
+  std::string fallback = tmpdir && *tmpdir ? tmpdir : "/tmp";
+  if (IsInMemory(fallback.c_str())) return fallback;
+  if (IsInMemory("/dev/shm") && access("/dev/shm", W_OK | X_OK) == 0) return "/dev/shm";
+  return fallback;
+}
+
 [[noreturn]] void FailHost(const char* what, const std::string& path) {
   std::fprintf(stderr, "fuzz support: %s %s failed: %s\n", what, path.c_str(),
                std::strerror(errno));
@@ -37,8 +65,7 @@ void FailProperty(const char* condition, const char* file, int line) {
 
 void EnterScratchDirectory() {
   if (!scratch_directory.empty()) return;
-  const char* base = std::getenv("TMPDIR");
-  std::string pattern = std::string(base && *base ? base : "/tmp") + "/korvenal-fuzz-XXXXXX";
+  std::string pattern = ScratchBase() + "/korvenal-fuzz-XXXXXX";
   if (mkdtemp(pattern.data()) == nullptr) FailHost("mkdtemp", pattern);
   scratch_directory = pattern;
   if (chdir(scratch_directory.c_str()) != 0) FailHost("chdir", scratch_directory);

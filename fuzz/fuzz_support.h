@@ -16,9 +16,11 @@
 
 [[noreturn]] void FailProperty(const char* condition, const char* file, int line);
 
-// Makes a fresh directory under $TMPDIR (or /tmp) and makes it the current
-// directory; it is removed with its contents when the process exits normally.
-// Calls after the first change nothing.
+// Makes a fresh directory in memory and makes it the current directory: under
+// $TMPDIR when that is a RAM-backed file system, else under /dev/shm, else (on
+// a host without either) under $TMPDIR or /tmp on the disk. It is removed with
+// its contents when the process exits normally. Calls after the first change
+// nothing.
 void EnterScratchDirectory();
 
 // Absolute path of the scratch directory.
