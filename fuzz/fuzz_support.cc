@@ -26,29 +26,32 @@ void RemoveScratchDirectory() {
   nftw(scratch_directory.c_str(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS);
 }
 
-// True where files live in memory only. A fuzz target writes its input to a
-// file for every execution, millions of times a minute: on a disk that costs
-// gigabytes of writes and makes the disk, not the code, set the pace.
-bool IsInMemory(const char* directory) {
+}  // namespace
+
+// A fuzz target writes its input to a file for every execution, up to a
+// million times a minute: on a disk that dirties gigabytes and makes the
+// disk, not the code, set the pace.
+bool IsInMemory(const std::string& directory) {
 #if defined(__linux__)
   struct statfs info;
-  if (statfs(directory, &info) != 0) return false;
-  return info.f_type == TMPFS_MAGIC || info.f_type == RAMFS_MAGIC;
+  if (statfs(directory.c_str(), &info) != 0) return false;
+  bool ram_backed = info.f_type == TMPFS_MAGIC || info.f_type == RAMFS_MAGIC;
+  return ram_backed && access(directory.c_str(), W_OK | X_OK) == 0;
 #else
   (void)directory;
   return false;
 #endif
 }
 
-// $TMPDIR when it is in memory, else /dev/shm when that is, else $TMPDIR or
-// /tmp wherever they are.
 std::string ScratchBase() {
   const char* tmpdir = std::getenv("TMPDIR");
   std::string fallback = tmpdir && *tmpdir ? tmpdir : "/tmp";
-  if (IsInMemory(fallback.c_str())) return fallback;
-  if (IsInMemory("/dev/shm") && access("/dev/shm", W_OK | X_OK) == 0) return "/dev/shm";
+  if (IsInMemory(fallback)) return fallback;
+  if (IsInMemory("/dev/shm")) return "/dev/shm";
   return fallback;
 }
+
+namespace {
 
 [[noreturn]] void FailHost(const char* what, const std::string& path) {
   std::fprintf(stderr, "fuzz support: %s %s failed: %s\n", what, path.c_str(),

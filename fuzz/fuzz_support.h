@@ -16,12 +16,18 @@
 
 [[noreturn]] void FailProperty(const char* condition, const char* file, int line);
 
-// Makes a fresh directory in memory and makes it the current directory: under
-// $TMPDIR when that is a RAM-backed file system, else under /dev/shm, else (on
-// a host without either) under $TMPDIR or /tmp on the disk. It is removed with
-// its contents when the process exits normally. Calls after the first change
-// nothing.
+// Makes a fresh directory under ScratchBase() and makes it the current
+// directory; it is removed with its contents when the process exits normally.
+// Calls after the first change nothing.
 void EnterScratchDirectory();
+
+// The directory the scratch directory is made in: $TMPDIR when that is on a
+// RAM-backed file system (tmpfs, ramfs), else /dev/shm when that is, else
+// $TMPDIR or /tmp wherever they are (always so off Linux).
+std::string ScratchBase();
+
+// True when `directory` is on a RAM-backed file system and may be written.
+bool IsInMemory(const std::string& directory);
 
 // Absolute path of the scratch directory.
 const std::string& ScratchDirectory();
