@@ -12,11 +12,11 @@
 
 #include "collect/dir_table.h"
 #include "collect/scan_counter_file.h"
-#include "driver/program_state.h"
 #include "files/failure.h"
 #include "files/text_file.h"
 #include "fuzz_support.h"
 #include "reference.h"
+#include "support/program_state.h"
 
 namespace {
 

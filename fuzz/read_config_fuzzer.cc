@@ -6,10 +6,10 @@
 #include <string_view>
 
 #include "config/read_config.h"
-#include "driver/program_state.h"
 #include "files/failure.h"
 #include "fuzz_support.h"
 #include "reference.h"
+#include "support/program_state.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   EnterScratchDirectory();

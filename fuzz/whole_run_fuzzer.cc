@@ -27,14 +27,15 @@
 #include "collect/dir_table.h"
 #include "collect/read_dir_list.h"
 #include "config/read_config.h"
-#include "driver/program_state.h"
-#include "driver/version.h"
+#include "console/version.h"
 #include "files/failure.h"
 #include "fuzz_support.h"
 #include "host/host_names.h"
 #include "rank/rank_directories.h"
+#include "rank/ranking.h"
 #include "reference.h"
 #include "report/write_ansi_report.h"
+#include "support/program_state.h"
 
 namespace {
 

@@ -24,4 +24,7 @@ inline DirEntry& Row(int16_t number) { return DirTable[number - 1]; }
 // Removes the rows whose Downloads is 0; the others close up in list order.
 void RemoveRowsWithoutDownloads();
 
+// An empty table of zero rows, as at the start.
+void ResetDirTable();
+
 #endif  // KORVENAL_COLLECT_DIR_TABLE_H_

@@ -2,11 +2,13 @@
 
 #include "collect/dir_table.h"
 #include "collect/scan_counter_file.h"
-#include "config/read_config.h"
-#include "driver/driver.h"
+#include "config/file_names.h"
+#include "console/fail_with.h"
 #include "files/failure.h"
 
 CollectWatcher CollectWatch;
+
+InputFile ListFile;
 
 namespace {
 
@@ -100,4 +102,9 @@ void ReadDirList() {
   }
   CloseFile(ListFile);
   TakeFailure();  // the list was only read: a failed close loses nothing
+}
+
+void ResetDirList() {
+  ResetFile(ListFile);
+  CollectWatch = CollectWatcher{};
 }

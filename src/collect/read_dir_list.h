@@ -8,7 +8,7 @@
 #include "files/text_file.h"
 #include "text/short_text.h"
 
-extern TextFile ListFile;
+extern InputFile ListFile;
 
 struct DirLine {
   ShortText<> name;        // before the cut to a Name's capacity
@@ -57,5 +57,8 @@ struct CollectWatcher {
   void (*line_done)(const ListLineSeen& seen) = nullptr;
 };
 extern CollectWatcher CollectWatch;
+
+// The list file unbound and no watcher, as at the start.
+void ResetDirList();
 
 #endif  // KORVENAL_COLLECT_READ_DIR_LIST_H_

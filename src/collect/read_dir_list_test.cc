@@ -8,10 +8,10 @@
 #include "collect/dir_table.h"
 #include "collect/scan_counter_file.h"
 #include "config/read_config.h"
-#include "driver/program_state.h"
 #include "files/failure.h"
 #include "gtest/gtest.h"
 #include "rank/rank_directories.h"
+#include "support/program_state.h"
 #include "support/temp_dir.h"
 
 namespace {

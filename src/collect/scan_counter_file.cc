@@ -1,10 +1,12 @@
 #include "collect/scan_counter_file.h"
 
 #include "collect/dir_table.h"
-#include "driver/driver.h"
+#include "console/fail_with.h"
 #include "files/failure.h"
 
 CounterScanSeen LastCounterScan;
+
+InputFile CounterFile;
 
 void ScanCounterFile(const ShortText<>& name, int16_t row) {
   BindFile(CounterFile, name);
@@ -37,4 +39,9 @@ void ScanCounterFile(const ShortText<>& name, int16_t row) {
   CloseFile(CounterFile);
   TakeFailure();  // the file was only read: a failed close loses nothing
   if (read_failure != 0) FailWith(JoinText("Read error: ", name));
+}
+
+void ResetCounterScan() {
+  ResetFile(CounterFile);
+  LastCounterScan = CounterScanSeen{};
 }

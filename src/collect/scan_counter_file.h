@@ -8,7 +8,7 @@
 #include "files/text_file.h"
 #include "text/short_text.h"
 
-extern TextFile CounterFile;
+extern InputFile CounterFile;
 
 // Adds the low 16 bits of every positive counter in the file `name` to the
 // Downloads of row `row`, modulo 65536, up to the end or the first Ctrl-Z.
@@ -25,5 +25,8 @@ struct CounterScanSeen {
   uint64_t counted = 0;
 };
 extern CounterScanSeen LastCounterScan;
+
+// The description file unbound and nothing seen, as at the start.
+void ResetCounterScan();
 
 #endif  // KORVENAL_COLLECT_SCAN_COUNTER_FILE_H_

@@ -3,9 +3,9 @@
 #include <string>
 
 #include "collect/dir_table.h"
-#include "driver/program_state.h"
 #include "files/failure.h"
 #include "gtest/gtest.h"
+#include "support/program_state.h"
 #include "support/temp_dir.h"
 
 namespace {

@@ -5,9 +5,9 @@
 
 #include "collect/dir_table.h"
 #include "collect/scan_counter_file.h"
-#include "driver/program_state.h"
 #include "files/failure.h"
 #include "gtest/gtest.h"
+#include "support/program_state.h"
 #include "support/temp_dir.h"
 
 namespace {

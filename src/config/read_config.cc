@@ -1,9 +1,13 @@
 #include "config/read_config.h"
 
-#include "driver/driver.h"
+#include "console/fail_with.h"
 #include "files/failure.h"
 
 void (*ConfigLineWatch)(const ConfigLineSeen& seen) = nullptr;
+
+ShortText<kNameCapacity> DirFile;
+ShortText<kNameCapacity> AnsiFile;
+InputFile ConfigFile;
 
 namespace {
 
@@ -50,4 +54,11 @@ void ReadConfig() {
   }
   CloseFile(ConfigFile);
   StopOnFailure("ReadConfig/CloseFile");
+}
+
+void ResetConfig() {
+  DirFile = ShortText<kNameCapacity>();
+  AnsiFile = ShortText<kNameCapacity>();
+  ResetFile(ConfigFile);
+  ConfigLineWatch = nullptr;
 }

@@ -5,14 +5,10 @@
 
 #include <cstdint>
 
+#include "config/file_names.h"
 #include "files/text_file.h"
-#include "text/short_text.h"
 
-// Upper case, leading blanks removed; empty when the configuration sets none,
-// which stands for the standard input (list) or output (report).
-extern ShortText<kNameCapacity> DirFile;
-extern ShortText<kNameCapacity> AnsiFile;
-extern TextFile ConfigFile;
+extern InputFile ConfigFile;
 
 // Reads KORVENAL.CFG whole: lines starting with "/" and empty lines are
 // skipped; in every other line, upper-cased, the first "DIRFILE:" and the first
@@ -33,5 +29,9 @@ struct ConfigLineSeen {
 // When set, ReadConfig hands it every line it reads, comments and empty
 // lines included, after the line has had its effect. A run leaves it unset.
 extern void (*ConfigLineWatch)(const ConfigLineSeen& seen);
+
+// Both names empty, the configuration file unbound and no line watcher, as
+// at the start.
+void ResetConfig();
 
 #endif  // KORVENAL_CONFIG_READ_CONFIG_H_

@@ -2,10 +2,10 @@
 
 #include <string>
 
-#include "driver/console.h"
-#include "driver/program_state.h"
+#include "console/console.h"
 #include "files/failure.h"
 #include "gtest/gtest.h"
+#include "support/program_state.h"
 #include "support/temp_dir.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include "driver/plain_output.h"
 #include "files/failure.h"
 #include "host/host_names.h"
-#include "rank/rank_directories.h"
+#include "rank/ranking.h"
 #include "report/write_ansi_report.h"
 
 namespace {

@@ -1,14 +1,12 @@
 #include "driver/driver.h"
 
-#include <cstdlib>
-
 #include "collect/read_dir_list.h"
 #include "config/read_config.h"
+#include "console/console.h"
+#include "console/version.h"
 #include "driver/check.h"
-#include "driver/console.h"
 #include "driver/help.h"
 #include "driver/options.h"
-#include "driver/version.h"
 #include "rank/rank_directories.h"
 #include "report/write_ansi_report.h"
 
@@ -76,9 +74,4 @@ int RunKorvenal(int argc, const char* const* argv) {
       break;
   }
   return RefuseCommandLine(command.problem);
-}
-
-void FailWith(const ShortText<>& message) {
-  WriteConsoleStatement(LineEnd::kYes, "Error: ", message);
-  std::_Exit(kFailWithExitStatus);
 }

@@ -5,6 +5,8 @@
 #include "host/host.h"
 #include "text/short_text.h"
 
+uint16_t PendingFailure = 0;
+
 void RaiseFailure(uint16_t code) {
   if (PendingFailure == 0) PendingFailure = code;
 }

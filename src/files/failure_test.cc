@@ -10,9 +10,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "driver/program_state.h"
 #include "files/text_file.h"
 #include "gtest/gtest.h"
+#include "support/program_state.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -21,7 +21,7 @@ class Failures : public ::testing::Test {
  protected:
   void SetUp() override { ResetProgramState(); }
   TempDir dir_;
-  TextFile file_;
+  InputFile file_;
 };
 
 void RedirectStandardOutput(const std::string& path) {
@@ -34,11 +34,11 @@ void RedirectStandardOutput(const std::string& path) {
 // statement on /dev/full.
 void StopOnAFullDevice(const std::string& report, const std::string& captured) {
   RedirectStandardOutput(captured);
-  TextFile buffered;
+  OutputFile buffered;
   BindFile(buffered, ShortText<>(report));
   OpenWrite(buffered);
   WriteText(buffered, "still in the buffer");
-  TextFile full;
+  OutputFile full;
   BindFile(full, "/dev/full");
   OpenWrite(full);
   if (TakeFailure() != 0) std::_Exit(1);
@@ -59,7 +59,7 @@ TEST_F(Failures, StrictWriteOnAFullDeviceStopsWith101) {
 
 void StopOnAMissingFile(const std::string& missing, const std::string& captured) {
   RedirectStandardOutput(captured);
-  TextFile file;
+  InputFile file;
   BindFile(file, ShortText<>(missing));
   OpenRead(file);
   StopOnFailure("ReadConfig/open");
@@ -137,7 +137,7 @@ void OpenWithNoDescriptorLeft(const std::string& path) {
   setrlimit(RLIMIT_NOFILE, &limit);
   while (open("/dev/null", O_RDONLY) >= 0) {
   }
-  TextFile file;
+  InputFile file;
   BindFile(file, ShortText<>(path));
   OpenRead(file);
   std::_Exit(TakeFailure());
@@ -156,7 +156,7 @@ void WriteToABrokenPipe() {
   if (pipe(ends) != 0) std::_Exit(1);
   close(ends[0]);
   dup2(ends[1], STDOUT_FILENO);
-  TextFile file;
+  InputFile file;
   BindFile(file, "");
   OpenWrite(file);
   WriteText(file, "lost");

@@ -21,7 +21,7 @@ void FindCtrlZ(TextFile& file) {
 bool Refill(TextFile& file) {
   if (file.reached_end) return false;
   size_t got = 0;
-  if (uint16_t failure = HostRead(file.handle, file.buffer, kReadBufferSize, got)) {
+  if (uint16_t failure = HostRead(file.handle, file.buffer, file.buffer_size, got)) {
     RaiseFailure(failure);
     return false;
   }
@@ -155,6 +155,11 @@ void Open(TextFile& file, FileMode mode) {
 }
 
 }  // namespace
+
+void ResetFile(TextFile& file) {
+  std::memset(file.buffer, 0, file.buffer_size);
+  file = TextFile(file.buffer, file.buffer_size);
+}
 
 void BindFile(TextFile& file, const ShortText<>& name) {
   const void* nul = std::memchr(name.data(), '\0', name.length());

@@ -19,17 +19,21 @@ inline constexpr char kCtrlZ = '\x1A';
 inline constexpr char kCarriageReturn = '\r';
 inline constexpr char kLineFeed = '\n';
 
-// Reading fetches this much at a time: the counter scan reads every byte of
-// every description file, so this is the program's speed.
+// A file that is read fetches this much at a time: the counter scan reads
+// every byte of every description file, so this is the program's speed.
 inline constexpr size_t kReadBufferSize = 64 * 1024;
-// Writing hands over in blocks of this size; it decides which write statement
-// notices a full disk and how much of a file a failure stop leaves.
+// Writing hands over in blocks of this size, whatever the buffer; it decides
+// which write statement notices a full disk and how much of a file a failure
+// stop leaves.
 inline constexpr size_t kWriteBufferSize = 128;
 
 enum class FileMode : uint8_t { kUnbound, kClosed, kReading, kWriting };
 
-// One file of the program. All zero is an unbound file.
+// One file of the program, over a transfer buffer of fixed storage that
+// belongs to the file (InputFile, OutputFile below). It starts unbound.
 struct TextFile {
+  TextFile(char* storage, size_t size) : buffer(storage), buffer_size(size) {}
+
   ShortText<> name;
   FileMode mode = FileMode::kUnbound;
   HostHandle handle = 0;
@@ -39,9 +43,32 @@ struct TextFile {
   bool line_feed_in_line = false;  // the last ReadLine met an LF not behind a CR
   size_t position = 0;             // next unread byte, or bytes waiting to be written
   size_t end = 0;                  // bytes in the buffer when reading
-  size_t ctrl_z = 0;               // first Ctrl-Z at or after some earlier position
-  char buffer[kReadBufferSize] = {};
+  // Where the next Ctrl-Z of the buffer was last found (end when there is
+  // none); stale once position has passed it, and then searched again.
+  size_t ctrl_z = 0;
+  char* buffer;        // reads fetch buffer_size bytes at a time
+  size_t buffer_size;  // at least kWriteBufferSize
 };
+
+// A TextFile with its buffer in the same fixed storage.
+template <size_t BufferSize>
+struct BufferedTextFile : TextFile {
+  static_assert(BufferSize >= kWriteBufferSize);
+  BufferedTextFile() : TextFile(storage, BufferSize) {}
+  BufferedTextFile(const BufferedTextFile&) = delete;
+  BufferedTextFile& operator=(const BufferedTextFile&) = delete;
+
+  char storage[BufferSize];
+};
+
+// A file the program reads. It can be written as well.
+using InputFile = BufferedTextFile<kReadBufferSize>;
+// A file the program only writes: one block of kWriteBufferSize.
+using OutputFile = BufferedTextFile<kWriteBufferSize>;
+
+// Returns `file` to unbound with an empty buffer, as at the start of a run.
+// A file still open is not closed: its handle stays with the host.
+void ResetFile(TextFile& file);
 
 // Binds `name` (its bytes up to the first NUL) and leaves the file closed.
 // Never fails and never touches PendingFailure.
@@ -72,7 +99,9 @@ bool AtEnd(TextFile& file);
 // held an LF of its own: the mark of a file written with LF-only line ends.
 ShortText<> ReadLine(TextFile& file, int capacity = kMaxTextLength);
 
-// The next byte, whatever it is; Ctrl-Z at the end, which it never passes.
+// The next byte, whatever it is, and moves past it: a Ctrl-Z of the file is
+// returned and passed like any other byte. At the end, and while a failure is
+// pending, gives Ctrl-Z and consumes nothing.
 char ReadChar(TextFile& file);
 
 // Skips blanks and control bytes, then reads one number token of at most 32

@@ -3,10 +3,10 @@
 #include <string>
 #include <vector>
 
-#include "driver/program_state.h"
 #include "files/failure.h"
 #include "files/text_file.h"
 #include "gtest/gtest.h"
+#include "support/program_state.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -30,7 +30,7 @@ class TextFileReading : public ::testing::Test {
   }
 
   TempDir dir_;
-  TextFile file_;
+  InputFile file_;
 };
 
 TEST_F(TextFileReading, LineReaderStopsAtCrCtrlZOrTheEnd) {

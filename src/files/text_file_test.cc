@@ -9,9 +9,9 @@
 #include <functional>
 #include <string>
 
-#include "driver/program_state.h"
 #include "files/failure.h"
 #include "gtest/gtest.h"
+#include "support/program_state.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -30,8 +30,8 @@ class TextFiles : public ::testing::Test {
   }
 
   TempDir dir_;
-  TextFile file_;
-  TextFile other_;
+  InputFile file_;
+  InputFile other_;
 };
 
 TEST_F(TextFiles, BindFileKeepsUpTo255BytesEndedAtNul) {
@@ -157,7 +157,7 @@ TEST_F(TextFiles, PendingFailureMakesEveryFileIdle) {
   dir_.Write("in", "xyz\r\n");
   OpenIn(file_, "bad", FileMode::kReading);
   OpenIn(other_, "in", FileMode::kReading);
-  TextFile out;
+  OutputFile out;
   OpenIn(out, "out", FileMode::kWriting);
 
   EXPECT_EQ(ReadNumber(file_), 0);

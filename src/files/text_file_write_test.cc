@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "driver/program_state.h"
 #include "files/failure.h"
 #include "files/text_file.h"
 #include "gtest/gtest.h"
+#include "support/program_state.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -34,7 +34,7 @@ class TextFileWriting : public ::testing::Test {
  protected:
   void SetUp() override { ResetProgramState(); }
   TempDir dir_;
-  TextFile file_;
+  OutputFile file_;
 };
 
 TEST_F(TextFileWriting, HandsOverWhole128ByteBlocksAndTheRestAtClose) {
@@ -71,7 +71,7 @@ void WriteStatementsUnderSizeLimit(const std::string& report, const std::string&
   getrlimit(RLIMIT_FSIZE, &size_limit);
   size_limit.rlim_cur = limit;
   setrlimit(RLIMIT_FSIZE, &size_limit);
-  TextFile file;
+  OutputFile file;
   BindFile(file, ShortText<>(report));
   OpenWrite(file);
   if (TakeFailure() != 0) std::_Exit(1);

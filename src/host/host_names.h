@@ -36,4 +36,7 @@ enum class HostEntryKind { kMissing, kFile, kDirectory, kOther };
 // What the host path `name` names now, links followed.
 HostEntryKind KindOfHostEntry(const HostName& name);
 
+// Forgets every kept directory listing, as at the start of a run.
+void ResetHostNames();
+
 #endif  // KORVENAL_HOST_HOST_NAMES_H_

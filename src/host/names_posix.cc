@@ -88,6 +88,8 @@ constexpr int kListingsKept = 4;
 constexpr time_t kSettledSeconds = 3;
 Listing listings[kListingsKept];
 unsigned listing_uses = 0;
+// Where a directory's listing is read to, a part at a time.
+alignas(dirent64) char read_records[32 * 1024];
 
 bool SameTime(const timespec& a, const timespec& b) {
   return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
@@ -135,9 +137,9 @@ Listing* SlotForListing(const struct stat& info) {
 uint16_t ReadAndMatch(int handle, const ShortText<>& wanted, char (&found)[256]) {
   struct stat info;
   Listing* kept = fstat(handle, &info) == 0 ? SlotForListing(info) : nullptr;
-  alignas(dirent64) static char records[32 * 1024];
+  char* records = read_records;
   for (;;) {
-    ssize_t got = getdents64(handle, records, sizeof records);
+    ssize_t got = getdents64(handle, records, sizeof read_records);
     if (got == 0) break;
     if (got < 0) {
       if (RetryAfterInterrupt(errno)) continue;
@@ -262,4 +264,10 @@ HostEntryKind KindOfHostEntry(const HostName& name) {
   if (stat(name.path, &info) != 0) return HostEntryKind::kMissing;
   if (S_ISREG(info.st_mode)) return HostEntryKind::kFile;
   return S_ISDIR(info.st_mode) ? HostEntryKind::kDirectory : HostEntryKind::kOther;
+}
+
+void ResetHostNames() {
+  for (Listing& listing : listings) listing = Listing{};
+  listing_uses = 0;
+  std::memset(read_records, 0, sizeof read_records);
 }

@@ -2,12 +2,12 @@
 
 #include <string>
 
-#include "driver/program_state.h"
 #include "files/failure.h"
 #include "files/text_file.h"
 #include "gtest/gtest.h"
 #include "host/drive_map.h"
 #include "host/host_names.h"
+#include "support/program_state.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -167,7 +167,7 @@ TEST(DriveMap, MapsEachLetterOnceAndOnlyToADirectory) {
 }
 
 TEST_F(HostNames, OpenWriteCreatesTheFileAsSpelled) {
-  TextFile file;
+  InputFile file;
   BindFile(file, ShortText<>(DosForm(dir_.path()) + "\\DOCS\\TOP.ANS"));
   OpenWrite(file);
   ASSERT_EQ(TakeFailure(), 0);

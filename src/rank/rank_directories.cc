@@ -3,6 +3,9 @@
 #include <utility>
 
 #include "collect/dir_table.h"
+#include "rank/ranking.h"
+
+int32_t TotalDownloads = 0;
 
 namespace {
 
@@ -28,3 +31,5 @@ void RankDirectories() {
   TotalDownloads = 0;
   for (int16_t r = 1; r <= DirCount; ++r) TotalDownloads += Row(r).Downloads;
 }
+
+void ResetRanking() { TotalDownloads = 0; }

@@ -5,8 +5,9 @@
 #include <vector>
 
 #include "collect/dir_table.h"
-#include "driver/program_state.h"
 #include "gtest/gtest.h"
+#include "rank/ranking.h"
+#include "support/program_state.h"
 
 namespace {
 

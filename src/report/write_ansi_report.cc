@@ -4,12 +4,14 @@
 #include <string_view>
 
 #include "collect/dir_table.h"
-#include "config/read_config.h"
-#include "driver/driver.h"
-#include "driver/version.h"
+#include "config/file_names.h"
+#include "console/fail_with.h"
+#include "console/version.h"
 #include "files/failure.h"
-#include "rank/rank_directories.h"
+#include "rank/ranking.h"
 #include "text/line_end.h"
+
+OutputFile ReportFile;
 
 namespace {
 
@@ -133,3 +135,5 @@ void ProbeAnsiReport() {
   BindFile(ReportFile, AnsiFile);
   if (ProbeWrite(ReportFile) != 0) FailWithBadFilename();
 }
+
+void ResetReport() { ResetFile(ReportFile); }

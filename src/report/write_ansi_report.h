@@ -8,7 +8,7 @@
 #include "files/text_file.h"
 #include "text/short_text.h"
 
-extern TextFile ReportFile;
+extern OutputFile ReportFile;
 
 inline constexpr int kBarCells = 20;
 // A name shows its first this many characters.
@@ -32,5 +32,8 @@ void WriteAnsiReport();
 // Ends the run with the line WriteAnsiReport would end it with when the
 // report could not be created; creates, empties and writes nothing.
 void ProbeAnsiReport();
+
+// The report file unbound, as at the start.
+void ResetReport();
 
 #endif  // KORVENAL_REPORT_WRITE_ANSI_REPORT_H_

@@ -6,11 +6,11 @@
 
 #include "collect/dir_table.h"
 #include "config/read_config.h"
-#include "driver/program_state.h"
 #include "files/failure.h"
 #include "gtest/gtest.h"
-#include "rank/rank_directories.h"
+#include "rank/ranking.h"
 #include "support/expected_report.h"
+#include "support/program_state.h"
 #include "support/temp_dir.h"
 
 namespace {

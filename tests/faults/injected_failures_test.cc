@@ -16,7 +16,7 @@
 #include <thread>
 #include <vector>
 
-#include "driver/version.h"
+#include "console/version.h"
 #include "faults/parallel_runs.h"
 #include "files/text_file.h"
 #include "gtest/gtest.h"

@@ -1,9 +1,9 @@
-#include "driver/driver.h"
+#include "console/console.h"
 
 #include <csignal>
 
-#include "driver/console.h"
-#include "driver/program_state.h"
+#include "console/fail_with.h"
+#include "support/program_state.h"
 #include "gtest/gtest.h"
 
 namespace {

@@ -1,8 +1,8 @@
 // The console: the user's screen, reached through the host seam. Its text is
 // code page 437, shown in the host's own text; colours appear only where the
 // console can show them.
-#ifndef KORVENAL_DRIVER_CONSOLE_H_
-#define KORVENAL_DRIVER_CONSOLE_H_
+#ifndef KORVENAL_CONSOLE_CONSOLE_H_
+#define KORVENAL_CONSOLE_CONSOLE_H_
 
 #include <cstdint>
 
@@ -28,4 +28,4 @@ void WriteConsoleStatement(LineEnd line_end, const ShortText<>& first,
 // Back to light grey, as at the start of a run.
 void ResetConsole();
 
-#endif  // KORVENAL_DRIVER_CONSOLE_H_
+#endif  // KORVENAL_CONSOLE_CONSOLE_H_

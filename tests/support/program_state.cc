@@ -1,0 +1,29 @@
+#include "support/program_state.h"
+
+#include "collect/dir_table.h"
+#include "collect/read_dir_list.h"
+#include "collect/scan_counter_file.h"
+#include "config/read_config.h"
+#include "console/console.h"
+#include "driver/check.h"
+#include "files/failure.h"
+#include "host/drive_map.h"
+#include "host/host.h"
+#include "host/host_names.h"
+#include "rank/ranking.h"
+#include "report/write_ansi_report.h"
+
+void ResetProgramState() {
+  ResetHostState();
+  ResetHostNames();
+  ResetDriveMap();
+  TakeFailure();  // the file layer's only state is the pending failure
+  ResetConsole();
+  ResetConfig();
+  ResetDirTable();
+  ResetDirList();
+  ResetCounterScan();
+  ResetRanking();
+  ResetReport();
+  ResetCheck();
+}
