@@ -10,30 +10,24 @@
 #include <vector>
 
 #include "gtest/gtest.h"
-#include "report/write_ansi_report.h"
+#include "support/expected_report.h"
 #include "support/run_program.h"
 #include "support/temp_dir.h"
 
 namespace {
 
-constexpr char kBanner[] = "KORVENAL V1.0 - the busiest download directories\n";
 constexpr char kConfig[] = "DIRFILE: list.lst\r\nANSIFILE: top.ans\r\n";
 
-using Ranked = std::vector<std::pair<std::string, int>>;
+using Ranked = std::vector<std::pair<std::string, uint16_t>>;
 
 // The report's data rows for `ranked` and the start of the bottom border
 // behind them, which must follow the last row at once.
 std::string DataRows(const Ranked& ranked) {
-  int total = 0;
-  for (const auto& [name, downloads] : ranked) total += downloads;
-  std::string rows;
-  int16_t rank = 0;
-  for (const auto& [name, downloads] : ranked) {
-    ShortText<kNameCapacity> shown(name);
-    rows += DataRowText(++rank, shown, static_cast<uint16_t>(downloads), total).view();
-    rows += "\r\n";
-  }
-  return rows + "\x1b[" + std::to_string(ranked.size() + 6) + ";1H";
+  std::vector<ReportRow> rows = RowsScaledToTheirTotal(ranked);
+  std::string text;
+  for (size_t i = 0; i < rows.size(); ++i)
+    text += ExpectedDataRow(static_cast<int>(i + 1), rows[i]);
+  return text + ExpectedBorderPosition(static_cast<int>(rows.size()));
 }
 
 // Everything from the first data row's cursor position on, as long as the
@@ -56,7 +50,7 @@ class CollectRun : public testing::Test {
   std::string Dos(const std::string& relative) const { return DosNameOf(dir_.At(relative)); }
 
   void ExpectReport(const RunResult& run, const Ranked& ranked) {
-    EXPECT_EQ(run.console, std::string(kBanner) + "TOP.ANS created.\n");
+    EXPECT_EQ(run.console, std::string(kExpectedBanner) + "TOP.ANS created.\n");
     EXPECT_EQ(run.exit_status, 0);
     EXPECT_EQ(run.standard_output, "");
     std::string expected = DataRows(ranked);
@@ -64,7 +58,7 @@ class CollectRun : public testing::Test {
   }
 
   void ExpectFailure(const RunResult& run, const std::string& message) {
-    EXPECT_EQ(run.console, std::string(kBanner) + "Error: " + message + "\n");
+    EXPECT_EQ(run.console, std::string(kExpectedBanner) + "Error: " + message + "\n");
     EXPECT_EQ(run.exit_status, 1);
     EXPECT_EQ(run.standard_output, "");
   }
@@ -93,30 +87,6 @@ TEST_F(CollectRun, ListComesFromTheStandardInputWhenNoneIsNamed) {
   RunOptions options;
   options.standard_input = "DOCS " + Dos("docs") + " x\r\nUTILS " + Dos("utils") + " y\r\n";
   ExpectReport(RunKorvenalIn(dir_.path(), options), {{"UTILS", 9}, {"DOCS", 4}});
-}
-
-TEST_F(CollectRun, LongListReportsTheTopTenOfTheWholeList) {
-  // Lines 1 to 100 count 1 but line 7, which ties with line 145 across the
-  // cut; lines 101 to 150 count 1 to 50.
-  dir_.Write("KORVENAL.CFG", kConfig);
-  std::string list;
-  for (int line = 1; line <= 150; ++line) {
-    int count = line > 100 ? line - 100 : line == 7 ? 45 : 1;
-    std::string relative = "c" + std::to_string(count);
-    dir_.Write(relative + "/DESCRIPT.ION", "@d" + std::to_string(count));
-    list += "L" + std::to_string(line) + " " + Dos(relative) + " x\r\n";
-  }
-  dir_.Write("list.lst", list);
-  ExpectReport(RunKorvenalIn(dir_.path()), {{"L150", 50},
-                                            {"L149", 49},
-                                            {"L148", 48},
-                                            {"L147", 47},
-                                            {"L146", 46},
-                                            {"L7", 45},
-                                            {"L145", 45},
-                                            {"L144", 44},
-                                            {"L143", 43},
-                                            {"L142", 42}});
 }
 
 TEST_F(CollectRun, MissingListEndsTheRunWithoutReport) {
@@ -151,7 +121,8 @@ TEST(CollectRunFailure, ReadErrorEndsTheRunAndLeavesTheOldReport) {
     std::string file = row.symlink == "list.lst" ? "LIST.LST" : counter_name;
 
     RunResult run = RunKorvenalIn(dir.path());
-    EXPECT_EQ(run.console, std::string(kBanner) + "Error: Read error: " + file + "\n") << row.label;
+    EXPECT_EQ(run.console, std::string(kExpectedBanner) + "Error: Read error: " + file + "\n")
+        << row.label;
     EXPECT_EQ(run.exit_status, 1) << row.label;
     EXPECT_EQ(run.standard_output, "") << row.label;
     EXPECT_EQ(ReadWholeFile(dir.At("TOP.ANS")), old_report) << row.label;

@@ -10,12 +10,11 @@
 #include <vector>
 
 #include "gtest/gtest.h"
+#include "support/expected_report.h"
 #include "support/run_program.h"
 #include "support/temp_dir.h"
 
 namespace {
-
-constexpr char kBanner[] = "KORVENAL V1.0 - the busiest download directories\n";
 
 // A tree with one directory of 12 downloads, its report named TOP.ANS.
 void WriteSmallSetup(const TempDir& dir, std::string_view config) {
@@ -27,7 +26,7 @@ void WriteSmallSetup(const TempDir& dir, std::string_view config) {
 TEST(Driver, MissingConfigurationEndsWithErrorLineAndStatusOne) {
   TempDir dir;
   RunResult run = RunKorvenalIn(dir.path());
-  EXPECT_EQ(run.console, std::string(kBanner) + "Error: KORVENAL.CFG not found!\n");
+  EXPECT_EQ(run.console, std::string(kExpectedBanner) + "Error: KORVENAL.CFG not found!\n");
   EXPECT_EQ(run.standard_output, "");
   EXPECT_EQ(run.exit_status, 1);
 }
@@ -37,7 +36,7 @@ TEST(Driver, CompletedRunShowsBannerAndCompletionLineOnly) {
   WriteSmallSetup(dir, "DIRFILE: areas.lst\r\nANSIFILE: top.ans  \r\n");
   RunResult run = RunKorvenalIn(dir.path());
   // The name as stored: upper case, leading blanks gone, trailing blanks kept.
-  EXPECT_EQ(run.console, std::string(kBanner) + "TOP.ANS   created.\n");
+  EXPECT_EQ(run.console, std::string(kExpectedBanner) + "TOP.ANS   created.\n");
   EXPECT_EQ(run.standard_output, "");
   EXPECT_EQ(run.exit_status, 0);
   EXPECT_TRUE(FileExists(dir.At("TOP.ANS  ")));
@@ -47,7 +46,7 @@ TEST(Driver, ReportWithoutNameGoesToStandardOutput) {
   TempDir dir;
   WriteSmallSetup(dir, "DIRFILE: areas.lst\r\n");
   RunResult run = RunKorvenalIn(dir.path());
-  EXPECT_EQ(run.console, std::string(kBanner) + " created.\n");
+  EXPECT_EQ(run.console, std::string(kExpectedBanner) + " created.\n");
   EXPECT_EQ(run.standard_output.substr(0, 5), "\x1b[?7h");
   EXPECT_EQ(run.exit_status, 0);
 }
@@ -57,7 +56,7 @@ TEST(Driver, ConsoleShowsCodePage437NamesInUtf8) {
   // 0x8E is the capital A-umlaut of code page 437.
   WriteSmallSetup(dir, "DIRFILE: areas.lst\r\nANSIFILE: T\x8E.ANS\r\n");
   RunResult run = RunKorvenalIn(dir.path());
-  EXPECT_EQ(run.console, std::string(kBanner) + "T\xC3\x84.ANS created.\n");
+  EXPECT_EQ(run.console, std::string(kExpectedBanner) + "T\xC3\x84.ANS created.\n");
   EXPECT_TRUE(FileExists(dir.At("T\xC3\x84.ANS")));
 }
 
@@ -69,7 +68,7 @@ TEST(Driver, ClosedStandardOutputIsAWriteFailureNotASilentDeath) {
   RunResult run = RunKorvenalIn(dir.path(), options);
   EXPECT_EQ(run.signal, 0);
   EXPECT_EQ(run.exit_status, 160);
-  EXPECT_EQ(run.console, kBanner);
+  EXPECT_EQ(run.console, kExpectedBanner);
 }
 
 TEST(Driver, FileSizeLimitIsADiskFullFailureStop) {
@@ -95,7 +94,7 @@ TEST(Driver, BreakWhileWaitingForTheListEndsWithStatus255AndNothingMore) {
   RunResult run = RunKorvenalIn(dir.path(), options);
   EXPECT_FALSE(run.timed_out);
   EXPECT_EQ(run.exit_status, 255);
-  EXPECT_EQ(run.console, kBanner);
+  EXPECT_EQ(run.console, kExpectedBanner);
   EXPECT_FALSE(FileExists(dir.At("TOP.ANS")));
 }
 

@@ -18,7 +18,9 @@ struct DirLine {
 
 // Splits "NAME PATH REST": the name runs to the first blank (the whole line if
 // it has none); the path starts one character before the first ":" and runs
-// to the next blank (to the end of the line if none follows).
+// to the next blank (to the end of the line if none follows). The path is
+// never longer than the line's length less the first blank's position plus
+// one, so a colon within the name cuts it short: "X:LONGERPATH Y" gives "X:".
 DirLine SplitDirLine(const ShortText<>& line);
 
 // Reads the list named by DirFile (the standard input when empty) to its end.

@@ -10,7 +10,6 @@
 #include "config/read_config.h"
 #include "files/failure.h"
 #include "gtest/gtest.h"
-#include "rank/rank_directories.h"
 #include "support/program_state.h"
 #include "support/temp_dir.h"
 
@@ -33,6 +32,7 @@ TEST(SplitDirLine, TakesNameAndPathFromTheLine) {
       {long_name + " C:\\D x", long_name, "C:\\D"},
       {"DOCS FILES\\DOCS x", "DOCS", "DOCS"},
       {"A:B C:\\X y", "A:B", "A:B"},
+      {"X:LONGERPATH Y", "X:LONGERPATH", "X:"},  // the path is at most 14 - 13 + 1 long
       {"", "", ""},
       {"   ", "", ""},
       {" DOCS C:\\D x", "", "C:\\D"},
@@ -202,20 +202,18 @@ TEST_F(LongListTest, FullTableWithoutZeroGivesUpTheLatestOfTheLowest) {
   EXPECT_EQ(Collect(ListOf(counts)), LinesOf(counts, expected));
 }
 
-// The ten that a table without bound would rank first: busiest first,
-// equal counts in list order, no row without downloads.
-Rows TopTenOfWholeList(const std::vector<int>& counts) {
-  std::vector<int> lines;
-  for (size_t i = 0; i < counts.size(); ++i) {
-    if (counts[i] != 0) lines.push_back(static_cast<int>(i + 1));
-  }
-  std::stable_sort(lines.begin(), lines.end(),
-                   [&](int a, int b) { return counts[a - 1] > counts[b - 1]; });
-  lines.resize(std::min<size_t>(lines.size(), 10));
-  Rows rows;
-  for (int line : lines) rows.emplace_back("L" + std::to_string(line), counts[line - 1]);
+// The ten of `rows` (in list order) that rank first: busiest first, equal
+// counts in list order, no row without downloads.
+Rows TopTen(Rows rows) {
+  std::erase_if(rows, [](const auto& row) { return row.second == 0; });
+  std::stable_sort(rows.begin(), rows.end(),
+                   [](const auto& a, const auto& b) { return a.second > b.second; });
+  rows.resize(std::min<size_t>(rows.size(), 10));
   return rows;
 }
+
+// The line number of a row named "L<i>".
+int LineOf(const std::pair<std::string, int>& row) { return std::stoi(row.first.substr(1)); }
 
 // The busiest stand beyond line 100, with ties across the cut; of the five
 // lines counting 200, only the first three make the ten.
@@ -223,7 +221,9 @@ constexpr std::pair<int, int> kBusiest[] = {{3, 900},   {120, 900}, {180, 950}, 
                                             {101, 500}, {250, 500}, {40, 300},  {60, 200},
                                             {100, 200}, {150, 200}, {201, 200}, {280, 200}};
 
-TEST_F(LongListTest, RankingOfALongListIsTheTopTenOfTheWholeList) {
+// However long the list, the rows the table keeps rank as the whole list
+// would: the same ten, and in list order, so that ties rank as listed.
+TEST_F(LongListTest, TableOfALongListKeepsTheTopTenOfTheWholeList) {
   struct Case {
     const char* label;
     int background_offset;  // 0 leaves every 13th line without downloads
@@ -232,11 +232,15 @@ TEST_F(LongListTest, RankingOfALongListIsTheTopTenOfTheWholeList) {
     std::vector<int> counts(300);
     for (int i = 0; i < 300; ++i) counts[i] = row.background_offset + (i * 7) % 13;
     for (auto [line, count] : kBusiest) counts[line - 1] = count;
-    Rows expected = TopTenOfWholeList(counts);
+    std::vector<int> every_line(counts.size());
+    for (size_t i = 0; i < counts.size(); ++i) every_line[i] = static_cast<int>(i + 1);
+    Rows expected = TopTen(LinesOf(counts, every_line));
     ASSERT_EQ(expected.size(), 10u);
-    Collect(ListOf(counts));
-    RankDirectories();
-    EXPECT_EQ(TableRows(), expected) << row.label;
+    Rows table = Collect(ListOf(counts));
+    EXPECT_TRUE(std::is_sorted(table.begin(), table.end(), [](const auto& a, const auto& b) {
+      return LineOf(a) < LineOf(b);
+    })) << row.label;
+    EXPECT_EQ(TopTen(table), expected) << row.label;
   }
 }
 

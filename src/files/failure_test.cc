@@ -72,9 +72,17 @@ TEST_F(Failures, StopWritesTheCodeAsThreeDigits) {
   EXPECT_EQ(ReadWholeFile(captured), "Runtime error 002 at ReadConfig/open.\r\n");
 }
 
-TEST_F(Failures, StopWithoutAFailureDoesNothing) {
+// In a child: a stop with nothing pending, which must return.
+void StopWithNothingPending(const std::string& captured) {
+  RedirectStandardOutput(captured);
   StopOnFailure("ReadConfig/read");
-  EXPECT_EQ(PendingFailure, 0);
+  std::_Exit(7);
+}
+
+TEST_F(Failures, StopWithoutAFailureReturnsAndWritesNothing) {
+  std::string captured = dir_.At("stdout");
+  EXPECT_EXIT(StopWithNothingPending(captured), ::testing::ExitedWithCode(7), "");
+  EXPECT_EQ(ReadWholeFile(captured), "");
 }
 
 enum class Provoke { kOpenRead, kOpenWrite, kFirstRead, kFirstWrite };

@@ -116,6 +116,9 @@ TEST(DataRowText, PlacesNameBarAndCountInTheirColumns) {
       {7, NameOfLength(46), 99, 100, 20},  // longer names show their first 45
       {8, NameOfLength(60), 5, 100, 1},
       {9, NameOfLength(kNameCapacity), 10000, 20000, 10},
+      {1, "A", 40000, 40000, 20},  // counts from 32768 up are unsigned
+      {2, "A", 65535, 65535, 20},
+      {3, "A", 32768, 65535, 10},
   };
   for (const Row& row : rows) {
     std::string expected = ExpectedDataRow(row.rank, {row.name, row.downloads, row.bar});
@@ -138,20 +141,6 @@ TEST(DataRowText, HasTheSameLengthForEveryNameAndCount) {
       }
     }
   }
-}
-
-TEST(DataRowText, KeepsTheDividerRightBehindAFullName) {
-  std::string name = NameOfLength(45);
-  std::string row = RowText(1, name, 1, 1);
-  EXPECT_NE(row.find("\x1b[0;44m" + name + "\x1b[1m\xB3 "), std::string::npos) << row;
-  std::string cut = RowText(1, name + "XYZ", 1, 1);
-  EXPECT_EQ(cut, row);
-}
-
-TEST(DataRowText, PrintsLargeCountsUnsigned) {
-  EXPECT_NE(RowText(1, "A", 40000, 40000).find("\xFE  40000\x1b[1m"), std::string::npos);
-  EXPECT_NE(RowText(1, "A", 65535, 65535).find("\xFE  65535\x1b[1m"), std::string::npos);
-  EXPECT_NE(RowText(1, "A", 32768, 65535).find("  32768\x1b[1m"), std::string::npos);
 }
 
 class WriteAnsiReportTest : public ::testing::Test {

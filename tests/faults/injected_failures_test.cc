@@ -16,18 +16,16 @@
 #include <thread>
 #include <vector>
 
-#include "console/version.h"
 #include "faults/parallel_runs.h"
 #include "files/text_file.h"
 #include "gtest/gtest.h"
+#include "support/expected_report.h"
 #include "support/temp_dir.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kBanner =
-    "KORVENAL V" + std::string(kVersionText) + std::string(kCreditText) + "\n";
 constexpr int kTimeoutSeconds = 20;
 constexpr char kPreviousReport[] = "\x1b[2J the report of the previous run\r\n";
 
@@ -462,8 +460,8 @@ void CheckRun(const Scenario& scenario, const Case& row, const Expectation& expe
     wrong.push_back("exit status " + std::to_string(ending.exit_status) + ", expected " +
                     std::to_string(expected.exit_status));
   }
-  std::string console =
-      kBanner + (expected.closing_line.empty() ? "" : expected.closing_line + "\n");
+  std::string console = std::string(kExpectedBanner) +
+                        (expected.closing_line.empty() ? "" : expected.closing_line + "\n");
   if (run.console != console)
     wrong.push_back("console " + Quoted(run.console) + ", expected " + Quoted(console));
 
@@ -552,7 +550,8 @@ int RunTable(const Scenario& scenario, bool lookups) {
       clean.path(), {"LD_PRELOAD=" KORVENAL_FAULT_SHIM, "KORVENAL_FAULT_LOG=" + clean.At("log")},
       scenario.standard_streams);
   EXPECT_EQ(recorded.ending.exit_status, 0) << scenario.name << ": " << recorded.console;
-  EXPECT_EQ(recorded.console, kBanner + scenario.ansi_file + " created.\n") << scenario.name;
+  EXPECT_EQ(recorded.console, std::string(kExpectedBanner) + scenario.ansi_file + " created.\n")
+      << scenario.name;
   std::vector<Event> events = ParseLog(ReadWholeFile(clean.At("log")));
   std::map<int, FileRole> roles = RolesOfOpens(clean.At("tree"), events);
 
