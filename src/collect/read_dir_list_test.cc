@@ -7,7 +7,7 @@
 
 #include "collect/dir_table.h"
 #include "collect/scan_counter_file.h"
-#include "config/read_config.h"
+#include "config/file_names.h"
 #include "files/failure.h"
 #include "gtest/gtest.h"
 #include "support/program_state.h"

@@ -2,10 +2,9 @@
 
 #include <string>
 
-#include "files/failure.h"
-#include "files/text_file.h"
 #include "gtest/gtest.h"
 #include "host/drive_map.h"
+#include "host/host.h"
 #include "host/host_names.h"
 #include "support/program_state.h"
 #include "support/temp_dir.h"
@@ -167,20 +166,25 @@ TEST(DriveMap, MapsEachLetterOnceAndOnlyToADirectory) {
 }
 
 TEST_F(HostNames, OpenWriteCreatesTheFileAsSpelled) {
-  InputFile file;
-  BindFile(file, ShortText<>(DosForm(dir_.path()) + "\\DOCS\\TOP.ANS"));
-  OpenWrite(file);
-  ASSERT_EQ(TakeFailure(), 0);
-  WriteText(file, "report");
-  CloseFile(file);
-  EXPECT_EQ(TakeFailure(), 0);
+  HostHandle handle;
+  HandleKind kind;
+  ASSERT_EQ(HostOpen(ShortText<>(DosForm(dir_.path()) + "\\DOCS\\TOP.ANS"), Transfer::kWrite,
+                     handle, kind),
+            0);
+  size_t put = 0;
+  EXPECT_EQ(HostWrite(handle, "report", 6, put), 0);
+  EXPECT_EQ(HostClose(handle, Transfer::kWrite), 0);
   EXPECT_EQ(ReadWholeFile(dir_.At("Docs/TOP.ANS")), "report");
 
   // Opened again under another spelling, it is the same file.
-  BindFile(file, ShortText<>(DosForm(dir_.path()) + "\\docs\\top.ans"));
-  OpenRead(file);
-  ASSERT_EQ(TakeFailure(), 0);
-  EXPECT_EQ(ReadLine(file).view(), "report");
+  ASSERT_EQ(HostOpen(ShortText<>(DosForm(dir_.path()) + "\\docs\\top.ans"), Transfer::kRead, handle,
+                     kind),
+            0);
+  char bytes[16];
+  size_t got = 0;
+  EXPECT_EQ(HostRead(handle, bytes, sizeof bytes, got), 0);
+  EXPECT_EQ(std::string(bytes, got), "report");
+  EXPECT_EQ(HostClose(handle, Transfer::kRead), 0);
 }
 
 }  // namespace

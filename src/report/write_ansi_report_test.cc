@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "collect/dir_table.h"
-#include "config/read_config.h"
+#include "config/file_names.h"
 #include "files/failure.h"
 #include "gtest/gtest.h"
 #include "rank/ranking.h"

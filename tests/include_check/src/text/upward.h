@@ -1,0 +1,2 @@
+// Reaches up to the driver.
+#include "driver/driver.h"
