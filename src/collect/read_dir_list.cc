@@ -16,8 +16,8 @@ constexpr std::string_view kCounterFileName = "\\DESCRIPT.ION";
 
 // The part of `text` before its first blank, or all of it when it has none.
 ShortText<> BeforeFirstBlank(const ShortText<>& text) {
-  int16_t blank = FindText(ShortText<>(" "), text);
-  return blank == 0 ? text : SubText(text, 1, static_cast<int16_t>(blank - 1));
+  int blank = FindText(ShortText<>(" "), text);
+  return blank == 0 ? text : SubText(text, 1, blank - 1);
 }
 
 void FailOnReadError() {
@@ -69,15 +69,14 @@ void AddDirectory(uint32_t number, const ShortText<>& line) {
 }  // namespace
 
 DirLine SplitDirLine(const ShortText<>& line) {
-  int16_t first_blank = FindText(ShortText<>(" "), line);
-  int16_t first_colon = FindText(ShortText<>(":"), line);
+  int first_blank = FindText(ShortText<>(" "), line);
+  int first_colon = FindText(ShortText<>(":"), line);
   DirLine parts;
   parts.name = BeforeFirstBlank(line);
   parts.has_colon = first_colon != 0;
   // One character before the colon is the drive letter; a line without a
   // colon gives a path relative to the current directory.
-  ShortText<> candidate = SubText(line, static_cast<int16_t>(first_colon - 1),
-                                  static_cast<int16_t>(line.length() - first_blank + 1));
+  ShortText<> candidate = SubText(line, first_colon - 1, line.length() - first_blank + 1);
   parts.path = BeforeFirstBlank(candidate);
   for (int i = 1; i <= parts.path.length(); ++i) {
     if (parts.path.at(i) == '/') parts.path.set(i, '\\');

@@ -15,10 +15,10 @@ namespace {
 // behind the key, leading blanks removed before the cut to a name's capacity,
 // so a name that fits is never shortened by the blanks in front of it.
 bool TakeValue(const ShortText<>& line, const ShortText<>& key, ShortText<kNameCapacity>& value) {
-  int16_t at = FindText(key, line);
+  int at = FindText(key, line);
   if (at == 0) return false;
-  int16_t from = static_cast<int16_t>(at + key.length());
-  ShortText<> rest = SubText(line, from, static_cast<int16_t>(line.length() - from + 1));
+  int from = at + key.length();
+  ShortText<> rest = SubText(line, from, line.length() - from + 1);
   while (!rest.empty() && rest.at(1) == ' ') DeleteText(rest, 1, 1);
   value = rest;
   return true;

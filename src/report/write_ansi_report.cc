@@ -29,6 +29,17 @@ constexpr int kScreenWidth = 80;
 constexpr int kCountColumns = 7;
 constexpr int kFirstDataScreenRow = 6;
 
+// The frame's two cells between their dividers: a blank and the name; a
+// blank, the bar, the count and a blank.
+constexpr int kNameCellWidth = 1 + kNameColumns;
+constexpr int kCountCellWidth = 1 + kBarCells + kCountColumns + 1;
+// The third header row is written in two statements, split after this many
+// of the count cell's lines.
+constexpr int kLinesBeforeSplit = 15;
+constexpr std::string_view kCountHeading = "Downloaded files:";
+constexpr std::string_view kNameHeading = "Directory";
+static_assert(2 + kNameCellWidth + 1 + kCountCellWidth + 2 == kScreenWidth);
+
 #define ESC "\x1b"
 
 ShortText<> Repeated(char c, int count) {
@@ -39,11 +50,11 @@ ShortText<> Repeated(char c, int count) {
 
 ShortText<> Blanks(int count) { return Repeated(' ', count); }
 
-// " ", left corner or tee, 46 lines, middle, 29 lines, right, " ": the
-// 80 columns of a frame row.
+// " ", left corner or tee, the name cell's lines, middle, the count cell's
+// lines, right, " ": the 80 columns of a frame row.
 ShortText<> FrameRow(std::string_view left, std::string_view middle, std::string_view right) {
-  return JoinText(" ", left, Repeated(kHorizontal, 46), middle, Repeated(kHorizontal, 29), right,
-                  " ");
+  return JoinText(" ", left, Repeated(kHorizontal, kNameCellWidth), middle,
+                  Repeated(kHorizontal, kCountCellWidth), right, " ");
 }
 
 ShortText<> CursorToRow(int row) { return JoinText(ESC "[", IntToText(row), ";1H"); }
@@ -68,15 +79,19 @@ void WriteHeader() {
   EndStatement(LineEnd::kNo);
   WriteText(ReportFile, TitleRow());
   EndStatement(LineEnd::kNo);
-  WriteText(ReportFile, JoinText(" ", kLeftTee, Repeated(kHorizontal, 46), kTopTee,
-                                 Repeated(kHorizontal, 15), ESC "[40m" ESC "[s"));
+  WriteText(ReportFile, JoinText(" ", kLeftTee, Repeated(kHorizontal, kNameCellWidth), kTopTee,
+                                 Repeated(kHorizontal, kLinesBeforeSplit), ESC "[40m" ESC "[s"));
   EndStatement(LineEnd::kYes);
-  WriteText(ReportFile,
-            JoinText(ESC "[u" ESC "[44m", Repeated(kHorizontal, 14), kRightTee, "  ", kVertical,
-                     " " ESC "[0;44m", "Directory", Blanks(36), ESC "[1m", kVertical, " "));
+  WriteText(ReportFile, JoinText(ESC "[u" ESC "[44m",
+                                 Repeated(kHorizontal, kCountCellWidth - kLinesBeforeSplit),
+                                 kRightTee, "  ", kVertical, " " ESC "[0;44m", kNameHeading,
+                                 Blanks(kNameColumns - static_cast<int>(kNameHeading.size())),
+                                 ESC "[1m", kVertical, " "));
   EndStatement(LineEnd::kNo);
   WriteText(ReportFile,
-            JoinText(ESC "[0;44m", "Downloaded files:", Blanks(11), ESC "[1m", kVertical, " "));
+            JoinText(ESC "[0;44m", kCountHeading,
+                     Blanks(kCountCellWidth - 1 - static_cast<int>(kCountHeading.size())),
+                     ESC "[1m", kVertical, " "));
   EndStatement(LineEnd::kNo);
   WriteText(ReportFile, JoinText(FrameRow(kLeftTee, kCross, kRightTee),
                                  ESC "[17B" ESC "[B" ESC "[B" ESC "[0m"));
@@ -137,3 +152,5 @@ void ProbeAnsiReport() {
 }
 
 void ResetReport() { ResetFile(ReportFile); }
+
+#undef ESC

@@ -1,7 +1,9 @@
 // Bounded text values: every text of the program is a ShortText of at most 255
 // one-byte characters (code page 437) in fixed storage of its own capacity.
 // No operation here allocates or fails: out-of-range positions are clamped by
-// rule and whatever does not fit is cut off without notice.
+// rule and whatever does not fit is cut off without notice. Positions,
+// counts and lengths are plain ints; every value that a 16-bit index or count
+// can hold behaves as the rules below say.
 #ifndef KORVENAL_TEXT_SHORT_TEXT_H_
 #define KORVENAL_TEXT_SHORT_TEXT_H_
 
@@ -74,7 +76,7 @@ class ShortText {
 // counts as 1, one past the end gives the empty text, a negative count as 0,
 // and the stretch never runs past the end.
 template <int N>
-ShortText<> SubText(const ShortText<N>& text, int16_t index, int16_t count) {
+ShortText<> SubText(const ShortText<N>& text, int index, int count) {
   ShortText<> result;
   if (index < 1) index = 1;
   if (index > text.length() || count <= 0) return result;
@@ -86,16 +88,16 @@ ShortText<> SubText(const ShortText<N>& text, int16_t index, int16_t count) {
 // Position of the leftmost whole occurrence of `pattern` in `text`, or 0; an
 // empty pattern is never found. Bytes compare exactly.
 template <int P, int N>
-int16_t FindText(const ShortText<P>& pattern, const ShortText<N>& text) {
+int FindText(const ShortText<P>& pattern, const ShortText<N>& text) {
   if (pattern.empty()) return 0;
   size_t at = text.view().find(pattern.view());
-  return at == std::string_view::npos ? 0 : static_cast<int16_t>(at + 1);
+  return at == std::string_view::npos ? 0 : static_cast<int>(at + 1);
 }
 
 // Removes up to `count` characters from `index` on; an index out of 1..length
 // or a count below 1 changes nothing.
 template <int N>
-void DeleteText(ShortText<N>& text, int16_t index, int16_t count) {
+void DeleteText(ShortText<N>& text, int index, int count) {
   if (count <= 0 || index <= 0 || index > text.length()) return;
   int rest = text.length() - index + 1;
   text.Erase(index, count < rest ? count : rest);

@@ -532,10 +532,13 @@ void ExpectRecordCoversEveryFile(const Scenario& scenario, const std::vector<std
   expect_calls({Role::kReport}, named ? 1 : 0, 0, 2);
 }
 
-// Runs a scenario's whole table, restricted to calls on directories searched
-// for names (`lookups`) or to calls on the files themselves; returns how many
+// Which calls of a run a table fails: those on the files themselves, or those
+// on the directories searched for their names.
+enum class FailedCalls : bool { kOnFiles, kOnNameLookups };
+
+// Runs a scenario's whole table, restricted to `calls`; returns how many
 // cases ran.
-int RunTable(const Scenario& scenario, bool lookups) {
+int RunTable(const Scenario& scenario, FailedCalls calls) {
   TempDir work;
 
   // The tree every case starts from, never run itself.
@@ -589,7 +592,7 @@ int RunTable(const Scenario& scenario, bool lookups) {
       const std::vector<int>& opens = opens_of_calls[{name, call}];
       for (int nth = 1; nth <= static_cast<int>(opens.size()); ++nth) {
         FileRole role = RoleOfName(name, opens[nth - 1], roles);
-        if (role.lookup != lookups) continue;
+        if (role.lookup != (calls == FailedCalls::kOnNameLookups)) continue;
         for (const HostError& error : kHostErrors) cases.push_back({name, role, call, nth, error});
       }
     }
@@ -620,7 +623,7 @@ int RunTable(const Scenario& scenario, bool lookups) {
 TEST(InjectedFailures, EveryFileCallEndsTheRunAsTheRulesSay) {
   int total = 0;
   for (const Scenario& scenario : Scenarios()) {
-    int count = RunTable(scenario, /*lookups=*/false);
+    int count = RunTable(scenario, FailedCalls::kOnFiles);
     std::cout << "[" << scenario.name << "] " << count << " injected-failure cases run\n";
     EXPECT_GT(count, 0);
     total += count;
@@ -631,7 +634,7 @@ TEST(InjectedFailures, EveryFileCallEndsTheRunAsTheRulesSay) {
 TEST(InjectedFailures, EveryNameLookupCallEndsTheRunAsTheFileItselfWould) {
   int total = 0;
   for (const Scenario& scenario : Scenarios()) {
-    int count = RunTable(scenario, /*lookups=*/true);
+    int count = RunTable(scenario, FailedCalls::kOnNameLookups);
     std::cout << "[" << scenario.name << "] " << count << " injected-failure cases run\n";
     total += count;
   }
