@@ -143,3 +143,10 @@ void PlainEndLine(int indent) {
 }
 
 void PlainFlush() { HandOver(); }
+
+void ResetPlainOutput() {
+  std::memset(line, 0, sizeof line);
+  line_length = 0;
+  std::memset(output_buffer, 0, sizeof output_buffer);
+  output_length = 0;
+}

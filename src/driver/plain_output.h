@@ -37,4 +37,8 @@ void PlainEndLine(int indent = 0);
 // ends on the spot (an "Error: " line or a failure stop).
 void PlainFlush();
 
+// Nothing under construction and nothing waiting, as at the start; what
+// waited is dropped.
+void ResetPlainOutput();
+
 #endif  // KORVENAL_DRIVER_PLAIN_OUTPUT_H_

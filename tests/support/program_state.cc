@@ -6,6 +6,7 @@
 #include "config/read_config.h"
 #include "console/console.h"
 #include "driver/check.h"
+#include "driver/plain_output.h"
 #include "files/failure.h"
 #include "host/drive_map.h"
 #include "host/host.h"
@@ -26,4 +27,5 @@ void ResetProgramState() {
   ResetRanking();
   ResetReport();
   ResetCheck();
+  ResetPlainOutput();
 }
