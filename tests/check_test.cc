@@ -47,13 +47,14 @@ std::string Unfolded(std::string text) {
   return text;
 }
 
-// The three lines a list line gets, from its number on.
+// The three lines a list line gets: its number, name and count, the counter
+// file name, and where the file is.
 std::string ListLineBlock(const std::string& output, int number) {
   std::vector<std::string> lines = LinesOf(Section(output, "Directory list"));
-  std::string wanted = std::to_string(number) + "  ";
-  for (size_t i = 2; i + 2 < lines.size(); ++i) {
-    if (lines[i].size() >= 5 && lines[i].substr(0, 5).find_first_not_of(' ') != std::string::npos &&
-        lines[i].substr(5 - std::to_string(number).size(), wanted.size()) == wanted) {
+  std::string number_column = std::to_string(number);
+  number_column.insert(0, 5 - number_column.size(), ' ');
+  for (size_t i = 0; i + 2 < lines.size(); ++i) {
+    if (lines[i].rfind(number_column + "  ", 0) == 0) {
       return lines[i] + "\n" + lines[i + 1] + "\n" + lines[i + 2] + "\n";
     }
   }
@@ -329,6 +330,29 @@ TEST(CheckLineFeeds, ListWithLineFeedsReadsAsOneLine) {
             "    areas.lst (or sed -i 's/$/\\r/' areas.lst).\n");
   EXPECT_EQ(run.console,
             std::string(kExpectedBanner) + "Checked 1 list line, 1 warning; no report written.\n");
+}
+
+// A tab and a byte order mark from an editor: the list named cannot be found,
+// and the check has said why before it ends as the run does.
+TEST(CheckConfiguration, WarnsOfItsLinesBeforeTheListIsOpened) {
+  TempDir dir;
+  dir.Write("KORVENAL.CFG", "\xEF\xBB\xBF/ settings\r\nDIRFILE:\tareas.lst\r\n");
+  dir.Write("areas.lst", "DOCS C:docs x\r\n");
+  RunResult check = RunKorvenalWith({"--check"}, dir.path());
+  RunResult run = RunKorvenalIn(dir.path());
+  EXPECT_EQ(check.exit_status, 1);
+  EXPECT_EQ(check.console, std::string(kExpectedBanner) + "Error: \tAREAS.LST not found!\n");
+  EXPECT_EQ(run.console, check.console);
+  EXPECT_EQ(Section(check.standard_output, "Configuration"),
+            "Configuration KORVENAL.CFG\n"
+            "  DIRFILE: <TAB>AREAS.LST (line 2) is <TAB>AREAS.LST\n"
+            "  ANSIFILE: not set, so the report would go to the standard output\n");
+  EXPECT_EQ(Section(check.standard_output, "Warnings:"),
+            "Warnings:\n"
+            "  KORVENAL.CFG, line 2: a tab inside the line; a value keeps it as part of the\n"
+            "    name. Use blanks instead.\n"
+            "  KORVENAL.CFG, line 1: a UTF-8 byte order mark (∩╗┐) at the start, read as part\n"
+            "    of the first line. Save the file without it, as plain text.\n");
 }
 
 // Whatever ends a run ends the check the same way, with the same console

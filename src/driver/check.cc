@@ -250,8 +250,9 @@ void StartCheck() {
 
 void ShowConfiguration() {
   PlainAppend("Configuration ");
-  if (ResolveHostName("KORVENAL.CFG", config_host) != 0)
+  if (ResolveHostName("KORVENAL.CFG", config_host) != 0) {
     std::strcpy(config_host.path, "KORVENAL.CFG");
+  }
   PlainAppendHost(config_host.path);
   PlainEndLine(2);
   ShowSetting("DIRFILE:", DirFile, dir_file_line, "the list is read from the standard input",
@@ -259,12 +260,15 @@ void ShowConfiguration() {
   HostName report_host;
   ShowSetting("ANSIFILE:", AnsiFile, ansi_file_line, "the report would go to the standard output",
               &report_host);
+  // Here, before the list is opened: a mistake in the configuration is often
+  // why the list is not found.
+  ShowWarnings(WarnedFile::kConfig, config_host.path);
   PlainFlush();
 }
 
 void ShowRankingAndWarnings() {
   ShowRanking();
-  ShowWarnings({config_host.path, list_host.path});
+  ShowWarnings(WarnedFile::kList, list_host.path);
   if (WarningCount() == 0 && !terminal_warned) {
     PlainEndLine();
     PlainAppend("No warnings.");

@@ -15,50 +15,49 @@ struct Tally {
 };
 Tally tallies[kKinds];
 
-enum class About : uint8_t { kConfig, kList };
-
 struct WarningText {
-  About about;
+  WarnedFile about;
   std::string_view what;    // behind "FILE, line N: "
   std::string_view advice;  // behind it, after a blank; "%" stands for the file
 };
 
 // In the order of CheckWarning.
 constexpr WarningText kTexts[kKinds] = {
-    {About::kConfig,
+    {WarnedFile::kConfig,
      "line feeds (LF) without carriage returns, so the file reads as one line and "
      "a comment or the first key swallows the rest.",
      "Convert it to CR LF line ends: unix2dos % (or sed -i 's/$/\\r/' %)."},
-    {About::kConfig, "a tab inside the line; a value keeps it as part of the name.",
+    {WarnedFile::kConfig, "a tab inside the line; a value keeps it as part of the name.",
      "Use blanks instead."},
-    {About::kConfig,
+    {WarnedFile::kConfig,
      "a UTF-8 byte order mark (\xE2\x88\xA9\xE2\x95\x97\xE2\x94\x90) at the start, read as part "
      "of the first line.",
      "Save the file without it, as plain text."},
-    {About::kList,
+    {WarnedFile::kList,
      "line feeds (LF) without carriage returns, so the list reads as one line: one directory.",
      "Convert it to CR LF line ends: unix2dos % (or sed -i 's/$/\\r/' %)."},
-    {About::kList,
+    {WarnedFile::kList,
      "a tab inside the line; only blanks separate the name from the path, so the tab is part "
      "of the name or the path.",
      "Use blanks instead."},
-    {About::kList,
+    {WarnedFile::kList,
      "a UTF-8 byte order mark (\xE2\x88\xA9\xE2\x95\x97\xE2\x94\x90) at the start, which becomes "
      "part of the first name.",
      "Save the file without it, as plain text."},
-    {About::kList,
+    {WarnedFile::kList,
      "no drive colon, so the path is taken from the line's first character (its name).",
      "Put a drive letter before the path, also before a host path such as "
      "C:/srv/files/games; --drive maps the letter of a moved tree."},
-    {About::kList, "the name is longer than 45 characters; the report shows its first 45.", ""},
-    {About::kList, "the counter file name is too long to open; the directory counts 0.",
+    {WarnedFile::kList, "the name is longer than 45 characters; the report shows its first 45.",
+     ""},
+    {WarnedFile::kList, "the counter file name is too long to open; the directory counts 0.",
      "Shorten the path."},
-    {About::kList,
+    {WarnedFile::kList,
      "the downloads add up to more than 65535 and are kept modulo 65536 (the line above says "
      "how many were counted).",
      ""},
-    {About::kList, "names the same directory as an earlier line, so it is counted and shown twice.",
-     ""},
+    {WarnedFile::kList,
+     "names the same directory as an earlier line, so it is counted and shown twice.", ""},
 };
 
 void AppendLines(const Tally& tally, bool with_earlier) {
@@ -106,16 +105,18 @@ int WarningCount() {
   return count;
 }
 
-void ShowWarnings(const WarnedFiles& files) {
-  if (WarningCount() == 0) return;
-  PlainEndLine();
-  PlainAppend("Warnings:");
-  PlainEndLine();
+void ShowWarnings(WarnedFile about, std::string_view file) {
+  bool any = false;
   for (int kind = 0; kind < kKinds; ++kind) {
     const Tally& tally = tallies[kind];
-    if (tally.count == 0) continue;
     const WarningText& text = kTexts[kind];
-    std::string_view file = text.about == About::kConfig ? files.config : files.list;
+    if (tally.count == 0 || text.about != about) continue;
+    if (!any) {
+      PlainEndLine();
+      PlainAppend("Warnings:");
+      PlainEndLine();
+      any = true;
+    }
     PlainAppend("  ");
     PlainAppend(file.empty() ? "the standard input" : file);
     PlainAppend(", ");

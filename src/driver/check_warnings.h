@@ -28,14 +28,13 @@ void NoteWarning(CheckWarning kind, uint32_t line, uint32_t earlier = 0);
 // The number of warnings noted so far, each kind counted once.
 int WarningCount();
 
-// The files the warnings name, as the user finds them on this host.
-struct WarnedFiles {
-  std::string_view config;  // UTF-8
-  std::string_view list;    // UTF-8; empty for the standard input
-};
+// The file a warning is about.
+enum class WarnedFile : uint8_t { kConfig, kList };
 
-// Shows every warning noted, in the order of the kinds above.
-void ShowWarnings(const WarnedFiles& files);
+// Shows every warning noted about `about`, in the order of the kinds above,
+// naming the file `file` (UTF-8, as found on this host; empty for the
+// standard input). Nothing when there is none.
+void ShowWarnings(WarnedFile about, std::string_view file);
 
 void ResetCheckWarnings();
 
