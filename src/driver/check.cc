@@ -30,15 +30,12 @@ uint32_t ansi_file_line = 0;
 uint32_t lines_checked = 0;
 bool terminal_warned = false;
 
-// Directories named so far, by a hash of their host path: a line that names
-// one again is told by its hash. When the table fills up, later directories
-// are no longer compared.
-struct NamedDirectory {
-  uint64_t hash = 0;
-  uint32_t line = 0;  // 0: the slot is free
-};
-constexpr size_t kNamedSlots = size_t{1} << 15;
-NamedDirectory named[kNamedSlots];
+// Directories named so far, by a 64-bit hash of their host path, in an open
+// addressing table: a line that names one again is told by its hash. Once
+// three quarters are in use, directories not seen yet are no longer added.
+constexpr size_t kNamedSlots = size_t{1} << 14;
+uint64_t named_hashes[kNamedSlots];
+uint32_t named_lines[kNamedSlots];  // 0: the slot is free
 size_t named_count = 0;
 
 uint64_t HashOf(std::string_view bytes) {
@@ -47,16 +44,17 @@ uint64_t HashOf(std::string_view bytes) {
   return hash;
 }
 
-// The line that named the directory `key` first, or 0 (and `line` is now
-// that line).
+// The line that named the directory `key` before, or 0 when none did; then
+// `line` is kept as the one that names it.
 uint32_t EarlierLineNaming(std::string_view key, uint32_t line) {
   uint64_t hash = HashOf(key);
   size_t slot = hash & (kNamedSlots - 1);
-  for (; named[slot].line != 0; slot = (slot + 1) & (kNamedSlots - 1)) {
-    if (named[slot].hash == hash) return named[slot].line;
+  for (; named_lines[slot] != 0; slot = (slot + 1) & (kNamedSlots - 1)) {
+    if (named_hashes[slot] == hash) return named_lines[slot];
   }
   if (named_count < kNamedSlots / 4 * 3) {
-    named[slot] = NamedDirectory{hash, line};
+    named_hashes[slot] = hash;
+    named_lines[slot] = line;
     ++named_count;
   }
   return 0;
@@ -246,6 +244,7 @@ void StartCheck() {
   PlainAppend("Checking as a run reads the files; no report is written.");
   PlainEndLine();
   PlainEndLine();
+  PlainFlush();  // the configuration may end the check at once
 }
 
 void ShowConfiguration() {
@@ -288,7 +287,7 @@ void ResetCheck() {
   config_host.path[0] = list_host.path[0] = '\0';
   dir_file_line = ansi_file_line = lines_checked = 0;
   terminal_warned = false;
-  for (NamedDirectory& slot : named) slot = NamedDirectory{};
+  for (uint32_t& line : named_lines) line = 0;
   named_count = 0;
   ResetCheckWarnings();
 }
