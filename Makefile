@@ -2,7 +2,7 @@
 BUILD   ?= build
 CMAKE   := cmake -G Ninja
 
-.PHONY: all run test deps build clean
+.PHONY: all run test release deps build clean
 
 all: build
 
@@ -19,5 +19,8 @@ run: build
 test:
 	@tools/run-tests
 
+release:
+	@tools/make-release
+
 clean:
-	rm -rf $(BUILD) build-asan build-fuzz build-bench build-aarch64 build-windows dist
+	rm -rf $(BUILD) build-asan build-fuzz build-bench build-aarch64 build-windows build-release dist

@@ -28,12 +28,14 @@ constexpr uint16_t kHighHalf[128] = {
 
 }  // namespace
 
+uint16_t Cp437ToUnicode(unsigned char byte) { return byte < 0x80 ? byte : kHighHalf[byte - 0x80]; }
+
 size_t Cp437ToUtf8(unsigned char byte, char* out) {
-  if (byte < 0x80) {
-    out[0] = static_cast<char>(byte);
+  uint16_t code = Cp437ToUnicode(byte);
+  if (code < 0x80) {
+    out[0] = static_cast<char>(code);
     return 1;
   }
-  uint16_t code = kHighHalf[byte - 0x80];
   if (code < 0x800) {
     out[0] = static_cast<char>(0xC0 | (code >> 6));
     out[1] = static_cast<char>(0x80 | (code & 0x3F));

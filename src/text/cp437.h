@@ -4,6 +4,11 @@
 #define KORVENAL_TEXT_CP437_H_
 
 #include <cstddef>
+#include <cstdint>
+
+// The Unicode code point of one code page 437 byte; bytes below 0x80 are
+// their own code points, control bytes included.
+uint16_t Cp437ToUnicode(unsigned char byte);
 
 // Writes the UTF-8 form of one code page 437 byte into `out` (room for 3
 // bytes) and returns its length. Bytes below 0x80 stay as they are, control

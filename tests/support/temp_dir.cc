@@ -1,44 +1,60 @@
 #include "support/temp_dir.h"
 
-#include <ftw.h>
-#include <limits.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cstdio>
-#include <cstdlib>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <set>
 #include <sstream>
+#include <system_error>
 
 #include "gtest/gtest.h"
 
+namespace fs = std::filesystem;
+
 namespace {
 
-int RemoveEntry(const char* path, const struct stat*, int, struct FTW*) {
-  return std::remove(path);
+// TMPDIR when it is set (the build points the end-to-end runs under Wine into
+// the prefix's drive C: with it), else the host's own temporary directory.
+// On Windows TMPDIR is the POSIX name that Wine passed on: TEMP counts there.
+fs::path TemporaryBase() {
+#ifndef _WIN32
+  const char* base = std::getenv("TMPDIR");
+  if (base != nullptr && *base != '\0') return base;
+#endif
+  std::error_code error;
+  fs::path host = fs::temp_directory_path(error);
+  return error ? fs::path("/tmp") : host;
 }
 
 void MakeParents(const std::string& path) {
-  for (size_t slash = path.find('/', 1); slash != std::string::npos;
-       slash = path.find('/', slash + 1)) {
-    mkdir(path.substr(0, slash).c_str(), 0755);
-  }
+  std::error_code error;
+  fs::create_directories(fs::path(path).parent_path(), error);
 }
 
 }  // namespace
 
 TempDir::TempDir() {
-  const char* base = std::getenv("TMPDIR");
-  std::string pattern = std::string(base && *base ? base : "/tmp") + "/korvenal-test-XXXXXX";
-  MakeParents(pattern);
-  char* made = mkdtemp(pattern.data());
-  if (made == nullptr) ADD_FAILURE() << "cannot make a temporary directory";
-  path_ = pattern;
+  fs::path base = TemporaryBase();
+  std::error_code error;
+  fs::create_directories(base, error);
+  // A fresh name: create_directory says whether it made the directory itself.
+  auto seed = static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+  for (uint64_t attempt = 0; attempt < 1000; ++attempt) {
+    std::ostringstream name;
+    name << "korvenal-test-" << std::hex << (seed + attempt * 7919) % 0xFFFFFFFFull;
+    fs::path candidate = base / name.str();
+    if (fs::create_directory(candidate, error)) {
+      path_ = candidate.generic_string();
+      return;
+    }
+  }
+  ADD_FAILURE() << "cannot make a temporary directory in " << base;
 }
 
-TempDir::~TempDir() { nftw(path_.c_str(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS); }
+TempDir::~TempDir() {
+  std::error_code error;
+  if (!path_.empty()) fs::remove_all(path_, error);
+}
 
 std::string TempDir::At(std::string_view relative) const {
   return path_ + "/" + std::string(relative);
@@ -68,20 +84,25 @@ std::string ReadWholeFile(const std::string& path) {
 }
 
 bool FileExists(const std::string& path) {
-  struct stat info;
-  return lstat(path.c_str(), &info) == 0;
+  std::error_code error;
+  return fs::exists(fs::symlink_status(path, error));
 }
 
 std::string TreeListing(const std::string& directory) {
   std::set<std::string> lines;
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(directory)) {
+  std::error_code error;
+  for (const auto& entry : fs::recursive_directory_iterator(directory, error)) {
+    fs::file_status status = entry.symlink_status(error);
+    if (error) continue;
     std::string path = entry.path().string();
-    struct stat info;
-    if (lstat(path.c_str(), &info) != 0) continue;
-    std::string line = path.substr(directory.size()) + " mode " + std::to_string(info.st_mode) +
-                       " modified " + std::to_string(info.st_mtim.tv_sec) + "." +
-                       std::to_string(info.st_mtim.tv_nsec);
-    if (S_ISREG(info.st_mode)) line += " content " + ReadWholeFile(path);
+    std::string line = path.substr(directory.size()) + " type " +
+                       std::to_string(static_cast<int>(status.type())) + " mode " +
+                       std::to_string(static_cast<int>(status.permissions()));
+    if (status.type() != fs::file_type::symlink) {
+      line += " modified " +
+              std::to_string(fs::last_write_time(entry.path(), error).time_since_epoch().count());
+    }
+    if (status.type() == fs::file_type::regular) line += " content " + ReadWholeFile(path);
     lines.insert(line);
   }
   std::string listing;
@@ -90,11 +111,14 @@ std::string TreeListing(const std::string& directory) {
 }
 
 ScopedWorkingDirectory::ScopedWorkingDirectory(const std::string& directory) {
-  char here[PATH_MAX];
-  if (getcwd(here, sizeof here) != nullptr) previous_ = here;
-  if (chdir(directory.c_str()) != 0) ADD_FAILURE() << "cannot enter " << directory;
+  std::error_code error;
+  previous_ = fs::current_path(error).string();
+  fs::current_path(directory, error);
+  if (error) ADD_FAILURE() << "cannot enter " << directory;
 }
 
 ScopedWorkingDirectory::~ScopedWorkingDirectory() {
-  if (!previous_.empty() && chdir(previous_.c_str()) != 0) ADD_FAILURE() << "cannot go back";
+  std::error_code error;
+  if (!previous_.empty()) fs::current_path(previous_, error);
+  if (error) ADD_FAILURE() << "cannot go back";
 }

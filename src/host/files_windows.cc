@@ -1,0 +1,90 @@
+// The file calls of the host seam on Windows: the wide API on the system's
+// handles, with no C runtime in between, so that nothing translates line ends
+// or stops at a Ctrl-Z on the way.
+#include <windows.h>
+
+#include <atomic>
+
+#include "host/host.h"
+#include "host/windows_host.h"
+
+namespace {
+
+// Pipes and the console wait for the other side; disk files do not.
+bool MayWait(HostHandle handle) {
+  DWORD type = GetFileType(reinterpret_cast<HANDLE>(handle));
+  return type == FILE_TYPE_PIPE || type == FILE_TYPE_CHAR;
+}
+
+// One ReadFile or WriteFile takes a DWORD of bytes.
+DWORD Portion(size_t size) { return size > 0x40000000 ? 0x40000000 : static_cast<DWORD>(size); }
+
+}  // namespace
+
+uint16_t HostOpen(const ShortText<>& name, Transfer direction, HostHandle& handle,
+                  HandleKind& kind) {
+  wchar_t wide[kWideNameSize];
+  WideNameOf(name, wide);
+  bool reading = direction == Transfer::kRead;
+  // Others may read and even replace the file meanwhile, as on POSIX hosts.
+  HANDLE opened =
+      CreateFileW(wide, reading ? GENERIC_READ : GENERIC_WRITE,
+                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                  reading ? OPEN_EXISTING : CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (opened == INVALID_HANDLE_VALUE) return FailureFromWindowsError(GetLastError(), direction);
+  handle = reinterpret_cast<HostHandle>(opened);
+  kind = HostKindOf(handle);
+  return 0;
+}
+
+uint16_t HostRead(HostHandle handle, char* buffer, size_t size, size_t& got) {
+  got = 0;
+  bool waits = MayWait(handle);
+  if (waits) BeginBreakableWait();
+  DWORD taken = 0;
+  BOOL ok = ReadFile(reinterpret_cast<HANDLE>(handle), buffer, Portion(size), &taken, nullptr);
+  DWORD error = ok ? 0 : GetLastError();
+  if (waits) EndBreakableWait();
+  got = taken;
+  // A pipe whose writer has gone is at its end, not broken.
+  if (!ok && error != ERROR_BROKEN_PIPE && error != ERROR_HANDLE_EOF) {
+    return FailureFromWindowsError(error, Transfer::kRead);
+  }
+  return 0;
+}
+
+uint16_t HostWrite(HostHandle handle, const char* bytes, size_t size, size_t& put) {
+  put = 0;
+  bool waits = MayWait(handle);
+  if (waits) BeginBreakableWait();
+  DWORD taken = 0;
+  BOOL ok = WriteFile(reinterpret_cast<HANDLE>(handle), bytes, Portion(size), &taken, nullptr);
+  DWORD error = ok ? 0 : GetLastError();
+  if (waits) EndBreakableWait();
+  put = taken;
+  return ok ? 0 : FailureFromWindowsError(error, Transfer::kWrite);
+}
+
+uint16_t HostClose(HostHandle handle, Transfer direction) {
+  if (CloseHandle(reinterpret_cast<HANDLE>(handle))) return 0;
+  return FailureFromWindowsError(GetLastError(), direction);
+}
+
+HostHandle HostStandardInput() {
+  return reinterpret_cast<HostHandle>(GetStdHandle(STD_INPUT_HANDLE));
+}
+
+HostHandle HostStandardOutput() {
+  return reinterpret_cast<HostHandle>(GetStdHandle(STD_OUTPUT_HANDLE));
+}
+
+HandleKind HostKindOf(HostHandle handle) {
+  switch (GetFileType(reinterpret_cast<HANDLE>(handle))) {
+    case FILE_TYPE_DISK:
+      return HandleKind::kRegularFile;
+    case FILE_TYPE_CHAR:
+      return HandleKind::kDevice;
+    default:
+      return HandleKind::kOther;
+  }
+}
