@@ -39,7 +39,9 @@ TEST(Driver, CompletedRunShowsBannerAndCompletionLineOnly) {
   EXPECT_EQ(run.console, std::string(kExpectedBanner) + "TOP.ANS   created.\n");
   EXPECT_EQ(run.standard_output, "");
   EXPECT_EQ(run.exit_status, 0);
-  EXPECT_TRUE(FileExists(dir.At("TOP.ANS  ")));
+  // Windows drops trailing blanks from a file name.
+  bool windows = HostUnderTest() == ProgramHost::kWindows;
+  EXPECT_TRUE(FileExists(dir.At(windows ? "TOP.ANS" : "TOP.ANS  ")));
 }
 
 TEST(Driver, ReportWithoutNameGoesToStandardOutput) {

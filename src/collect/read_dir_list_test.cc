@@ -60,8 +60,8 @@ class ReadDirListTest : public testing::Test {
  protected:
   ReadDirListTest() : in_dir_(dir_.path()) {}
 
-  // "C:" and the absolute path of `relative` in the tree.
-  std::string Dos(const std::string& relative) const { return "C:" + dir_.At(relative); }
+  // The DOS name of `relative` in the tree.
+  std::string Dos(const std::string& relative) const { return DosName(dir_.At(relative)); }
 
   // A run that ends through FailWith shows its message on the standard error
   // before the test dies.

@@ -62,7 +62,7 @@ TEST(ScanCounterFile, AddsThePositiveCountersOfTheDescription) {
       {"Ctrl-Z in a later buffer", "@d1 " + std::string(kReadBufferSize, 'x') + "\x1A @d5", 1},
   };
   TempDir dir;
-  const std::string name = "C:" + dir.path() + "\\DESCRIPT.ION";
+  const std::string name = DosName(dir.path()) + "\\DESCRIPT.ION";
   for (const ScanCase& row : cases) {
     dir.Write("DESCRIPT.ION", row.description);
     ResetProgramState();

@@ -26,7 +26,7 @@ TEST(ScanCounterFileFuzzRegression, AddsLargeCountersToARunningSumWithoutOverflo
       {"@d65535 @d$7FFFFFFF", 65534},
   };
   TempDir dir;
-  const std::string name = "C:" + dir.path() + "\\DESCRIPT.ION";
+  const std::string name = DosName(dir.path()) + "\\DESCRIPT.ION";
   for (const auto& row : cases) {
     dir.Write("DESCRIPT.ION", row.description);
     ResetProgramState();

@@ -18,8 +18,8 @@
 // Always 1..255.
 uint16_t FailureFromWindowsError(DWORD error, Transfer direction);
 
-// A bound name is at most 79 bytes, each one UTF-16 unit.
-inline constexpr size_t kWideNameSize = 80;
+// A bound name is at most kMaxTextLength bytes, each one UTF-16 unit.
+inline constexpr size_t kWideNameSize = kMaxTextLength + 1;
 
 // The name handed to CreateFileW for the DOS name `name`: its code page 437
 // bytes as UTF-16, with every run of separators ("\" and "/") cut to its

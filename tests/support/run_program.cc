@@ -75,7 +75,7 @@ RunResult RunProgram(const std::string& program, const std::vector<std::string>&
   }
   double start = Now();
   double deadline = start + options.timeout_seconds;
-  double interrupt_at = start + options.interrupt_after_ms / 1000.0;
+  double interrupt_at = deadline;  // set once the console shows something
   bool interrupt_pending = options.interrupt_after_ms > 0;
   int open_outputs = options.close_output_early ? 1 : 2;
   while (open_outputs > 0) {
@@ -99,6 +99,9 @@ RunResult RunProgram(const std::string& program, const std::vector<std::string>&
       ssize_t got = read(fds[i].fd, chunk, sizeof chunk);
       if (got > 0) {
         (i == 0 ? result.standard_output : result.console).append(chunk, static_cast<size_t>(got));
+        if (i == 1 && interrupt_pending && interrupt_at == deadline) {
+          interrupt_at = Now() + options.interrupt_after_ms / 1000.0;
+        }
       } else {
         close(fds[i].fd);
         (i == 0 ? out[0] : err[0]) = -1;
@@ -124,27 +127,52 @@ RunResult RunProgram(const std::string& program, const std::vector<std::string>&
   return result;
 }
 
-ProgramHost HostUnderTest() {
-  const char* host = std::getenv("KORVENAL_HOST");
-  if (host == nullptr) return ProgramHost::kLinux;
-  if (std::strcmp(host, "windows") == 0) return ProgramHost::kWindows;
-  if (std::strcmp(host, "aarch64") == 0) return ProgramHost::kLinuxAarch64;
-  return ProgramHost::kLinux;
+namespace {
+
+struct Target {
+  ProgramHost host = ProgramHost::kLinux;
+  std::string tree;  // the cross build's tree
+};
+
+Target TargetUnderTest() {
+  Target target;
+  const char* setting = std::getenv("KORVENAL_TARGET");
+  if (setting == nullptr) return target;
+  std::string value = setting;
+  size_t colon = value.find(':');
+  if (colon == std::string::npos) return target;
+  std::string host = value.substr(0, colon);
+  target.tree = value.substr(colon + 1);
+  if (host == "windows") target.host = ProgramHost::kWindows;
+  if (host == "aarch64") target.host = ProgramHost::kLinuxAarch64;
+  return target;
 }
 
+std::string DriveC(const Target& target) { return target.tree + "/wine/prefix/drive_c"; }
+
+}  // namespace
+
+ProgramHost HostUnderTest() { return TargetUnderTest().host; }
+
 std::vector<std::string> KorvenalCommand() {
-  const char* program = std::getenv("KORVENAL_PROGRAM");
-  const char* emulator = std::getenv("KORVENAL_EMULATOR");
-  if (program == nullptr || *program == '\0') return {KORVENAL_BINARY};
-  if (emulator == nullptr || *emulator == '\0') return {program};
-  return {emulator, program};
+  Target target = TargetUnderTest();
+  switch (target.host) {
+    case ProgramHost::kLinuxAarch64:
+      return {"/usr/bin/qemu-aarch64-static", target.tree + "/korvenal"};
+    case ProgramHost::kWindows:
+      return {target.tree + "/wine-run", target.tree + "/korvenal.exe"};
+    case ProgramHost::kLinux:
+      break;
+  }
+  return {KORVENAL_BINARY};
 }
 
 std::string DosNameOf(const std::string& path) {
-  if (HostUnderTest() != ProgramHost::kWindows) return "C:" + path;
-  std::string drive_c = std::getenv("KORVENAL_DRIVE_C") ? std::getenv("KORVENAL_DRIVE_C") : "";
+  Target target = TargetUnderTest();
+  if (target.host != ProgramHost::kWindows) return "C:" + path;
+  std::string drive_c = DriveC(target);
   std::string name = "Z:" + path;
-  if (!drive_c.empty() && path.compare(0, drive_c.size() + 1, drive_c + "/") == 0) {
+  if (path.compare(0, drive_c.size() + 1, drive_c + "/") == 0) {
     name = "C:" + path.substr(drive_c.size());
   }
   std::replace(name.begin(), name.end(), '/', '\\');

@@ -16,7 +16,10 @@ struct RunOptions {
   int timeout_seconds = 20;                                      // then the program is killed
   bool keep_input_open = false;     // the input pipe stays open while it runs
   bool close_output_early = false;  // nobody reads the standard output
-  int interrupt_after_ms = 0;       // if set, SIGINT (the break key) then
+  // If set, SIGINT (the break key) this long after the program's first console
+  // text: by then it has armed the break key, however slowly it started (Wine
+  // takes its time), and has gone on to its next wait.
+  int interrupt_after_ms = 0;
 };
 
 struct RunResult {
@@ -29,8 +32,10 @@ struct RunResult {
 
 // The host the program under test was built for. The end-to-end tests run
 // against this build's korvenal, or against a cross-built one behind its
-// emulator: KORVENAL_PROGRAM names it, KORVENAL_EMULATOR the command that runs
-// it and KORVENAL_HOST its host ("aarch64" or "windows").
+// emulator when KORVENAL_TARGET names its host and build tree:
+// "aarch64:<tree>" runs <tree>/korvenal under qemu-aarch64-static,
+// "windows:<tree>" runs <tree>/korvenal.exe through <tree>/wine-run, with the
+// tests' directories in the tree's Wine prefix, on its drive C:.
 enum class ProgramHost { kLinux, kLinuxAarch64, kWindows };
 ProgramHost HostUnderTest();
 
@@ -39,8 +44,8 @@ ProgramHost HostUnderTest();
 std::vector<std::string> KorvenalCommand();
 
 // The DOS name under which the program under test finds `path`, an absolute
-// path of this machine. Under Wine that is a name on drive C: when the path
-// lies in the prefix's drive_c (KORVENAL_DRIVE_C), else on drive Z:.
+// path of this machine: "C:" in front on Linux; under Wine a name on drive
+// C: when the path lies in the prefix's drive_c, else on drive Z:.
 std::string DosNameOf(const std::string& path);
 
 // For tests of what only Linux has: rlimits, /proc, preloaded libraries,

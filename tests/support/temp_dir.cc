@@ -1,6 +1,8 @@
 #include "support/temp_dir.h"
 
 #include <chrono>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -13,11 +15,16 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// TMPDIR when it is set (the build points the end-to-end runs under Wine into
-// the prefix's drive C: with it), else the host's own temporary directory.
-// On Windows TMPDIR is the POSIX name that Wine passed on: TEMP counts there.
+// The end-to-end runs against a Windows build keep their directories in its
+// Wine prefix's drive C: (KORVENAL_TARGET, support/run_program.h). Else
+// TMPDIR when it is set, else the host's own temporary directory; on Windows
+// TMPDIR is the POSIX name that Wine passed on, and TEMP counts.
 fs::path TemporaryBase() {
 #ifndef _WIN32
+  const char* target = std::getenv("KORVENAL_TARGET");
+  if (target != nullptr && std::strncmp(target, "windows:", 8) == 0) {
+    return fs::path(target + 8) / "wine/prefix/drive_c/korvenal-tests";
+  }
   const char* base = std::getenv("TMPDIR");
   if (base != nullptr && *base != '\0') return base;
 #endif
@@ -108,6 +115,14 @@ std::string TreeListing(const std::string& directory) {
   std::string listing;
   for (const std::string& line : lines) listing += line + "\n";
   return listing;
+}
+
+std::string DosName(const std::string& path) {
+#ifdef _WIN32
+  return path;
+#else
+  return "C:" + path;
+#endif
 }
 
 ScopedWorkingDirectory::ScopedWorkingDirectory(const std::string& directory) {

@@ -32,6 +32,12 @@ bool FileExists(const std::string& path);
 // only when nothing was created, removed or written.
 std::string TreeListing(const std::string& directory);
 
+// `path`, an absolute path of the host these tests run on, as a DOS name
+// that the configuration or a list could give: with "C:" in front on POSIX
+// hosts, whose names have no drive, and as it is on Windows, where it begins
+// with its drive already.
+std::string DosName(const std::string& path);
+
 // Runs the enclosing scope in `directory`, as the program runs in its current
 // directory, and goes back afterwards.
 class ScopedWorkingDirectory {

@@ -1,0 +1,212 @@
+// The Windows host's file rules, on the system's own files, pipes and
+// devices: the error table, names handed over as built, and standard streams
+// that pass every byte unchanged.
+#include <windows.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "driver/program_state.h"
+#include "files/failure.h"
+#include "files/text_file.h"
+#include "gtest/gtest.h"
+#include "host/windows_host.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+std::string Bytes(const ShortText<>& text) { return std::string(text.view()); }
+
+class WindowsFiles : public ::testing::Test {
+ protected:
+  void SetUp() override { ResetProgramState(); }
+  TempDir dir_;
+  TextFile file_;
+};
+
+enum class Provoke { kOpenRead, kOpenWrite, kFirstRead, kFirstWrite };
+
+TEST_F(WindowsFiles, SystemErrorsBecomeTheirCodes) {
+  dir_.Write("file.txt", "x");
+  dir_.MakeDir("directory");
+  struct Row {
+    const char* label;
+    std::string name;
+    Provoke provoke;
+    uint16_t expected;
+  };
+  const Row rows[] = {
+      {"file missing (2)", dir_.At("missing"), Provoke::kOpenRead, kFileNotFound},
+      {"directory missing, read (3)", dir_.At("none\\file.txt"), Provoke::kOpenRead,
+       kPathNotFound},
+      {"directory missing, write (3)", dir_.At("none\\file.txt"), Provoke::kOpenWrite,
+       kPathNotFound},
+      {"directory as file, read (5)", dir_.At("directory"), Provoke::kOpenRead, kAccessDenied},
+      {"directory as file, write (5)", dir_.At("directory"), Provoke::kOpenWrite, kAccessDenied},
+      // Wine's drive Z: is the root of the POSIX host it runs on.
+      {"disk full (112)", "Z:\\dev\\full", Provoke::kFirstWrite, kDiskFull},
+      {"device not ready (21), any other code", "Z:\\proc\\self\\mem", Provoke::kFirstRead,
+       kGeneralFailure},
+  };
+  for (const Row& row : rows) {
+    BindFile(file_, ShortText<>(row.name));
+    bool reading = row.provoke == Provoke::kOpenRead || row.provoke == Provoke::kFirstRead;
+    reading ? OpenRead(file_) : OpenWrite(file_);
+    if (row.provoke == Provoke::kFirstRead || row.provoke == Provoke::kFirstWrite) {
+      ASSERT_EQ(TakeFailure(), 0) << row.label;
+      if (reading) {
+        EXPECT_TRUE(AtEnd(file_)) << row.label;
+      } else {
+        WriteText(file_, "x");  // a device is handed every write at once
+      }
+      EXPECT_EQ(TakeFailure(), row.expected) << row.label;
+      CloseFile(file_);
+      EXPECT_EQ(TakeFailure(), 0) << row.label;
+    } else {
+      EXPECT_EQ(TakeFailure(), row.expected) << row.label;
+      EXPECT_EQ(file_.mode, FileMode::kClosed) << row.label;
+    }
+  }
+  EXPECT_FALSE(FileExists(dir_.At("none")));
+}
+
+TEST(WideNames, AreTheBytesAsUtf16WithEverySeparatorRunCutToOne) {
+  const struct {
+    const char* name;
+    const wchar_t* wide;
+  } rows[] = {
+      {"C:\\BBS\\TOP.ANS", L"C:\\BBS\\TOP.ANS"},
+      {"c:files/docs", L"c:files/docs"},
+      {"C:\\\\FILES//DOCS\\/\\X", L"C:\\FILES/DOCS\\X"},
+      {"\\\\SERVER\\SHARE\\X", L"\\SERVER\\SHARE\\X"},  // never a network name
+      {"\\\\?\\C:\\X", L"\\?\\C:\\X"},                  // nor a raw path
+      {"//./PIPE/X", L"/./PIPE/X"},                     // nor a device path
+      {"T\x8E \xB0\xFE.ANS ", L"T\u00C4 \u2591\u25A0.ANS "},
+  };
+  for (const auto& row : rows) {
+    wchar_t wide[kWideNameSize];
+    WideNameOf(ShortText<>(row.name), wide);
+    EXPECT_EQ(std::wstring(wide), std::wstring(row.wide)) << row.name;
+  }
+}
+
+TEST_F(WindowsFiles, NamesAreTheSystemsToResolve) {
+  dir_.Write("Files\\Docs\\DESCRIPT.ION", "found");
+  const std::string found[] = {
+      dir_.At("FILES\\DOCS\\descript.ion"),      // case is the system's
+      dir_.At("files//docs\\\\\\DESCRIPT.ION"),  // a separator run is one
+  };
+  for (const std::string& name : found) {
+    BindFile(file_, ShortText<>(name));
+    OpenRead(file_);
+    ASSERT_EQ(TakeFailure(), 0) << name;
+    EXPECT_EQ(Bytes(ReadLine(file_)), "found") << name;
+    CloseFile(file_);
+  }
+
+  // Code page 437 names are created under their Unicode spelling.
+  BindFile(file_, ShortText<>(dir_.At("T\x8E.ANS")));
+  OpenWrite(file_);
+  WriteText(file_, "report");
+  CloseFile(file_);
+  EXPECT_EQ(TakeFailure(), 0);
+  std::ifstream created(std::filesystem::path(dir_.path()) / L"T\u00C4.ANS", std::ios::binary);
+  std::string content;
+  std::getline(created, content);
+  EXPECT_EQ(content, "report");
+
+  // NUL is the system's device, whatever the directory.
+  BindFile(file_, ShortText<>(dir_.At("nul")));
+  OpenWrite(file_);
+  ASSERT_EQ(TakeFailure(), 0);
+  EXPECT_EQ(file_.kind, HandleKind::kDevice);
+  WriteText(file_, "gone");
+  CloseFile(file_);
+  EXPECT_EQ(TakeFailure(), 0);
+  EXPECT_FALSE(FileExists(dir_.At("nul")));
+}
+
+// Puts one end of a new pipe in place of a standard handle for the scope;
+// the other end is the test's.
+class ScopedStandardPipe {
+ public:
+  explicit ScopedStandardPipe(DWORD which) : which_(which), saved_(GetStdHandle(which)) {
+    CreatePipe(&read_end_, &write_end_, nullptr, 1 << 16);
+    SetStdHandle(which, which == STD_INPUT_HANDLE ? read_end_ : write_end_);
+  }
+  ~ScopedStandardPipe() {
+    SetStdHandle(which_, saved_);
+    CloseOurs();
+    CloseTheirs();
+  }
+  ScopedStandardPipe(const ScopedStandardPipe&) = delete;
+  ScopedStandardPipe& operator=(const ScopedStandardPipe&) = delete;
+
+  // The test's end: the writer of the standard input, the reader of the
+  // standard output.
+  HANDLE& Ours() { return which_ == STD_INPUT_HANDLE ? write_end_ : read_end_; }
+  void CloseOurs() { Close(Ours()); }
+  void CloseTheirs() { Close(which_ == STD_INPUT_HANDLE ? read_end_ : write_end_); }
+
+  std::string ReadAll() {
+    std::string all;
+    char chunk[512];
+    DWORD got = 0;
+    while (ReadFile(Ours(), chunk, sizeof chunk, &got, nullptr) && got > 0) all.append(chunk, got);
+    return all;
+  }
+
+ private:
+  static void Close(HANDLE& handle) {
+    if (handle != nullptr) CloseHandle(handle);
+    handle = nullptr;
+  }
+  DWORD which_;
+  HANDLE saved_;
+  HANDLE read_end_ = nullptr;
+  HANDLE write_end_ = nullptr;
+};
+
+TEST_F(WindowsFiles, StandardInputPassesEveryByteAndItsWriterLeavingIsTheEnd) {
+  ScopedStandardPipe input(STD_INPUT_HANDLE);
+  const std::string bytes = "one\r\ntwo\nthree\r\n\x1Arest";
+  DWORD put = 0;
+  WriteFile(input.Ours(), bytes.data(), static_cast<DWORD>(bytes.size()), &put, nullptr);
+  input.CloseOurs();  // the writer is gone: the rest is the end, not a failure
+
+  BindFile(file_, "");
+  OpenRead(file_);
+  EXPECT_EQ(Bytes(ReadLine(file_)), "one");
+  EXPECT_EQ(Bytes(ReadLine(file_)), "two\nthree");
+  EXPECT_TRUE(AtEnd(file_));  // at the Ctrl-Z
+  EXPECT_EQ(ReadChar(file_), '\x1A');
+  EXPECT_EQ(Bytes(ReadLine(file_)), "rest");
+  EXPECT_TRUE(AtEnd(file_));
+  CloseFile(file_);
+  EXPECT_EQ(TakeFailure(), 0);
+}
+
+TEST_F(WindowsFiles, StandardOutputPassesEveryByte) {
+  ScopedStandardPipe output(STD_OUTPUT_HANDLE);
+  BindFile(file_, "");
+  OpenWrite(file_);
+  WriteText(file_, ShortText<>(std::string("a\nb\x1A\r", 5)));
+  WriteLineEnd(file_);
+  CloseFile(file_);
+  EXPECT_EQ(TakeFailure(), 0);
+  output.CloseTheirs();
+  EXPECT_EQ(output.ReadAll(), std::string("a\nb\x1A\r\r\n", 7));
+}
+
+TEST_F(WindowsFiles, WritingToAPipeWithoutReaderIsAWriteFault) {
+  ScopedStandardPipe output(STD_OUTPUT_HANDLE);
+  output.CloseOurs();
+  BindFile(file_, "");
+  OpenWrite(file_);
+  WriteText(file_, "report");
+  CloseFile(file_);
+  EXPECT_EQ(TakeFailure(), kWriteFault);
+}
+
+}  // namespace
