@@ -1,11 +1,5 @@
 // Runs of the built program that concern the run as a whole: the console
 // lines, the exit statuses and the break key.
-#include <fcntl.h>
-#include <poll.h>
-#include <pty.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <string>
 #include <vector>
 
@@ -100,43 +94,13 @@ TEST(Driver, BreakWhileWaitingForTheListEndsWithStatus255AndNothingMore) {
   EXPECT_FALSE(FileExists(dir.At("TOP.ANS")));
 }
 
-// The console as a terminal sees it: the standard error on a pseudo-terminal.
-std::string ConsoleOnTerminal(const TempDir& dir) {
-  int terminal, device;
-  if (openpty(&terminal, &device, nullptr, nullptr, nullptr) != 0) return "<no pty>";
-  pid_t child = fork();
-  if (child == 0) {
-    int null = open("/dev/null", O_RDWR);
-    dup2(null, STDIN_FILENO);
-    dup2(null, STDOUT_FILENO);
-    dup2(device, STDERR_FILENO);
-    close(terminal);
-    if (chdir(dir.path().c_str()) != 0) _exit(126);
-    std::vector<std::string> command = KorvenalCommand();
-    std::vector<char*> argv;
-    for (std::string& part : command) argv.push_back(part.data());
-    argv.push_back(nullptr);
-    execv(argv[0], argv.data());
-    _exit(127);
-  }
-  close(device);
-  std::string seen;
-  char chunk[512];
-  ssize_t got;
-  while ((got = read(terminal, chunk, sizeof chunk)) > 0)
-    seen.append(chunk, static_cast<size_t>(got));
-  close(terminal);
-  waitpid(child, nullptr, 0);
-  return seen;
-}
-
 TEST(Driver, ColoursTheBannerOnlyOnATerminal) {
   KORVENAL_LINUX_ONLY();
   TempDir dir;
   WriteSmallSetup(dir, "DIRFILE: areas.lst\r\nANSIFILE: top.ans\r\n");
   // White, then light grey; each line leaves the terminal's own attributes
   // behind. The terminal turns LF into CR LF.
-  EXPECT_EQ(ConsoleOnTerminal(dir),
+  EXPECT_EQ(ConsoleOnTerminal(dir.path()),
             "\x1b[97mKORVENAL V1.0\x1b[0m"
             "\x1b[37m - the busiest download directories\x1b[0m\r\n"
             "\x1b[37mTOP.ANS created.\x1b[0m\r\n");

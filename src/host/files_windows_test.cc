@@ -38,8 +38,7 @@ TEST_F(WindowsFiles, SystemErrorsBecomeTheirCodes) {
   };
   const Row rows[] = {
       {"file missing (2)", dir_.At("missing"), Provoke::kOpenRead, kFileNotFound},
-      {"directory missing, read (3)", dir_.At("none\\file.txt"), Provoke::kOpenRead,
-       kPathNotFound},
+      {"directory missing, read (3)", dir_.At("none\\file.txt"), Provoke::kOpenRead, kPathNotFound},
       {"directory missing, write (3)", dir_.At("none\\file.txt"), Provoke::kOpenWrite,
        kPathNotFound},
       {"directory as file, read (5)", dir_.At("directory"), Provoke::kOpenRead, kAccessDenied},

@@ -2,7 +2,9 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pty.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -187,5 +189,39 @@ RunResult RunKorvenalIn(const std::string& directory, const RunOptions& options)
 
 RunResult RunKorvenalWith(const std::vector<std::string>& arguments, const std::string& directory,
                           const RunOptions& options) {
-  return RunProgram(KORVENAL_BINARY, arguments, directory, options);
+  std::vector<std::string> command = KorvenalCommand();
+  std::vector<std::string> all(command.begin() + 1, command.end());
+  all.insert(all.end(), arguments.begin(), arguments.end());
+  return RunProgram(command.front(), all, directory, options);
+}
+
+std::string ConsoleOnTerminal(const std::string& directory) {
+  int terminal, device;
+  if (openpty(&terminal, &device, nullptr, nullptr, nullptr) != 0) return "<no pty>";
+  std::vector<std::string> command = KorvenalCommand();
+  std::vector<char*> argv;
+  for (std::string& part : command) argv.push_back(part.data());
+  argv.push_back(nullptr);
+  pid_t child = fork();
+  if (child == 0) {
+    setsid();
+    ioctl(device, TIOCSCTTY, 0);
+    int null = open("/dev/null", O_RDWR);
+    dup2(null, STDIN_FILENO);
+    dup2(null, STDOUT_FILENO);
+    dup2(device, STDERR_FILENO);
+    close(terminal);
+    if (chdir(directory.c_str()) != 0) _exit(126);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  close(device);
+  std::string seen;
+  char chunk[512];
+  ssize_t got;
+  while ((got = read(terminal, chunk, sizeof chunk)) > 0)
+    seen.append(chunk, static_cast<size_t>(got));
+  close(terminal);
+  waitpid(child, nullptr, 0);
+  return seen;
 }

@@ -62,6 +62,11 @@ RunResult RunKorvenalIn(const std::string& directory, const RunOptions& options 
 RunResult RunKorvenalWith(const std::vector<std::string>& arguments, const std::string& directory,
                           const RunOptions& options = {});
 
+// Runs the program under test in `directory` with its standard error on a
+// pseudo-terminal of a session of its own, as from a terminal window, and
+// its other streams on /dev/null. Returns what the terminal received.
+std::string ConsoleOnTerminal(const std::string& directory);
+
 // Runs any program with `arguments` in `directory`.
 RunResult RunProgram(const std::string& program, const std::vector<std::string>& arguments,
                      const std::string& directory, const RunOptions& options = {});
