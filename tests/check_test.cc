@@ -104,9 +104,13 @@ int Columns(const std::string& utf8) {
 }
 
 // A tree with every mistake a sysop makes in the list, one on each line.
+// What --check shows of the host's names is the host's own: these trees and
+// their expected text are Linux's. On Windows the names are shown as they are
+// handed to the system.
 class CheckRun : public testing::Test {
  protected:
   void SetUp() override {
+    KORVENAL_LINUX_ONLY();
     dir_.Write("KORVENAL.CFG", kConfig);
     dir_.Write("TOP.ANS", kOldReport);
     dir_.Write("files/docs/DESCRIPT.ION", "DOC.ZIP @d12\r\n");
@@ -314,6 +318,7 @@ TEST(CheckLineFeeds, WarnsOfLineFeedsAndOfTheTerminalBeforeItWaits) {
 }
 
 TEST(CheckLineFeeds, ListWithLineFeedsReadsAsOneLine) {
+  KORVENAL_LINUX_ONLY();  // shows Linux's host names
   TempDir dir;
   dir.Write("KORVENAL.CFG", kConfig);
   dir.Write("areas.lst", "DOCS C:files/docs x\nGAMES C:files/games x\n");
@@ -414,6 +419,7 @@ TEST(CheckEnding, EndsAsARunWouldAndTouchesNothing) {
 }
 
 TEST(CheckDrive, ShowsTheFilesBelowTheMappedDirectory) {
+  KORVENAL_LINUX_ONLY();  // shows Linux's host names
   TempDir dir;
   dir.Write("work/KORVENAL.CFG", "DIRFILE: C:\\BBS\\AREAS.LST\r\nANSIFILE: C:\\BBS\\TOP.ANS\r\n");
   dir.Write("srv/bbs/areas.lst", "DOCS C:\\FILES\\DOCS x\r\n");

@@ -127,6 +127,12 @@ TEST(CommandLine, UsageErrorsEndWithStatus64AndTouchNothing) {
 
 // A tree moved from a DOS machine: its configuration and list name drives C
 // and D, which now live in srv/ and other/. Korvenal runs in work/.
+// A DOS name for `path` on a drive that no test maps: any letter on Linux,
+// which drops it; under Wine Z:, the root of this machine.
+std::string UnmappedName(const std::string& path) {
+  return (HostUnderTest() == ProgramHost::kWindows ? "Z:" : "E:") + path;
+}
+
 class DriveRun : public testing::Test {
  protected:
   void SetUp() override {
@@ -135,8 +141,8 @@ class DriveRun : public testing::Test {
                "DOCS C:\\FILES\\DOCS Manuals\r\n"
                "GAMES c:files/games x\r\n"
                "UTILS d:\\UTILS x\r\n"
-               "HOST E:" +
-                   dir_.At("abs") +
+               "HOST " +
+                   UnmappedName(dir_.At("abs")) +
                    " not mapped\r\n"
                    "LOST C:\\WORK x\r\n");
     dir_.Write("srv/files/docs/descript.ion", "@d12");
@@ -151,8 +157,9 @@ class DriveRun : public testing::Test {
 
 TEST_F(DriveRun, ListCounterFilesAndReportResolveBelowTheMappedDirectories) {
   const std::vector<std::vector<std::string>> mappings = {
-      {"--drive", "C=" + dir_.At("srv"), "--drive", "D=../other"},
-      {"--drive=c=" + dir_.At("srv") + "/", "--drive=d=" + dir_.At("other")},
+      {"--drive", "C=" + HostPathOf(dir_.At("srv")), "--drive", "D=../other"},
+      {"--drive=c=" + HostPathOf(dir_.At("srv")) + "/",
+       "--drive=d=" + HostPathOf(dir_.At("other"))},
   };
   const std::string expected = ExpectedReport(
       RowsScaledToTheirTotal({{"GAMES", 30}, {"DOCS", 12}, {"UTILS", 7}, {"HOST", 5}}));

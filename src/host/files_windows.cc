@@ -23,8 +23,10 @@ DWORD Portion(size_t size) { return size > 0x40000000 ? 0x40000000 : static_cast
 
 uint16_t HostOpen(const ShortText<>& name, Transfer direction, HostHandle& handle,
                   HandleKind& kind) {
-  wchar_t wide[kWideNameSize];
-  WideNameOf(name, wide);
+  HostName host;
+  if (uint16_t failure = ResolveHostName(name, host)) return failure;
+  wchar_t wide[kHostNameSize];
+  if (!WideNameOf(host.path, wide)) return kPathNotFound;
   bool reading = direction == Transfer::kRead;
   // Others may read and even replace the file meanwhile, as on POSIX hosts.
   HANDLE opened =
@@ -87,4 +89,32 @@ HandleKind HostKindOf(HostHandle handle) {
     default:
       return HandleKind::kOther;
   }
+}
+
+bool HostIsDirectory(const char* path) {
+  wchar_t wide[kHostNameSize];
+  if (!WideNameOf(path, wide)) return false;
+  DWORD attributes = GetFileAttributesW(wide);
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+uint16_t HostProbeCreate(const ShortText<>& name) {
+  HostName host;
+  if (uint16_t failure = ResolveHostName(name, host)) return failure;
+  wchar_t wide[kHostNameSize];
+  if (!WideNameOf(host.path, wide)) return kPathNotFound;
+  DWORD attributes = GetFileAttributesW(wide);
+  if (attributes != INVALID_FILE_ATTRIBUTES) {
+    bool refused = attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY);
+    return refused ? kAccessDenied : 0;
+  }
+  DWORD error = GetLastError();
+  if (error != ERROR_FILE_NOT_FOUND) return FailureFromWindowsError(error, Transfer::kWrite);
+  // A new file needs its directory; the system has told that it exists.
+  return 0;
+}
+
+bool HostIsTerminal(HostHandle handle) {
+  DWORD mode = 0;
+  return GetConsoleMode(reinterpret_cast<HANDLE>(handle), &mode) != 0;
 }

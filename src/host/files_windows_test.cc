@@ -11,7 +11,8 @@
 #include "files/failure.h"
 #include "files/text_file.h"
 #include "gtest/gtest.h"
-#include "host/windows_host.h"
+#include "host/drive_map.h"
+#include "host/host_names.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -70,24 +71,42 @@ TEST_F(WindowsFiles, SystemErrorsBecomeTheirCodes) {
   EXPECT_FALSE(FileExists(dir_.At("none")));
 }
 
-TEST(WideNames, AreTheBytesAsUtf16WithEverySeparatorRunCutToOne) {
+TEST(WindowsNames, AreTheBytesInUtf8WithEverySeparatorRunCutToOne) {
+  ResetDriveMap();
   const struct {
     const char* name;
-    const wchar_t* wide;
+    const char* host;
   } rows[] = {
-      {"C:\\BBS\\TOP.ANS", L"C:\\BBS\\TOP.ANS"},
-      {"c:files/docs", L"c:files/docs"},
-      {"C:\\\\FILES//DOCS\\/\\X", L"C:\\FILES/DOCS\\X"},
-      {"\\\\SERVER\\SHARE\\X", L"\\SERVER\\SHARE\\X"},  // never a network name
-      {"\\\\?\\C:\\X", L"\\?\\C:\\X"},                  // nor a raw path
-      {"//./PIPE/X", L"/./PIPE/X"},                     // nor a device path
-      {"T\x8E \xB0\xFE.ANS ", L"T\u00C4 \u2591\u25A0.ANS "},
+      {"C:\\BBS\\TOP.ANS", "C:\\BBS\\TOP.ANS"},
+      {"c:files/docs", "c:files/docs"},
+      {"C:\\\\FILES//DOCS\\/\\X", "C:\\FILES/DOCS\\X"},
+      {"\\\\SERVER\\SHARE\\X", "\\SERVER\\SHARE\\X"},  // never a network name
+      {"\\\\?\\C:\\X", "\\?\\C:\\X"},                  // nor a raw path
+      {"//./PIPE/X", "/./PIPE/X"},                     // nor a device path
+      {"T\x8E \xB0.ANS ", "T\xC3\x84 \xE2\x96\x91.ANS "},
   };
   for (const auto& row : rows) {
-    wchar_t wide[kWideNameSize];
-    WideNameOf(ShortText<>(row.name), wide);
-    EXPECT_EQ(std::wstring(wide), std::wstring(row.wide)) << row.name;
+    HostName host;
+    ASSERT_EQ(ResolveHostName(ShortText<>(row.name), host), 0) << row.name;
+    EXPECT_STREQ(host.path, row.host) << row.name;
   }
+}
+
+TEST(WindowsNames, MappedDriveStandsBeforeTheNameAsGiven) {
+  ResetDriveMap();
+  TempDir dir;
+  // The directory as given, a network name included: only the DOS name's
+  // separators are the program's.
+  ASSERT_EQ(MapDrive('d', dir.path()), DriveMapping::kMapped);
+  for (const char* name : {"D:FILES\\\\DOCS", "d:\\\\FILES\\DOCS"}) {
+    HostName host;
+    ASSERT_EQ(ResolveHostName(ShortText<>(name), host), 0) << name;
+    EXPECT_EQ(std::string(host.path), dir.path() + "\\FILES\\DOCS") << name;
+  }
+  HostName host;
+  ASSERT_EQ(ResolveHostName(ShortText<>("C:\\X"), host), 0);
+  EXPECT_STREQ(host.path, "C:\\X");
+  ResetDriveMap();
 }
 
 TEST_F(WindowsFiles, NamesAreTheSystemsToResolve) {

@@ -1,6 +1,14 @@
-// DOS names on Windows are the system's own: the program only converts the
-// code page 437 bytes to UTF-16 and keeps a run of separators from turning
-// into a network or device path.
+// DOS names on Windows are the system's own: drive letters, both
+// separators, case-insensitive lookup and the device names need no mapping.
+// The program converts the code page 437 bytes, keeps a run of separators
+// from turning into a network or device path, and puts a drive mapped with
+// --drive in front.
+#include <windows.h>
+
+#include <string_view>
+
+#include "host/drive_map.h"
+#include "host/host_names.h"
 #include "host/windows_host.h"
 #include "text/cp437.h"
 
@@ -8,14 +16,60 @@ namespace {
 
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
+bool IsDriveLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+// Appends to a NUL-terminated host path of kHostNameSize bytes.
+class PathBuilder {
+ public:
+  explicit PathBuilder(char* path) : path_(path) { path_[0] = '\0'; }
+  bool Append(std::string_view bytes) {
+    if (length_ + bytes.size() >= kHostNameSize) return false;
+    for (char c : bytes) path_[length_++] = c;
+    path_[length_] = '\0';
+    return true;
+  }
+  bool AppendCp437(char c) {
+    char utf8[3];
+    return Append({utf8, Cp437ToUtf8(static_cast<unsigned char>(c), utf8)});
+  }
+  bool EndsInSeparator() const { return length_ > 0 && IsSeparator(path_[length_ - 1]); }
+
+ private:
+  char* path_;
+  size_t length_ = 0;
+};
+
 }  // namespace
 
-void WideNameOf(const ShortText<>& name, wchar_t (&wide)[kWideNameSize]) {
-  size_t length = 0;
-  for (int i = 0; i < name.length() && length + 1 < kWideNameSize; ++i) {
-    char c = name.data()[i];
-    if (IsSeparator(c) && i > 0 && IsSeparator(name.data()[i - 1])) continue;
-    wide[length++] = static_cast<wchar_t>(Cp437ToUnicode(static_cast<unsigned char>(c)));
+uint16_t ResolveHostName(const ShortText<>& name, HostName& out) {
+  std::string_view rest = name.view();
+  PathBuilder path(out.path);
+  if (rest.size() >= 2 && rest[1] == ':' && IsDriveLetter(rest[0])) {
+    if (const char* directory = MappedDriveDirectory(rest[0])) {
+      // A mapped drive has no current directory of its own: "C:X" and "C:\X"
+      // are both below the drive's directory, which is a host path as given.
+      if (!path.Append(directory) || !path.Append("\\")) return kPathNotFound;
+      rest.remove_prefix(2);
+      while (!rest.empty() && IsSeparator(rest.front())) rest.remove_prefix(1);
+    }
   }
-  wide[length] = L'\0';
+  for (size_t i = 0; i < rest.size(); ++i) {
+    bool run = IsSeparator(rest[i]) && (i > 0 ? IsSeparator(rest[i - 1]) : path.EndsInSeparator());
+    if (run) continue;
+    if (!path.AppendCp437(rest[i])) return kPathNotFound;
+  }
+  return 0;
+}
+
+bool WideNameOf(const char* path, wchar_t (&wide)[kHostNameSize]) {
+  return MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path, -1, wide, kHostNameSize) > 0;
+}
+
+HostEntryKind KindOfHostEntry(const HostName& name) {
+  wchar_t wide[kHostNameSize];
+  if (!WideNameOf(name.path, wide)) return HostEntryKind::kMissing;
+  DWORD attributes = GetFileAttributesW(wide);
+  if (attributes == INVALID_FILE_ATTRIBUTES) return HostEntryKind::kMissing;
+  if (attributes & FILE_ATTRIBUTE_DIRECTORY) return HostEntryKind::kDirectory;
+  return attributes & FILE_ATTRIBUTE_DEVICE ? HostEntryKind::kOther : HostEntryKind::kFile;
 }

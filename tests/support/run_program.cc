@@ -181,6 +181,10 @@ std::string DosNameOf(const std::string& path) {
   return name;
 }
 
+std::string HostPathOf(const std::string& path) {
+  return HostUnderTest() == ProgramHost::kWindows ? DosNameOf(path) : path;
+}
+
 RunResult RunKorvenalIn(const std::string& directory, const RunOptions& options) {
   std::vector<std::string> command = KorvenalCommand();
   std::vector<std::string> arguments(command.begin() + 1, command.end());

@@ -48,6 +48,10 @@ std::vector<std::string> KorvenalCommand();
 // C: when the path lies in the prefix's drive_c, else on drive Z:.
 std::string DosNameOf(const std::string& path);
 
+// `path`, an absolute path of this machine, as the program under test names
+// it on its command line: itself on Linux, a Windows name under Wine.
+std::string HostPathOf(const std::string& path);
+
 // For tests of what only Linux has: rlimits, /proc, preloaded libraries,
 // pseudo-terminals.
 #define KORVENAL_LINUX_ONLY()                                                   \
