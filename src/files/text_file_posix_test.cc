@@ -6,10 +6,10 @@
 #include <cstdio>
 #include <string>
 
-#include "driver/program_state.h"
 #include "files/failure.h"
 #include "files/text_file.h"
 #include "gtest/gtest.h"
+#include "support/program_state.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -20,7 +20,7 @@ class StandardStreams : public ::testing::Test {
  protected:
   void SetUp() override { ResetProgramState(); }
   TempDir dir_;
-  TextFile file_;
+  InputFile file_;
 };
 
 // Puts the file at `path` in place of descriptor `fd` for the scope.

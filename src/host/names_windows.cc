@@ -73,3 +73,6 @@ HostEntryKind KindOfHostEntry(const HostName& name) {
   if (attributes & FILE_ATTRIBUTE_DIRECTORY) return HostEntryKind::kDirectory;
   return attributes & FILE_ATTRIBUTE_DEVICE ? HostEntryKind::kOther : HostEntryKind::kFile;
 }
+
+// The system looks names up itself: there are no listings to forget.
+void ResetHostNames() {}

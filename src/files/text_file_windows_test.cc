@@ -1,5 +1,5 @@
-// The Windows host's file rules, on the system's own files, pipes and
-// devices: the error table, names handed over as built, and standard streams
+// Text files on the Windows host, on the system's own files, pipes and
+// devices: the error table, names the system resolves, and standard streams
 // that pass every byte unchanged.
 #include <windows.h>
 
@@ -7,12 +7,10 @@
 #include <fstream>
 #include <string>
 
-#include "driver/program_state.h"
 #include "files/failure.h"
 #include "files/text_file.h"
 #include "gtest/gtest.h"
-#include "host/drive_map.h"
-#include "host/host_names.h"
+#include "support/program_state.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -23,7 +21,7 @@ class WindowsFiles : public ::testing::Test {
  protected:
   void SetUp() override { ResetProgramState(); }
   TempDir dir_;
-  TextFile file_;
+  InputFile file_;
 };
 
 enum class Provoke { kOpenRead, kOpenWrite, kFirstRead, kFirstWrite };
@@ -69,44 +67,6 @@ TEST_F(WindowsFiles, SystemErrorsBecomeTheirCodes) {
     }
   }
   EXPECT_FALSE(FileExists(dir_.At("none")));
-}
-
-TEST(WindowsNames, AreTheBytesInUtf8WithEverySeparatorRunCutToOne) {
-  ResetDriveMap();
-  const struct {
-    const char* name;
-    const char* host;
-  } rows[] = {
-      {"C:\\BBS\\TOP.ANS", "C:\\BBS\\TOP.ANS"},
-      {"c:files/docs", "c:files/docs"},
-      {"C:\\\\FILES//DOCS\\/\\X", "C:\\FILES/DOCS\\X"},
-      {"\\\\SERVER\\SHARE\\X", "\\SERVER\\SHARE\\X"},  // never a network name
-      {"\\\\?\\C:\\X", "\\?\\C:\\X"},                  // nor a raw path
-      {"//./PIPE/X", "/./PIPE/X"},                     // nor a device path
-      {"T\x8E \xB0.ANS ", "T\xC3\x84 \xE2\x96\x91.ANS "},
-  };
-  for (const auto& row : rows) {
-    HostName host;
-    ASSERT_EQ(ResolveHostName(ShortText<>(row.name), host), 0) << row.name;
-    EXPECT_STREQ(host.path, row.host) << row.name;
-  }
-}
-
-TEST(WindowsNames, MappedDriveStandsBeforeTheNameAsGiven) {
-  ResetDriveMap();
-  TempDir dir;
-  // The directory as given, a network name included: only the DOS name's
-  // separators are the program's.
-  ASSERT_EQ(MapDrive('d', dir.path()), DriveMapping::kMapped);
-  for (const char* name : {"D:FILES\\\\DOCS", "d:\\\\FILES\\DOCS"}) {
-    HostName host;
-    ASSERT_EQ(ResolveHostName(ShortText<>(name), host), 0) << name;
-    EXPECT_EQ(std::string(host.path), dir.path() + "\\FILES\\DOCS") << name;
-  }
-  HostName host;
-  ASSERT_EQ(ResolveHostName(ShortText<>("C:\\X"), host), 0);
-  EXPECT_STREQ(host.path, "C:\\X");
-  ResetDriveMap();
 }
 
 TEST_F(WindowsFiles, NamesAreTheSystemsToResolve) {

@@ -1,0 +1,50 @@
+// How the Windows host hands DOS names to the system: converted, with every
+// run of separators cut to one, behind a drive mapped with --drive.
+#include <string>
+
+#include "gtest/gtest.h"
+#include "host/drive_map.h"
+#include "host/host_names.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+TEST(WindowsNames, AreTheBytesInUtf8WithEverySeparatorRunCutToOne) {
+  ResetDriveMap();
+  const struct {
+    const char* name;
+    const char* host;
+  } rows[] = {
+      {"C:\\BBS\\TOP.ANS", "C:\\BBS\\TOP.ANS"},
+      {"c:files/docs", "c:files/docs"},
+      {"C:\\\\FILES//DOCS\\/\\X", "C:\\FILES/DOCS\\X"},
+      {"\\\\SERVER\\SHARE\\X", "\\SERVER\\SHARE\\X"},  // never a network name
+      {"\\\\?\\C:\\X", "\\?\\C:\\X"},                  // nor a raw path
+      {"//./PIPE/X", "/./PIPE/X"},                     // nor a device path
+      {"T\x8E \xB0.ANS ", "T\xC3\x84 \xE2\x96\x91.ANS "},
+  };
+  for (const auto& row : rows) {
+    HostName host;
+    ASSERT_EQ(ResolveHostName(ShortText<>(row.name), host), 0) << row.name;
+    EXPECT_STREQ(host.path, row.host) << row.name;
+  }
+}
+
+TEST(WindowsNames, MappedDriveStandsBeforeTheNameAsGiven) {
+  ResetDriveMap();
+  TempDir dir;
+  // The directory as given, a network name included: only the DOS name's
+  // separators are the program's.
+  ASSERT_EQ(MapDrive('d', dir.path()), DriveMapping::kMapped);
+  for (const char* name : {"D:FILES\\\\DOCS", "d:\\\\FILES\\DOCS"}) {
+    HostName host;
+    ASSERT_EQ(ResolveHostName(ShortText<>(name), host), 0) << name;
+    EXPECT_EQ(std::string(host.path), dir.path() + "\\FILES\\DOCS") << name;
+  }
+  HostName host;
+  ASSERT_EQ(ResolveHostName(ShortText<>("C:\\X"), host), 0);
+  EXPECT_STREQ(host.path, "C:\\X");
+  ResetDriveMap();
+}
+
+}  // namespace
