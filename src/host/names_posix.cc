@@ -1,17 +1,12 @@
-#include <dirent.h>
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <cstring>
-#include <ctime>
 #include <string_view>
 
+#include "host/dir_listings.h"
 #include "host/drive_map.h"
 #include "host/failure_codes.h"
 #include "host/host_names.h"
-#include "host/posix.h"
 #include "text/cp437.h"
 
 namespace {
@@ -38,160 +33,57 @@ struct PathBuilder {
   }
 };
 
-// A component's comparison key: its code page 437 bytes, upper-cased.
-// Host names that are not code page 437 text have no key and match only
-// exactly.
-bool FoldedKey(std::string_view utf8, ShortText<>& key) {
-  key.Clear();
-  while (!utf8.empty()) {
-    unsigned char byte;
-    size_t used = Utf8ToCp437(utf8.data(), utf8.size(), byte);
-    if (used == 0 || key.length() == kMaxTextLength) return false;
-    key.Append(static_cast<char>(byte));
-    utf8.remove_prefix(used);
-  }
-  UpperText(key);
-  return true;
+// Copies `name` into `found`, NUL-terminated.
+void TakeName(std::string_view name, char (&found)[256]) {
+  std::memcpy(found, name.data(), name.size());
+  found[name.size()] = '\0';
 }
 
-// Keeps `found` the first, in byte order, of the entries in `records` (as
-// getdents64 gives them) whose key equals `wanted`.
-void MatchRecords(const char* records, size_t size, const ShortText<>& wanted, char (&found)[256]) {
-  ShortText<> key;
-  for (size_t at = 0; at < size;) {
-    const auto* entry = reinterpret_cast<const dirent64*>(records + at);
-    at += entry->d_reclen;
-    std::string_view entry_name = entry->d_name;
-    if (entry_name == "." || entry_name == ".." || entry_name.size() >= sizeof found) continue;
-    if (!FoldedKey(entry_name, key) || !TextEquals(key, wanted)) continue;
-    if (found[0] != '\0' && std::strcmp(entry->d_name, found) >= 0) continue;
-    std::memcpy(found, entry->d_name, entry_name.size() + 1);
+// Picks, from the entries of a directory that a component's key names, the
+// one spelled exactly `spelling` if there is one, else the first in byte
+// order; leaves `found` empty when there are none. The candidates come in
+// byte order, so this is where one can be accepted or passed over.
+void PickCandidate(ListingMatches& matches, std::string_view spelling, char (&found)[256]) {
+  found[0] = '\0';
+  for (const char* name = matches.Next(); name != nullptr; name = matches.Next()) {
+    if (name == spelling) return TakeName(spelling, found);
+    if (found[0] == '\0') TakeName(name, found);
   }
 }
 
-// A list names its directories side by side, so the same parent is searched
-// once per line. The last few listings read are kept, each valid while its
-// directory has the same identity and times. A directory's times are as
-// coarse as its file system's (two seconds on FAT), so a change right after
-// the listing was read could leave them as they were: only a directory that
-// has not changed for longer than that is kept.
-struct Listing {
-  dev_t device = 0;
-  ino_t inode = 0;
-  timespec modified = {};
-  timespec changed = {};
-  unsigned last_use = 0;  // 0: the slot is empty
-  size_t size = 0;
-  alignas(dirent64) char records[32 * 1024];
-};
-constexpr int kListingsKept = 4;
-constexpr time_t kSettledSeconds = 3;
-Listing listings[kListingsKept];
-unsigned listing_uses = 0;
-// Where a directory's listing is read to, a part at a time.
-alignas(dirent64) char read_records[32 * 1024];
-
-bool SameTime(const timespec& a, const timespec& b) {
-  return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
-}
-
-bool Describes(const Listing& listing, const struct stat& info) {
-  return listing.last_use != 0 && listing.device == info.st_dev && listing.inode == info.st_ino &&
-         SameTime(listing.modified, info.st_mtim) && SameTime(listing.changed, info.st_ctim);
-}
-
-Listing* KeptListing(const char* directory) {
-  struct stat info;
-  if (stat(directory, &info) != 0) return nullptr;
-  for (Listing& listing : listings) {
-    if (Describes(listing, info)) return &listing;
-  }
-  return nullptr;
-}
-
-bool Settled(const struct stat& info) {
-  timespec now;
-  clock_gettime(CLOCK_REALTIME, &now);
-  time_t settled_before = now.tv_sec - kSettledSeconds;
-  return info.st_mtim.tv_sec < settled_before && info.st_ctim.tv_sec < settled_before;
-}
-
-// The slot a fresh listing goes into, the one used longest ago; none for a
-// directory that changed a moment ago.
-Listing* SlotForListing(const struct stat& info) {
-  if (!Settled(info)) return nullptr;
-  Listing* oldest = &listings[0];
-  for (Listing& listing : listings) {
-    if (listing.last_use < oldest->last_use) oldest = &listing;
-  }
-  *oldest = Listing{};
-  oldest->device = info.st_dev;
-  oldest->inode = info.st_ino;
-  oldest->modified = info.st_mtim;
-  oldest->changed = info.st_ctim;
-  return oldest;
-}
-
-// Reads the listing of the open directory `handle` and matches it, keeping
-// it for later lookups when it fits a slot.
-uint16_t ReadAndMatch(int handle, const ShortText<>& wanted, char (&found)[256]) {
-  struct stat info;
-  Listing* kept = fstat(handle, &info) == 0 ? SlotForListing(info) : nullptr;
-  char* records = read_records;
-  for (;;) {
-    ssize_t got = getdents64(handle, records, sizeof read_records);
-    if (got == 0) break;
-    if (got < 0) {
-      if (RetryAfterInterrupt(errno)) continue;
-      return FailureFromHostError(errno, Transfer::kRead);
-    }
-    MatchRecords(records, static_cast<size_t>(got), wanted, found);
-    if (kept != nullptr && kept->size + got <= sizeof kept->records) {
-      std::memcpy(kept->records + kept->size, records, static_cast<size_t>(got));
-      kept->size += static_cast<size_t>(got);
-    } else {
-      kept = nullptr;  // too large to keep: read anew next time
-    }
-  }
-  if (kept != nullptr) kept->last_use = ++listing_uses;
-  return 0;
+// Whether the directory `path` holds has an entry spelled `spelling`.
+bool ExactEntryExists(PathBuilder& path, std::string_view spelling) {
+  size_t directory_end = path.length;
+  if (!path.Append(spelling)) return false;
+  struct stat exact;
+  bool exists = lstat(path.name.path, &exact) == 0;
+  path.Truncate(directory_end);
+  return exists;
 }
 
 // Finds the entry of the directory `path` holds that a component names: the
 // one spelled exactly `spelling` if there is one, else the first, in byte
 // order, whose key equals `wanted`; `found` stays empty when none does.
-// Returns 0, or the failure of a directory that cannot be read whole: an
-// unread part might hold the entry that wins. The exact spelling is tried
-// first, so a tree spelled as its list costs one lookup a component.
-// Listings are read into fixed storage (opendir would allocate a stream on
-// the heap at every lookup).
+// Returns 0, or the failure of a directory that cannot be read whole (an
+// unread part might hold the entry that wins). A kept listing answers at the
+// cost of one stat. Otherwise the exact spelling is tried first, so that a
+// tree spelled as its list costs one probe a component, and only then is the
+// directory read.
 uint16_t FindEntry(PathBuilder& path, std::string_view spelling, const ShortText<>& wanted,
                    char (&found)[256]) {
-  size_t directory_end = path.length;
-  if (!path.Append(spelling)) return kPathNotFound;
-  struct stat exact;
-  bool exists = lstat(path.name.path, &exact) == 0;
-  path.Truncate(directory_end);
-  if (exists) {
-    std::memcpy(found, spelling.data(), spelling.size());
-    found[spelling.size()] = '\0';
-    return 0;
-  }
-  found[0] = '\0';
   const char* directory = path.length == 0 ? "." : path.name.path;
-  if (Listing* listing = KeptListing(directory)) {
-    listing->last_use = ++listing_uses;
-    MatchRecords(listing->records, listing->size, wanted, found);
+  ListingMatches matches;
+  if (MatchKeptListing(directory, wanted, matches)) {
+    PickCandidate(matches, spelling, found);
     return 0;
   }
-  int handle;
-  do {
-    handle = open(directory, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  } while (handle < 0 && RetryAfterInterrupt(errno));
-  if (handle < 0) return FailureFromHostError(errno, Transfer::kRead);
-  uint16_t failure = ReadAndMatch(handle, wanted, found);
-  close(handle);  // only read: a failed close loses nothing
-  return failure;
+  if (ExactEntryExists(path, spelling)) {
+    TakeName(spelling, found);
+    return 0;
+  }
+  if (uint16_t failure = ReadListing(directory, wanted, matches)) return failure;
+  PickCandidate(matches, spelling, found);
+  return 0;
 }
 
 bool IsDeviceName(const ShortText<>& last, std::string_view device) {
@@ -266,8 +158,4 @@ HostEntryKind KindOfHostEntry(const HostName& name) {
   return S_ISDIR(info.st_mode) ? HostEntryKind::kDirectory : HostEntryKind::kOther;
 }
 
-void ResetHostNames() {
-  for (Listing& listing : listings) listing = Listing{};
-  listing_uses = 0;
-  std::memset(read_records, 0, sizeof read_records);
-}
+void ResetHostNames() { ResetDirListings(); }

@@ -1,8 +1,12 @@
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <ctime>
 #include <string>
 
 #include "gtest/gtest.h"
+#include "host/dir_listings.h"
 #include "host/drive_map.h"
 #include "host/host.h"
 #include "host/host_names.h"
@@ -10,6 +14,11 @@
 #include "support/temp_dir.h"
 
 namespace {
+
+// Clocks for the settled rule: the moment itself, when every directory the
+// test made has just changed, and an hour later.
+time_t RightNow() { return std::time(nullptr); }
+time_t AnHourLater() { return std::time(nullptr) + 3600; }
 
 // The DOS form of a host path: backslashes, behind a drive letter.
 std::string DosForm(std::string path) {
@@ -65,10 +74,19 @@ TEST_F(HostNames, AbsoluteDosNamesFindTheirHostEntries) {
       {"created name in UTF-8", "\\UMLAUT\\\x8E.TXT", "umlaut/\xC3\x84.TXT"},
       {"missing directory on the way", "\\NOPE\\FILE.TXT", "<3>"},
   };
-  for (const Row& row : rows) {
-    std::string expected = row.expected[0] == '<' ? row.expected : dir_.At(row.expected);
-    EXPECT_EQ(Resolve(DosForm(dir_.path()) + row.dos), expected) << row.label;
+  // Each directory read anew, then from the listings kept on the first pass.
+  for (ListingClock clock : {RightNow, AnHourLater}) {
+    ResetDirListings();
+    SetListingClock(clock);
+    for (int pass = 1; pass <= 2; ++pass) {
+      for (const Row& row : rows) {
+        std::string expected = row.expected[0] == '<' ? row.expected : dir_.At(row.expected);
+        EXPECT_EQ(Resolve(DosForm(dir_.path()) + row.dos), expected)
+            << row.label << (clock == RightNow ? ", read anew" : ", kept") << ", pass " << pass;
+      }
+    }
   }
+  ResetDirListings();
   // The drive letter is optional in front of an absolute name.
   EXPECT_EQ(Resolve(DosForm(dir_.path()).substr(2) + "\\DOCS\\README.TXT"),
             dir_.At("Docs/readme.txt"));
@@ -191,30 +209,38 @@ TEST_F(HostNames, OpenWriteCreatesTheFileAsSpelled) {
 
 namespace {
 
-// Directories that have not changed for a while have their listings kept
-// between lookups: answers from a kept listing are the same as from a fresh
-// one, and a change made after it was read is still seen.
+// A settled directory's listing is kept between lookups: the answers from it
+// are those of a fresh read, and a change made after it was read is seen.
 TEST(HostNameListings, KeptListingsAnswerAsFreshOnesAndSeeLaterChanges) {
+  ResetProgramState();
   TempDir dir;
   for (const char* name : {"area/descript.ion", "area/Same", "area/same", "area/sub/x"}) {
     dir.Write(name, "");
   }
   std::string area = dir.At("area");
-  sleep(4);  // only a directory whose times have settled is kept
+  // Last changed an hour ago, so that the later change gives it other times
+  // however coarse the file system's clock is.
+  const timespec an_hour_ago[2] = {{std::time(nullptr) - 3600, 0}, {std::time(nullptr) - 3600, 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, area.c_str(), an_hour_ago, 0), 0);
+  SetListingClock([] { return std::time(nullptr) + 3600; });
   auto resolve = [&](const std::string& behind_area) {
     HostName host;
     uint16_t failure = ResolveHostName(ShortText<>("C:" + area + behind_area), host);
     return failure == 0 ? std::string(host.path) : "<" + std::to_string(failure) + ">";
   };
   for (int pass = 1; pass <= 2; ++pass) {
-    SCOPED_TRACE(pass == 1 ? "listing read" : "listing kept");
+    SCOPED_TRACE(pass == 1 ? "listings read" : "listings kept");
     EXPECT_EQ(resolve("\\DESCRIPT.ION"), area + "/descript.ion");
     EXPECT_EQ(resolve("\\same"), area + "/same");
     EXPECT_EQ(resolve("\\SAME"), area + "/Same");
     EXPECT_EQ(resolve("\\SUB\\..\\SUB\\.\\X"), area + "/sub/../sub/./x");
   }
+  // Read once each: area, area/sub/.. and area/sub/../sub/. (the paths as
+  // built); the second pass reads nothing.
+  EXPECT_EQ(ListingActivitySoFar().reads, 3u);
   dir.Write("area/files.bbs", "");
   EXPECT_EQ(resolve("\\FILES.BBS"), area + "/files.bbs");
+  ResetProgramState();
 }
 
 }  // namespace
