@@ -3,6 +3,16 @@
 #include "collect/dir_table.h"
 #include "console/fail_with.h"
 #include "files/failure.h"
+#include "files/plain_counters.h"
+
+namespace {
+
+// Downloads count modulo 65536.
+void AddDownloads(DirEntry& entry, uint16_t count) {
+  entry.Downloads = static_cast<uint16_t>(entry.Downloads + count);
+}
+
+}  // namespace
 
 CounterScanSeen LastCounterScan;
 
@@ -18,7 +28,11 @@ void ScanCounterFile(const ShortText<>& name, int16_t row) {
   DirEntry& entry = Row(row);
   uint64_t counted = 0;
   for (;;) {
-    SkipToByte(CounterFile, '@');
+    // Nearly every counter is "@d" and a few digits: those are summed a
+    // buffer at a time. The reads below take whatever else stands at an "@".
+    uint64_t plain = SumPlainCounters(CounterFile);
+    counted += plain;
+    AddDownloads(entry, static_cast<uint16_t>(plain));
     // Anything but the "@" is the end of the text: a Ctrl-Z, the physical end
     // or a failed read. Consuming that Ctrl-Z changes nothing, since the scan
     // ends here, and it spares the AtEnd test per counter.
@@ -31,7 +45,7 @@ void ScanCounterFile(const ShortText<>& name, int16_t row) {
     // Only the low 16 bits count; adding the whole value could overflow an int.
     if (value > 0) {
       counted += static_cast<uint64_t>(value);
-      entry.Downloads = static_cast<uint16_t>(entry.Downloads + static_cast<uint16_t>(value));
+      AddDownloads(entry, static_cast<uint16_t>(value));
     }
   }
   LastCounterScan.counted = counted;

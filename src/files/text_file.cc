@@ -10,9 +10,17 @@ namespace {
 
 // --- reading ---------------------------------------------------------------
 
-void FindCtrlZ(TextFile& file) {
-  const void* hit = std::memchr(file.buffer + file.position, kCtrlZ, file.end - file.position);
-  file.ctrl_z = hit ? static_cast<const char*>(hit) - file.buffer : file.end;
+// The most one read asks the host for; only tests make it smaller than a
+// buffer.
+size_t read_size_limit = 0;
+
+size_t ReadSize(const TextFile& file) {
+  return read_size_limit != 0 && read_size_limit < file.buffer_size ? read_size_limit
+                                                                    : file.buffer_size;
+}
+
+void ForgetCounterMarks(TextFile& file) {
+  if (file.marks != nullptr) ForgetMarks(*file.marks);
 }
 
 // Fetches the next buffer once the last is used up: Fill's slow path, a
@@ -21,7 +29,7 @@ void FindCtrlZ(TextFile& file) {
 bool Refill(TextFile& file) {
   if (file.reached_end) return false;
   size_t got = 0;
-  if (uint16_t failure = HostRead(file.handle, file.buffer, file.buffer_size, got)) {
+  if (uint16_t failure = HostRead(file.handle, file.buffer, ReadSize(file), got)) {
     RaiseFailure(failure);
     return false;
   }
@@ -31,7 +39,7 @@ bool Refill(TextFile& file) {
   }
   file.position = 0;
   file.end = got;
-  FindCtrlZ(file);
+  ForgetCounterMarks(file);
   return true;
 }
 
@@ -123,7 +131,8 @@ void Attach(TextFile& file, HostHandle handle, HandleKind kind, FileMode mode, S
   file.mode = mode;
   file.standard_stream = stream == Stream::kStandard;
   file.reached_end = false;
-  file.position = file.end = file.ctrl_z = 0;
+  file.position = file.end = 0;
+  ForgetCounterMarks(file);
 }
 
 // Closes an open file before it is opened again; unbound files fail with 102.
@@ -158,7 +167,8 @@ void Open(TextFile& file, FileMode mode) {
 
 void ResetFile(TextFile& file) {
   std::memset(file.buffer, 0, file.buffer_size);
-  file = TextFile(file.buffer, file.buffer_size);
+  file = TextFile(file.buffer, file.buffer_size, file.marks);
+  ForgetCounterMarks(file);
 }
 
 void BindFile(TextFile& file, const ShortText<>& name) {
@@ -235,26 +245,13 @@ int32_t ReadNumber(TextFile& file) {
   return value;
 }
 
-void SkipToByte(TextFile& file, char byte) {
-  if (!MayRead(file)) return;
-  while (Fill(file)) {
-    if (file.ctrl_z < file.position) FindCtrlZ(file);
-    const char* from = file.buffer + file.position;
-    const void* hit = std::memchr(from, byte, file.ctrl_z - file.position);
-    if (hit != nullptr) {
-      file.position = static_cast<const char*>(hit) - file.buffer;
-      return;
-    }
-    file.position = file.ctrl_z;
-    if (file.position < file.end) return;  // in front of a Ctrl-Z
-  }
-}
-
 void WriteText(TextFile& file, const ShortText<>& text) {
   Append(file, text.data(), text.length());
 }
 
 void WriteLineEnd(TextFile& file) { Append(file, "\r\n", 2); }
+
+void LimitReadSizeForTesting(size_t size) { read_size_limit = size; }
 
 void CloseFile(TextFile& file) {
   if (file.mode != FileMode::kReading && file.mode != FileMode::kWriting) {

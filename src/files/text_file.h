@@ -4,7 +4,8 @@
 //
 // Rule of the pending failure: while PendingFailure is not 0, AtEnd is true,
 // ReadLine gives the empty text, ReadChar gives Ctrl-Z, ReadNumber gives 0,
-// SkipToByte and the writes do nothing, and none of them consumes a byte.
+// SumPlainCounters and the writes do nothing, and none of them consumes a
+// byte.
 // Opens and CloseFile act regardless.
 #ifndef KORVENAL_FILES_TEXT_FILE_H_
 #define KORVENAL_FILES_TEXT_FILE_H_
@@ -12,6 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "files/counter_search.h"
 #include "host/host.h"
 #include "text/short_text.h"
 
@@ -22,6 +24,9 @@ inline constexpr char kLineFeed = '\n';
 // A file that is read fetches this much at a time: the counter scan reads
 // every byte of every description file, so this is the program's speed.
 inline constexpr size_t kReadBufferSize = 64 * 1024;
+// Bytes behind a read buffer that the counter parse may look at without a
+// bounds test per byte; what they hold never changes a result.
+inline constexpr size_t kReadSlack = 16;
 // Writing hands over in blocks of this size, whatever the buffer; it decides
 // which write statement notices a full disk and how much of a file a failure
 // stop leaves.
@@ -32,7 +37,8 @@ enum class FileMode : uint8_t { kUnbound, kClosed, kReading, kWriting };
 // One file of the program, over a transfer buffer of fixed storage that
 // belongs to the file (InputFile, OutputFile below). It starts unbound.
 struct TextFile {
-  TextFile(char* storage, size_t size) : buffer(storage), buffer_size(size) {}
+  TextFile(char* storage, size_t size, CounterMarks* counter_marks = nullptr)
+      : buffer(storage), buffer_size(size), marks(counter_marks) {}
 
   ShortText<> name;
   FileMode mode = FileMode::kUnbound;
@@ -43,11 +49,11 @@ struct TextFile {
   bool line_feed_in_line = false;  // the last ReadLine met an LF not behind a CR
   size_t position = 0;             // next unread byte, or bytes waiting to be written
   size_t end = 0;                  // bytes in the buffer when reading
-  // Where the next Ctrl-Z of the buffer was last found (end when there is
-  // none); stale once position has passed it, and then searched again.
-  size_t ctrl_z = 0;
-  char* buffer;        // reads fetch buffer_size bytes at a time
-  size_t buffer_size;  // at least kWriteBufferSize
+  char* buffer;                    // reads fetch buffer_size bytes at a time
+  size_t buffer_size;              // at least kWriteBufferSize
+  // Where the counter scan found "@" and Ctrl-Z in the buffer, for the files
+  // the program reads; every refill forgets them.
+  CounterMarks* marks;
 };
 
 // A TextFile with its buffer in the same fixed storage.
@@ -61,8 +67,17 @@ struct BufferedTextFile : TextFile {
   char storage[BufferSize];
 };
 
-// A file the program reads. It can be written as well.
-using InputFile = BufferedTextFile<kReadBufferSize>;
+// A file the program reads, with the marks of the counter search and, behind
+// its buffer, the few bytes that the counter parse may look at beyond the
+// end. It can be written as well.
+struct InputFile : TextFile {
+  InputFile() : TextFile(storage, kReadBufferSize, &counter_marks) {}
+  InputFile(const InputFile&) = delete;
+  InputFile& operator=(const InputFile&) = delete;
+
+  CounterMarks counter_marks;
+  char storage[kReadBufferSize + kReadSlack];
+};
 // A file the program only writes: one block of kWriteBufferSize.
 using OutputFile = BufferedTextFile<kWriteBufferSize>;
 
@@ -110,13 +125,13 @@ char ReadChar(TextFile& file);
 // gives 0 and raises kInvalidNumber.
 int32_t ReadNumber(TextFile& file);
 
-// Consumes bytes up to, not including, the next `byte` or Ctrl-Z, or to the
-// end: what a loop of AtEnd and ReadChar over other bytes would do, a buffer
-// at a time.
-void SkipToByte(TextFile& file, char byte);
-
 void WriteText(TextFile& file, const ShortText<>& text);
 void WriteLineEnd(TextFile& file);
+
+// Tests only: reads fetch at most `size` bytes from the host (and never more
+// than the buffer holds), so that buffer ends fall anywhere in a file; 0
+// restores whole buffers.
+void LimitReadSizeForTesting(size_t size);
 
 // Hands over what is buffered and closes; the standard streams stay open.
 // A failure of either step replaces the pending code. The file is closed

@@ -1,5 +1,4 @@
 // Reading text files: lines, bytes and number tokens over real files.
-#include <random>
 #include <string>
 #include <vector>
 
@@ -164,51 +163,6 @@ TEST_F(TextFileReading, ReadNumberTakesOneTokenAndLeavesWhatFollows) {
     EXPECT_EQ(ReadChars(row.rest.size()), row.rest) << row.label;
     EXPECT_TRUE(AtEnd(file_)) << row.label;
     EXPECT_EQ(PendingFailure, 0) << row.label;
-  }
-}
-
-// AtEnd, ReadChar and SkipToByte over a plain string: what the buffered
-// reader must agree with.
-struct ModelReader {
-  std::string bytes;
-  size_t position = 0;
-
-  bool AtEnd() const { return position == bytes.size() || bytes[position] == kCtrlZ; }
-  char ReadChar() { return position < bytes.size() ? bytes[position++] : kCtrlZ; }
-  void SkipToByte(char byte) {
-    while (!AtEnd() && bytes[position] != byte) ++position;
-  }
-};
-
-TEST_F(TextFileReading, SkipToByteAgreesWithAnAtEndAndReadCharLoop) {
-  const char alphabet[] = {'a', 'a', 'a', '@', '@', kCtrlZ, '\r', '\n'};
-  for (unsigned seed = 0; seed < 300; ++seed) {
-    std::mt19937 random(seed);
-    ModelReader model;
-    // Every fourth case puts the interesting bytes around the end of the
-    // first read buffer.
-    if (seed % 4 == 0) model.bytes.assign(kReadBufferSize - random() % 8, 'a');
-    for (size_t n = random() % 40; n > 0; --n) model.bytes += alphabet[random() % sizeof alphabet];
-    OpenOver(model.bytes);
-    for (int step = 0; step < 40; ++step) {
-      switch (random() % 3) {
-        case 0:
-          ASSERT_EQ(AtEnd(file_), model.AtEnd()) << "seed " << seed << " step " << step;
-          break;
-        case 1:
-          ASSERT_EQ(ReadChar(file_), model.ReadChar()) << "seed " << seed << " step " << step;
-          break;
-        default:
-          SkipToByte(file_, '@');
-          model.SkipToByte('@');
-          break;
-      }
-    }
-    size_t left = model.bytes.size() - model.position + 1;
-    std::string expected;
-    for (size_t i = 0; i < left; ++i) expected += model.ReadChar();
-    ASSERT_EQ(ReadChars(left), expected) << "seed " << seed;
-    ASSERT_EQ(PendingFailure, 0) << "seed " << seed;
   }
 }
 

@@ -1,0 +1,62 @@
+#include "files/plain_counters.h"
+
+#include "files/counter_parse.h"
+#include "files/counter_search.h"
+
+namespace {
+
+static_assert(kReadSlack >= kPlainCounterReach, "the parse reads past the buffer's end");
+
+// Finds the marks of the next stretch of the buffer, from the position on.
+void SearchStretch(InputFile& file) {
+  CounterMarks& marks = file.counter_marks;
+  size_t stretch_end =
+      file.end - file.position > kMarkStretch ? file.position + kMarkStretch : file.end;
+  marks.count = FindCounterMarks(file.buffer, file.position, stretch_end, marks.offsets);
+  marks.next = 0;
+  marks.searched_end = stretch_end;
+}
+
+// Adds the common counters at the stretch's marks from the position on to
+// `sum`. False when it stopped in front of a mark that starts anything else;
+// true when the stretch is used up.
+bool SumAtMarks(InputFile& file, uint64_t& sum) {
+  CounterMarks& marks = file.counter_marks;
+  const char* end = file.buffer + file.end;
+  size_t next = marks.next;
+  size_t position = file.position;
+  // Marks that the general readers consumed since the last call.
+  while (next < marks.count && marks.offsets[next] < position) ++next;
+  bool used_up = true;
+  uint64_t total = sum;
+  for (; next < marks.count; ++next) {
+    size_t mark = marks.offsets[next];
+    PlainCounter counter = ReadPlainCounter(file.buffer + mark, end);
+    if (!counter.found) {
+      position = mark;
+      used_up = false;
+      break;
+    }
+    total += counter.value;
+    position = mark + counter.length;
+  }
+  // Nothing in the rest of the stretch can start a counter; a counter that
+  // began in it may have ended behind it.
+  if (used_up && position < marks.searched_end) position = marks.searched_end;
+  marks.next = next;
+  file.position = position;
+  sum = total;
+  return used_up;
+}
+
+}  // namespace
+
+uint64_t SumPlainCounters(InputFile& file) {
+  uint64_t sum = 0;
+  // AtEnd refills the buffer, which forgets its marks, and stops at a Ctrl-Z.
+  while (!AtEnd(file)) {
+    if (file.position >= file.counter_marks.searched_end) SearchStretch(file);
+    if (!SumAtMarks(file, sum)) break;
+  }
+  return sum;
+}

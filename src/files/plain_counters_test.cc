@@ -1,0 +1,177 @@
+#include "files/plain_counters.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "files/counter_parse.h"
+#include "files/failure.h"
+#include "gtest/gtest.h"
+#include "support/program_state.h"
+#include "support/scan_setup.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+TEST(ReadPlainCounter, ReadsTheCommonCounterAndLeavesEverythingElse) {
+  struct Row {
+    std::string bytes;  // the buffer ends behind them
+    bool found;
+    uint32_t value;
+    size_t length;
+  };
+  const Row rows[] = {
+      {"@d5 ", true, 5, 3},
+      {"@d0\r", true, 0, 3},
+      {"@d417\r\n", true, 417, 5},
+      {"@d00000005\t", true, 5, 10},
+      {"@d99999999 ", true, 99999999, 10},
+      {"@d12345678\x1A", true, 12345678, 10},
+      {std::string("@d7\0", 4), true, 7, 3},
+      {"@d1 x", true, 1, 3},
+      {"@d123456789 ", false, 0, 0},  // nine digits: ReadNumber checks the range
+      {"@d5", false, 0, 0},           // the token may go on in the next buffer
+      {"@d12345678", false, 0, 0},
+      {"@d", false, 0, 0},
+      {"@d5x ", false, 0, 0},
+      {"@d5. ", false, 0, 0},
+      {"@d5/ ", false, 0, 0},
+      {"@d5: ", false, 0, 0},
+      {"@d5\x7F ", false, 0, 0},
+      {"@d5\xB0 ", false, 0, 0},
+      {"@d\xB5 ", false, 0, 0},  // '5' with the high bit set
+      {"@d 5 ", false, 0, 0},
+      {"@d\r\n5 ", false, 0, 0},
+      {"@d+5 ", false, 0, 0},
+      {"@d-5 ", false, 0, 0},
+      {"@d$1F ", false, 0, 0},
+      {"@d3@d4 ", false, 0, 0},
+      {"@D5 ", false, 0, 0},
+      {"@@d5 ", false, 0, 0},
+      {"@x5 ", false, 0, 0},
+      {"\x1A@d5 ", false, 0, 0},
+  };
+  for (const Row& row : rows) {
+    // What stands behind the buffer's end must not matter: digits there
+    // would lengthen a token that is cut by the end, blanks would end it.
+    for (char behind : {'9', ' '}) {
+      std::string buffer = row.bytes + std::string(kPlainCounterReach, behind);
+      PlainCounter counter = ReadPlainCounter(buffer.data(), buffer.data() + row.bytes.size());
+      EXPECT_EQ(counter.found, row.found) << row.bytes << " behind: '" << behind << "'";
+      if (!row.found || !counter.found) continue;
+      EXPECT_EQ(counter.value, row.value) << row.bytes;
+      EXPECT_EQ(counter.length, row.length) << row.bytes;
+    }
+  }
+}
+
+// A file as a string, read in buffers of `read_size` bytes as the text file
+// reads a regular file, with what the scan's general readers would do.
+struct ModelReader {
+  std::string bytes;
+  size_t read_size;
+  size_t position = 0;
+
+  bool AtEnd() const { return position == bytes.size() || bytes[position] == kCtrlZ; }
+  char ReadChar() { return position < bytes.size() ? bytes[position++] : kCtrlZ; }
+
+  // "@d", one to eight digits and a byte up to 0x20, in the buffer that
+  // holds the "@".
+  bool CommonCounterAt(size_t at, uint32_t& value, size_t& length) const {
+    size_t buffer_end = std::min(bytes.size(), (at / read_size + 1) * read_size);
+    if (bytes.compare(at, 2, "@d") != 0) return false;
+    size_t digits = 0;
+    value = 0;
+    while (at + 2 + digits < buffer_end && digits < 9 && bytes[at + 2 + digits] >= '0' &&
+           bytes[at + 2 + digits] <= '9') {
+      value = value * 10 + static_cast<uint32_t>(bytes[at + 2 + digits] - '0');
+      ++digits;
+    }
+    length = 2 + digits;
+    return digits >= 1 && digits <= 8 && at + length < buffer_end &&
+           static_cast<unsigned char>(bytes[at + length]) <= 0x20;
+  }
+
+  uint64_t SumPlainCounters() {
+    uint64_t sum = 0;
+    while (!AtEnd()) {
+      uint32_t value;
+      size_t length;
+      if (bytes[position] != '@') {
+        ++position;
+      } else if (CommonCounterAt(position, value, length)) {
+        sum += value;
+        position += length;
+      } else {
+        break;
+      }
+    }
+    return sum;
+  }
+};
+
+class PlainCounters : public ::testing::Test {
+ protected:
+  void SetUp() override { ResetProgramState(); }
+
+  TempDir dir_;
+  InputFile file_;
+};
+
+// Random steps of AtEnd, ReadChar and SumPlainCounters, the same on the file
+// and on the model, with every kernel and buffer ends anywhere: the fast
+// path must stop exactly where the model stops and add what it adds.
+TEST_F(PlainCounters, AgreeWithTheByteLoopAtEveryBufferSizeAndKernel) {
+  const std::string pieces[] = {
+      "@d", "@d5 ", "@d12345678\r", "@d123456789 ", "@", "@@d1 ", "d",        "7",   "\x1A",
+      " ",  "\r",   "\n",           "@d1",          "x", "@d 3 ", "@d42\x1A", "@D9 "};
+  const size_t read_sizes[] = {1, 2, 3, 4, 5, 7, 8, 10, 11, 12, 13, 16, 63, 64, 65, 4096};
+  for (SearchKernel kernel : MachineKernels()) {
+    for (size_t read_size : read_sizes) {
+      ScopedScanSetup setup(kernel, read_size);
+      ASSERT_TRUE(setup.usable());
+      for (unsigned seed = 0; seed < 40; ++seed) {
+        const std::string label = SetupLabel(kernel, read_size) + ", seed " + std::to_string(seed);
+        std::mt19937 random(seed);
+        ModelReader model{"", read_size};
+        // Some files put a stretch of filler first, so that counters fall
+        // around the ends of a searched stretch and of a long buffer.
+        if (seed % 4 == 0) model.bytes.assign(4096 - random() % 12, 'a');
+        for (size_t n = random() % 60; n > 0; --n)
+          model.bytes += pieces[random() % std::size(pieces)];
+        BindFile(file_, ShortText<>(dir_.Write("in", model.bytes)));
+        OpenRead(file_);
+        ASSERT_EQ(TakeFailure(), 0);
+        for (int step = 0; step < 60; ++step) {
+          switch (random() % 4) {
+            case 0:
+              ASSERT_EQ(AtEnd(file_), model.AtEnd()) << label << " step " << step;
+              break;
+            case 1:
+              ASSERT_EQ(ReadChar(file_), model.ReadChar()) << label << " step " << step;
+              break;
+            default:
+              ASSERT_EQ(SumPlainCounters(file_), model.SumPlainCounters())
+                  << label << " step " << step;
+              break;
+          }
+        }
+        // The same bytes are left: both stopped in the same place.
+        std::string rest;
+        std::string model_rest;
+        for (size_t i = model.position; i <= model.bytes.size(); ++i) {
+          rest += ReadChar(file_);
+          model_rest += model.ReadChar();
+        }
+        ASSERT_EQ(rest, model_rest) << label;
+        ASSERT_TRUE(AtEnd(file_)) << label;
+        ASSERT_EQ(PendingFailure, 0) << label;
+        CloseFile(file_);
+      }
+    }
+  }
+}
+
+}  // namespace
