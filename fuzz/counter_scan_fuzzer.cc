@@ -5,6 +5,11 @@
 // When the first byte is odd the content is placed behind filler so that the
 // end of the first read buffer falls inside it: a counter, a token or a
 // Ctrl-Z then straddles two fetches from the host.
+//
+// Every input runs with each counter-search kernel the machine has, once
+// with whole read buffers and, unless it stands behind the filler, once with
+// short reads whose size the second byte picks (1 to 64 bytes), so that
+// buffer ends fall everywhere.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -12,6 +17,7 @@
 
 #include "collect/dir_table.h"
 #include "collect/scan_counter_file.h"
+#include "files/counter_search.h"
 #include "files/failure.h"
 #include "files/text_file.h"
 #include "fuzz_support.h"
@@ -29,6 +35,25 @@ std::string FileContent(std::string_view input) {
   return std::string(kReadBufferSize - inside, '.') + std::string(input);
 }
 
+// One scan of DESCRIPT.ION, checked against the model's sum.
+void CheckScan(uint16_t expected) {
+  // Measured per scan: libFuzzer itself may open descriptors between inputs.
+  int free_descriptor = LowestFreeDescriptor();
+  ResetProgramState();
+  DirCount = 2;
+  Row(1) = DirEntry{0, "DOCS"};
+  Row(2) = DirEntry{kUntouched, "OTHER"};
+  ScanCounterFile("DESCRIPT.ION", 1);
+
+  FUZZ_CHECK(Row(1).Downloads == expected);
+  FUZZ_CHECK(Row(1).Name.view() == "DOCS");
+  FUZZ_CHECK(Row(2).Downloads == kUntouched && Row(2).Name.view() == "OTHER");
+  FUZZ_CHECK(DirCount == 2);
+  FUZZ_CHECK(PendingFailure == 0);
+  FUZZ_CHECK(CounterFile.mode == FileMode::kClosed);
+  FUZZ_CHECK(LowestFreeDescriptor() == free_descriptor);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -37,23 +62,22 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  // Measured per input: libFuzzer itself may open descriptors between inputs.
-  int free_descriptor = LowestFreeDescriptor();
   std::string content = FileContent({reinterpret_cast<const char*>(data), size});
   WriteWholeFile("DESCRIPT.ION", content);
-
-  ResetProgramState();
-  DirCount = 2;
-  Row(1) = DirEntry{0, "DOCS"};
-  Row(2) = DirEntry{kUntouched, "OTHER"};
-  ScanCounterFile("DESCRIPT.ION", 1);
-
-  FUZZ_CHECK(Row(1).Downloads == reference::CounterSum(content));
-  FUZZ_CHECK(Row(1).Name.view() == "DOCS");
-  FUZZ_CHECK(Row(2).Downloads == kUntouched && Row(2).Name.view() == "OTHER");
-  FUZZ_CHECK(DirCount == 2);
-  FUZZ_CHECK(PendingFailure == 0);
-  FUZZ_CHECK(CounterFile.mode == FileMode::kClosed);
-  FUZZ_CHECK(LowestFreeDescriptor() == free_descriptor);
+  const uint16_t expected = reference::CounterSum(content);
+  const size_t short_read = size > 1 ? 1 + data[1] % 64 : 1;
+  // Short reads of the filler would cost a host call per byte or so.
+  const size_t read_sizes[] = {kReadBufferSize,
+                               content.size() == size ? short_read : kReadBufferSize};
+  const SearchKernel machine_choice = ChosenSearchKernel();
+  for (SearchKernel kernel : kAllSearchKernels) {
+    if (!UseSearchKernel(kernel)) continue;
+    for (size_t read_size : read_sizes) {
+      LimitReadSizeForTesting(read_size);
+      CheckScan(expected);
+    }
+  }
+  UseSearchKernel(machine_choice);
+  LimitReadSizeForTesting(0);
   return 0;
 }

@@ -36,6 +36,7 @@ TEST(ReadPlainCounter, ReadsTheCommonCounterAndLeavesEverythingElse) {
       {"@d12345678", false, 0, 0},
       {"@d", false, 0, 0},
       {"@d5x ", false, 0, 0},
+      {"@d5! ", false, 0, 0},  // 0x21, the lowest byte of a token
       {"@d5. ", false, 0, 0},
       {"@d5/ ", false, 0, 0},
       {"@d5: ", false, 0, 0},
