@@ -126,8 +126,8 @@ class PlainCounters : public ::testing::Test {
 // path must stop exactly where the model stops and add what it adds.
 TEST_F(PlainCounters, AgreeWithTheByteLoopAtEveryBufferSizeAndKernel) {
   const std::string pieces[] = {
-      "@d", "@d5 ", "@d12345678\r", "@d123456789 ", "@", "@@d1 ", "d",        "7",   "\x1A",
-      " ",  "\r",   "\n",           "@d1",          "x", "@d 3 ", "@d42\x1A", "@D9 "};
+      "@d", "@d5 ", "@d12345678\r", "@d123456789 ", "@", "@@d1 ", "d",     "7",        "\x1A",
+      " ",  "\r",   "\n",           "@d1",          "x", "@d7!",  "@d 3 ", "@d42\x1A", "@D9 "};
   const size_t read_sizes[] = {1, 2, 3, 4, 5, 7, 8, 10, 11, 12, 13, 16, 63, 64, 65, 4096};
   for (SearchKernel kernel : MachineKernels()) {
     for (size_t read_size : read_sizes) {
