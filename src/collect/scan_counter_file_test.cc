@@ -1,11 +1,13 @@
 #include "collect/scan_counter_file.h"
 
+#include <random>
 #include <string>
 
 #include "collect/dir_table.h"
 #include "files/failure.h"
 #include "gtest/gtest.h"
 #include "support/program_state.h"
+#include "support/scan_setup.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -63,16 +65,128 @@ TEST(ScanCounterFile, AddsThePositiveCountersOfTheDescription) {
   };
   TempDir dir;
   const std::string name = DosName(dir.path()) + "\\DESCRIPT.ION";
-  for (const ScanCase& row : cases) {
-    dir.Write("DESCRIPT.ION", row.description);
-    ResetProgramState();
-    DirCount = 2;
-    Row(1).Downloads = 9;
-    ScanCounterFile(ShortText<>(name), 2);
-    EXPECT_EQ(Row(2).Downloads, row.downloads) << row.label;
-    EXPECT_EQ(Row(1).Downloads, 9) << row.label << ": another row changed";
-    EXPECT_EQ(PendingFailure, 0) << row.label;
-    EXPECT_EQ(CounterFile.mode, FileMode::kClosed) << row.label;
+  for (SearchKernel kernel : MachineKernels()) {
+    ScopedScanSetup setup(kernel, kReadBufferSize);
+    for (const ScanCase& row : cases) {
+      const std::string label = std::string(row.label) + ", " + SearchKernelName(kernel);
+      dir.Write("DESCRIPT.ION", row.description);
+      ResetProgramState();
+      DirCount = 2;
+      Row(1).Downloads = 9;
+      ScanCounterFile(ShortText<>(name), 2);
+      EXPECT_EQ(Row(2).Downloads, row.downloads) << label;
+      EXPECT_EQ(Row(1).Downloads, 9) << label << ": another row changed";
+      EXPECT_EQ(PendingFailure, 0) << label;
+      EXPECT_EQ(CounterFile.mode, FileMode::kClosed) << label;
+    }
+  }
+}
+
+// The scan as the rules state it, a byte at a time through the general
+// readers alone: what ScanCounterFile must add up to.
+uint16_t ByteLoopSum(const std::string& name) {
+  static InputFile file;
+  BindFile(file, ShortText<>(name));
+  OpenRead(file);
+  EXPECT_EQ(TakeFailure(), 0);
+  uint16_t sum = 0;
+  while (!AtEnd(file)) {
+    if (ReadChar(file) != '@') continue;
+    if (ReadChar(file) != 'd') continue;
+    int32_t value = ReadNumber(file);
+    if (PendingFailure == kInvalidNumber) TakeFailure();
+    if (value > 0) sum = static_cast<uint16_t>(sum + value);
+  }
+  CloseFile(file);
+  EXPECT_EQ(TakeFailure(), 0);
+  return sum;
+}
+
+uint16_t ScannedSum(const std::string& name) {
+  ResetProgramState();
+  DirCount = 1;
+  ScanCounterFile(ShortText<>(name), 1);
+  EXPECT_EQ(PendingFailure, 0);
+  return Row(1).Downloads;
+}
+
+// Counters of every kind, and the bytes that make a counter something else.
+std::string Tokens(std::mt19937& random, int count) {
+  const char* const pieces[] = {"@d5 ",
+                                "@d417\r\n",
+                                "@d00000042 ",
+                                "@d99999999\t",
+                                "@d123456789 ",
+                                "@d2147483647 ",
+                                "@d70000 ",
+                                "@d+12 ",
+                                "@d-7 ",
+                                "@d$1F ",
+                                "@d$FFFFFFFF ",
+                                "@d  \r\n 8 ",
+                                "@d5x ",
+                                "@d3@d4 ",
+                                "@@d6 ",
+                                "@D9 ",
+                                "@\x1A",
+                                "@d",
+                                "@",
+                                "d7 ",
+                                "x",
+                                " ",
+                                "\r\n",
+                                "@d1",
+                                "jens@darkstar.org ",
+                                "@d12345678901234567890123456789012 "};
+  std::string text;
+  for (int i = 0; i < count; ++i) text += pieces[random() % std::size(pieces)];
+  return text;
+}
+
+// The property that the fast path exists under: with every kernel and any
+// read size, the scan adds what the byte loop adds, whatever token stands
+// across a buffer end.
+TEST(ScanCounterFile, AddsWhatTheByteLoopAddsWithEveryKernelAndBufferSize) {
+  TempDir dir;
+  const std::string name = DosName(dir.path()) + "\\DESCRIPT.ION";
+  const size_t read_sizes[] = {1, 2, 3, 5, 8, 11, 13, 64, 4093, 4096, kReadBufferSize};
+  std::mt19937 random(7);
+  for (SearchKernel kernel : MachineKernels()) {
+    for (size_t read_size : read_sizes) {
+      ScopedScanSetup setup(kernel, read_size);
+      // A token at every distance from the first buffer's end.
+      for (size_t shift = 0; shift < 40; ++shift) {
+        const std::string label =
+            SetupLabel(kernel, read_size) + ", shift " + std::to_string(shift);
+        std::string text =
+            std::string(read_size > shift ? read_size - shift : 0, '.') + Tokens(random, 30);
+        // Now and then a Ctrl-Z ends the text early.
+        if (shift % 8 == 7) text.insert(text.size() - random() % 60, 1, '\x1A');
+        dir.Write("DESCRIPT.ION", text);
+        ASSERT_EQ(ScannedSum(name), ByteLoopSum(name)) << label;
+      }
+    }
+  }
+}
+
+// A realistic description file of 1 MiB, read whole and in odd-sized reads.
+TEST(ScanCounterFile, AddsWhatTheByteLoopAddsOverALargeFile) {
+  std::mt19937 random(3);
+  std::string text;
+  while (text.size() < (1u << 20)) {
+    text += "GAME" + std::to_string(random() % 100000) + ".ZIP demo patch tool " +
+            (random() % 20 == 0 ? Tokens(random, 1) : "") + "@d" + std::to_string(random() % 901) +
+            "\r\n";
+  }
+  TempDir dir;
+  const std::string name = DosName(dir.path()) + "\\DESCRIPT.ION";
+  dir.Write("DESCRIPT.ION", text);
+  const uint16_t expected = ByteLoopSum(name);
+  for (SearchKernel kernel : MachineKernels()) {
+    for (size_t read_size : {kReadBufferSize, size_t{4093}, size_t{77}}) {
+      ScopedScanSetup setup(kernel, read_size);
+      EXPECT_EQ(ScannedSum(name), expected) << SetupLabel(kernel, read_size);
+    }
   }
 }
 
