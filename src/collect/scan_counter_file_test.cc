@@ -2,6 +2,7 @@
 
 #include <random>
 #include <string>
+#include <utility>
 
 #include "collect/dir_table.h"
 #include "files/failure.h"
@@ -82,32 +83,35 @@ TEST(ScanCounterFile, AddsThePositiveCountersOfTheDescription) {
   }
 }
 
+// Downloads, and the sum of the positive counters before the cut to 16 bits.
+using Sums = std::pair<uint16_t, uint64_t>;
+
 // The scan as the rules state it, a byte at a time through the general
 // readers alone: what ScanCounterFile must add up to.
-uint16_t ByteLoopSum(const std::string& name) {
+Sums ByteLoopSums(const std::string& name) {
   static InputFile file;
   BindFile(file, ShortText<>(name));
   OpenRead(file);
   EXPECT_EQ(TakeFailure(), 0);
-  uint16_t sum = 0;
+  uint64_t sum = 0;
   while (!AtEnd(file)) {
     if (ReadChar(file) != '@') continue;
     if (ReadChar(file) != 'd') continue;
     int32_t value = ReadNumber(file);
     if (PendingFailure == kInvalidNumber) TakeFailure();
-    if (value > 0) sum = static_cast<uint16_t>(sum + value);
+    if (value > 0) sum += static_cast<uint64_t>(value);
   }
   CloseFile(file);
   EXPECT_EQ(TakeFailure(), 0);
-  return sum;
+  return {static_cast<uint16_t>(sum), sum};
 }
 
-uint16_t ScannedSum(const std::string& name) {
+Sums ScannedSums(const std::string& name) {
   ResetProgramState();
   DirCount = 1;
   ScanCounterFile(ShortText<>(name), 1);
   EXPECT_EQ(PendingFailure, 0);
-  return Row(1).Downloads;
+  return {Row(1).Downloads, LastCounterScan.counted};
 }
 
 // Counters of every kind, and the bytes that make a counter something else.
@@ -161,9 +165,9 @@ TEST(ScanCounterFile, AddsWhatTheByteLoopAddsWithEveryKernelAndBufferSize) {
         std::string text =
             std::string(read_size > shift ? read_size - shift : 0, '.') + Tokens(random, 30);
         // Now and then a Ctrl-Z ends the text early.
-        if (shift % 8 == 7) text.insert(text.size() - random() % 60, 1, '\x1A');
+        if (shift % 8 == 7) text.insert(text.size() - random() % (text.size() / 2 + 1), 1, '\x1A');
         dir.Write("DESCRIPT.ION", text);
-        ASSERT_EQ(ScannedSum(name), ByteLoopSum(name)) << label;
+        ASSERT_EQ(ScannedSums(name), ByteLoopSums(name)) << label;
       }
     }
   }
@@ -181,11 +185,11 @@ TEST(ScanCounterFile, AddsWhatTheByteLoopAddsOverALargeFile) {
   TempDir dir;
   const std::string name = DosName(dir.path()) + "\\DESCRIPT.ION";
   dir.Write("DESCRIPT.ION", text);
-  const uint16_t expected = ByteLoopSum(name);
+  const Sums expected = ByteLoopSums(name);
   for (SearchKernel kernel : MachineKernels()) {
     for (size_t read_size : {kReadBufferSize, size_t{4093}, size_t{77}}) {
       ScopedScanSetup setup(kernel, read_size);
-      EXPECT_EQ(ScannedSum(name), expected) << SetupLabel(kernel, read_size);
+      EXPECT_EQ(ScannedSums(name), expected) << SetupLabel(kernel, read_size);
     }
   }
 }
