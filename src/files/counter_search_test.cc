@@ -90,6 +90,9 @@ TEST(FindCounterMarks, ChoosesTheFastestKernelTheProcessorHas) {
   if (__builtin_cpu_supports("avx512bw")) {
     EXPECT_EQ(chosen, SearchKernel::kAvx512);
   }
+#else
+  // Elsewhere (aarch64, Windows) the portable kernel is the only one.
+  EXPECT_EQ(kernels, std::vector<SearchKernel>{SearchKernel::kPortable});
 #endif
   RecordProperty("kernel", SearchKernelName(chosen));
 }
