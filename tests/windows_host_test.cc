@@ -78,4 +78,23 @@ TEST(WindowsHost, RealConsoleShowsCodePage437InWhiteThenTheConsolesOwnColour) {
   EXPECT_TRUE(FileExists(dir.At("T\xC3\x84.ANS")));
 }
 
+// --check shows each counter file under the name the system is handed:
+// the separator run cut to one, the letter case as written.
+TEST(WindowsHost, CheckShowsTheNamesAsTheSystemGetsThem) {
+  KORVENAL_WINDOWS_ONLY();
+  TempDir dir;
+  dir.Write("KORVENAL.CFG", "DIRFILE: areas.lst\r\nANSIFILE: top.ans\r\n");
+  dir.Write("AREAS.LST", "DOCS C:files\\\\docs x\r\nNONE C:nowhere x\r\n");
+  dir.Write("files/Docs/DESCRIPT.ION", "@d4");
+  RunResult run = RunKorvenalWith({"--check"}, dir.path());
+  EXPECT_EQ(run.exit_status, 0);
+  EXPECT_NE(run.standard_output.find("\n       found: C:files\\docs\\DESCRIPT.ION\n"),
+            std::string::npos)
+      << run.standard_output;
+  EXPECT_NE(run.standard_output.find("\n       path not found: C:nowhere\\DESCRIPT.ION\n"),
+            std::string::npos)
+      << run.standard_output;
+  EXPECT_FALSE(FileExists(dir.At("TOP.ANS")));
+}
+
 }  // namespace
