@@ -1,5 +1,6 @@
 // Runs of the built program that concern the run as a whole: the console
 // lines, the exit statuses and the break key.
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -67,10 +68,11 @@ TEST(Driver, ClosedStandardOutputIsAWriteFailureNotASilentDeath) {
   EXPECT_EQ(run.console, kExpectedBanner);
 }
 
-TEST(Driver, FileSizeLimitIsADiskFullFailureStop) {
+TEST(Driver, FileSizeLimitIsADiskFullFailureStopThatLeavesTheOldReport) {
   KORVENAL_LINUX_ONLY();
   TempDir dir;
   WriteSmallSetup(dir, "DIRFILE: areas.lst\r\nANSIFILE: top.ans\r\n");
+  dir.Write("TOP.ANS", "the previous report");
   // 128 bytes fit, the second block does not: the host refuses it outright.
   std::vector<std::string> limited = KorvenalCommand();
   limited.insert(limited.begin(), "--fsize=128");
@@ -78,10 +80,17 @@ TEST(Driver, FileSizeLimitIsADiskFullFailureStop) {
   EXPECT_EQ(run.signal, 0);
   EXPECT_EQ(run.exit_status, 101);
   EXPECT_EQ(run.standard_output, "Runtime error 101 at WriteAnsiReport/write.\r\n");
-  EXPECT_EQ(ReadWholeFile(dir.At("TOP.ANS")).size(), 128u);
+  EXPECT_EQ(ReadWholeFile(dir.At("TOP.ANS")), "the previous report");
+  // Nothing but the tree and the old report: the unfinished one is gone.
+  int entries = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+    (void)entry;
+    ++entries;
+  }
+  EXPECT_EQ(entries, 4);
 }
 
-TEST(Driver, BreakWhileWaitingForTheListEndsWithStatus255AndNothingMore) {
+TEST(Driver, BreakWhileWaitingForTheListEndsWithCaretCAndStatus255) {
   TempDir dir;
   dir.Write("KORVENAL.CFG", "ANSIFILE: top.ans\r\n");  // the list comes from standard input
   RunOptions options;
@@ -90,7 +99,7 @@ TEST(Driver, BreakWhileWaitingForTheListEndsWithStatus255AndNothingMore) {
   RunResult run = RunKorvenalIn(dir.path(), options);
   EXPECT_FALSE(run.timed_out);
   EXPECT_EQ(run.exit_status, 255);
-  EXPECT_EQ(run.console, kExpectedBanner);
+  EXPECT_EQ(run.console, kExpectedBanner + std::string("^C\n"));
   EXPECT_FALSE(FileExists(dir.At("TOP.ANS")));
 }
 

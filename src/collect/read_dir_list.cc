@@ -86,8 +86,10 @@ DirLine SplitDirLine(const ShortText<>& line) {
 
 void ReadDirList() {
   BindFile(ListFile, DirFile);
+  if (DirFileTooLong) FailWith(JoinText(DirFile, " not found!"));
   OpenRead(ListFile);
   if (TakeFailure() != 0) FailWith(JoinText(DirFile, " not found!"));
+  KeepFromReplacing(ListFile);  // the report never replaces it
 
   if (CollectWatch.list_opened != nullptr) CollectWatch.list_opened();
 
@@ -98,6 +100,8 @@ void ReadDirList() {
     ShortText<> line = ReadLine(ListFile);
     FailOnReadError();
     AddDirectory(number, line);
+    // A long list must not outlast the break key.
+    StopIfBreakRequested();
   }
   CloseFile(ListFile);
   TakeFailure();  // the list was only read: a failed close loses nothing

@@ -9,4 +9,10 @@
 extern ShortText<kNameCapacity> DirFile;
 extern ShortText<kNameCapacity> AnsiFile;
 
+// Whether the value that set the name was longer than the name holds: the
+// name as stored is then only its start, which names some other file, so it
+// is never opened.
+extern bool DirFileTooLong;
+extern bool AnsiFileTooLong;
+
 #endif  // KORVENAL_CONFIG_FILE_NAMES_H_

@@ -7,6 +7,8 @@ void (*ConfigLineWatch)(const ConfigLineSeen& seen) = nullptr;
 
 ShortText<kNameCapacity> DirFile;
 ShortText<kNameCapacity> AnsiFile;
+bool DirFileTooLong = false;
+bool AnsiFileTooLong = false;
 InputFile ConfigFile;
 
 namespace {
@@ -14,13 +16,15 @@ namespace {
 // The value of `key` in `line`, if the line holds it: the rest of the line
 // behind the key, leading blanks removed before the cut to a name's capacity,
 // so a name that fits is never shortened by the blanks in front of it.
-bool TakeValue(const ShortText<>& line, const ShortText<>& key, ShortText<kNameCapacity>& value) {
+bool TakeValue(const ShortText<>& line, const ShortText<>& key, ShortText<kNameCapacity>& value,
+               bool& too_long) {
   int at = FindText(key, line);
   if (at == 0) return false;
   int from = at + key.length();
   ShortText<> rest = SubText(line, from, line.length() - from + 1);
   while (!rest.empty() && rest.at(1) == ' ') DeleteText(rest, 1, 1);
   value = rest;
+  too_long = rest.length() > kNameCapacity;
   return true;
 }
 
@@ -34,6 +38,7 @@ void ReadConfig() {
   BindFile(ConfigFile, "KORVENAL.CFG");
   OpenRead(ConfigFile);
   if (TakeFailure() != 0) FailWith("KORVENAL.CFG not found!");
+  KeepFromReplacing(ConfigFile);  // the report never replaces it
 
   for (int32_t number = 1;; ++number) {
     bool at_end = AtEnd(ConfigFile);
@@ -45,8 +50,8 @@ void ReadConfig() {
     if (!IsComment(line) && !line.empty()) {
       ShortText<> upper = line;
       UpperText(upper);
-      sets_dir_file = TakeValue(upper, "DIRFILE:", DirFile);
-      sets_ansi_file = TakeValue(upper, "ANSIFILE:", AnsiFile);
+      sets_dir_file = TakeValue(upper, "DIRFILE:", DirFile, DirFileTooLong);
+      sets_ansi_file = TakeValue(upper, "ANSIFILE:", AnsiFile, AnsiFileTooLong);
     }
     if (ConfigLineWatch != nullptr) {
       ConfigLineWatch({number, line, ConfigFile.line_feed_in_line, sets_dir_file, sets_ansi_file});
@@ -59,6 +64,8 @@ void ReadConfig() {
 void ResetConfig() {
   DirFile = ShortText<kNameCapacity>();
   AnsiFile = ShortText<kNameCapacity>();
+  DirFileTooLong = false;
+  AnsiFileTooLong = false;
   ResetFile(ConfigFile);
   ConfigLineWatch = nullptr;
 }

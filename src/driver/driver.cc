@@ -7,6 +7,7 @@
 #include "driver/check.h"
 #include "driver/help.h"
 #include "driver/options.h"
+#include "host/host.h"
 #include "rank/rank_directories.h"
 #include "report/write_ansi_report.h"
 
@@ -58,6 +59,9 @@ int RefuseCommandLine(const ShortText<>& problem) {
 }  // namespace
 
 int RunKorvenal(int argc, const char* const* argv) {
+  // Before anything is opened or written: a file that took a closed standard
+  // stream's number would receive what is meant for that stream.
+  HostSettleStandardStreams();
   CommandLine command = ParseCommandLine(argc, argv);
   switch (command.mode) {
     case ProgramMode::kRun:

@@ -29,5 +29,11 @@ void StopOnFailure(std::string_view location) {
   // output is dropped, as the stop promises.
   size_t put = 0;
   HostWrite(HostStandardOutput(), line.data(), static_cast<size_t>(line.length()), put);
+  // A report that was to replace the old one as a whole never does.
+  HostAbandonReplacement();
   std::_Exit(code);
+}
+
+void StopIfBreakRequested() {
+  if (HostTakeBreak()) HostEndRunForBreak();
 }

@@ -22,8 +22,13 @@ uint16_t TakeFailure();
 
 // With a failure pending, writes "Runtime error NNN at <location>." and CR LF
 // to the standard output and ends the process with the code as exit status,
-// flushing and closing nothing. Otherwise does nothing. `location` names the
+// flushing and closing nothing, and removing the new file of a replacement
+// under way (OpenReplace). Otherwise does nothing. `location` names the
 // phase and the strict operation, such as "WriteAnsiReport/write".
 void StopOnFailure(std::string_view location);
+
+// When the break key was pressed: the break's stop, "^C" on the console and
+// exit status 255, with the new file of a replacement under way removed.
+void StopIfBreakRequested();
 
 #endif  // KORVENAL_FILES_FAILURE_H_

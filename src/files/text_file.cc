@@ -28,6 +28,9 @@ void ForgetCounterMarks(TextFile& file) {
 // inline.
 bool Refill(TextFile& file) {
   if (file.reached_end) return false;
+  // A pipe or terminal may keep the read waiting: the wait is where the
+  // break key gets through.
+  if (file.kind != HandleKind::kRegularFile) HostWaitToRead(file.handle);
   size_t got = 0;
   if (uint16_t failure = HostRead(file.handle, file.buffer, ReadSize(file), got)) {
     RaiseFailure(failure);
@@ -82,7 +85,7 @@ bool ReadShortDecimal(TextFile& file, int32_t& value) {
 // --- writing ---------------------------------------------------------------
 
 // Hands the buffered bytes to the host. A regular file that takes fewer bytes
-// than offered is full; a device may take fewer; a pipe takes the rest later.
+// than offered is full; a device or pipe gets the rest in further writes.
 void HandOver(TextFile& file) {
   const char* next = file.buffer;
   size_t left = file.position;
@@ -93,7 +96,7 @@ void HandOver(TextFile& file) {
       PendingFailure = failure;
       return;
     }
-    if (file.kind == HandleKind::kDevice) return;
+    if (put == 0) return;  // a device that takes nothing more: not a failure
     if (put < left && file.kind == HandleKind::kRegularFile) {
       PendingFailure = kDiskFull;
       return;
@@ -129,6 +132,8 @@ void Attach(TextFile& file, HostHandle handle, HandleKind kind, FileMode mode, S
   file.handle = handle;
   file.kind = kind;
   file.mode = mode;
+  file.replacing = false;
+  if (mode == FileMode::kReading) file.identity = HostIdentityOf(handle);
   file.standard_stream = stream == Stream::kStandard;
   file.reached_end = false;
   file.position = file.end = 0;
@@ -145,22 +150,47 @@ bool PrepareOpen(TextFile& file) {
   return true;
 }
 
-void Open(TextFile& file, FileMode mode) {
-  if (!PrepareOpen(file)) return;
-  bool reading = mode == FileMode::kReading;
-  if (file.name.empty()) {
-    HostHandle stream = reading ? HostStandardInput() : HostStandardOutput();
-    Attach(file, stream, HostKindOf(stream), mode, Stream::kStandard);
-    return;
-  }
+// Attaches the standard stream for an empty name; true when it did.
+bool AttachStandardStream(TextFile& file, FileMode mode) {
+  if (!file.name.empty() || file.name_holds_nul) return false;
+  HostHandle stream = mode == FileMode::kReading ? HostStandardInput() : HostStandardOutput();
+  Attach(file, stream, HostKindOf(stream), mode, Stream::kStandard);
+  return true;
+}
+
+void OpenToRead(TextFile& file) {
+  if (!PrepareOpen(file) || AttachStandardStream(file, FileMode::kReading)) return;
   HostHandle handle;
   HandleKind kind;
-  if (uint16_t failure =
-          HostOpen(file.name, reading ? Transfer::kRead : Transfer::kWrite, handle, kind)) {
+  // A name cut at a NUL byte would be some other file's.
+  uint16_t failure = file.name_holds_nul ? uint16_t{kPathNotFound}
+                                         : HostOpen(file.name, Transfer::kRead, handle, kind);
+  if (failure != 0) {
     PendingFailure = failure;
     return;
   }
-  Attach(file, handle, kind, mode, Stream::kNamed);
+  Attach(file, handle, kind, FileMode::kReading, Stream::kNamed);
+}
+
+// The files that this run reads from, which no replacement may overwrite.
+HostFileIdentity kept_sources[kMaxSources];
+int kept_source_count = 0;
+
+void OpenToWrite(TextFile& file, WriteWay way) {
+  if (!PrepareOpen(file) || AttachStandardStream(file, FileMode::kWriting)) return;
+  const HostFileIdentity* kept = way == WriteWay::kWhole ? kept_sources : nullptr;
+  size_t kept_count = way == WriteWay::kWhole ? static_cast<size_t>(kept_source_count) : 0;
+  HostHandle handle;
+  HandleKind kind;
+  uint16_t failure = file.name_holds_nul
+                         ? uint16_t{kPathNotFound}
+                         : HostOpenToWrite(file.name, kept, kept_count, way, handle, kind);
+  if (failure != 0) {
+    PendingFailure = failure;
+    return;
+  }
+  Attach(file, handle, kind, FileMode::kWriting, Stream::kNamed);
+  file.replacing = way == WriteWay::kWhole;
 }
 
 }  // namespace
@@ -175,12 +205,25 @@ void BindFile(TextFile& file, const ShortText<>& name) {
   const void* nul = std::memchr(name.data(), '\0', name.length());
   size_t length = nul ? static_cast<const char*>(nul) - name.data() : name.length();
   file.name = ShortText<>({name.data(), length});
+  file.name_holds_nul = nul != nullptr;
   file.mode = FileMode::kClosed;
 }
 
-void OpenRead(TextFile& file) { Open(file, FileMode::kReading); }
+void OpenRead(TextFile& file) { OpenToRead(file); }
 
-void OpenWrite(TextFile& file) { Open(file, FileMode::kWriting); }
+void OpenWrite(TextFile& file) { OpenToWrite(file, WriteWay::kInPlace); }
+
+void OpenReplace(TextFile& file) { OpenToWrite(file, WriteWay::kWhole); }
+
+void KeepFromReplacing(const TextFile& file) {
+  if (file.mode != FileMode::kReading || !file.identity.known) return;
+  if (kept_source_count < kMaxSources) kept_sources[kept_source_count++] = file.identity;
+}
+
+void ResetFileLayer() {
+  TakeFailure();
+  kept_source_count = 0;
+}
 
 uint16_t ProbeWrite(const TextFile& file) {
   if (file.mode == FileMode::kUnbound) return kFileNotBound;
@@ -262,5 +305,16 @@ void CloseFile(TextFile& file) {
   if (file.mode == FileMode::kWriting) HandOver(file);
   file.mode = FileMode::kClosed;
   if (file.standard_stream) return;
+  if (file.replacing) {
+    // The new file takes the old one's place only when all of it went out.
+    file.replacing = false;
+    if (PendingFailure != 0) {
+      HostClose(file.handle, direction);
+      HostAbandonReplacement();
+    } else if (uint16_t failure = HostCommitReplacement(file.handle)) {
+      PendingFailure = failure;
+    }
+    return;
+  }
   if (uint16_t failure = HostClose(file.handle, direction)) PendingFailure = failure;
 }

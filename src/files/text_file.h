@@ -41,10 +41,13 @@ struct TextFile {
       : buffer(storage), buffer_size(size), marks(counter_marks) {}
 
   ShortText<> name;
+  bool name_holds_nul = false;  // the name given held a NUL byte: it opens nothing
   FileMode mode = FileMode::kUnbound;
   HostHandle handle = 0;
   HandleKind kind = HandleKind::kRegularFile;
   bool standard_stream = false;    // stdin or stdout: CloseFile leaves it open
+  bool replacing = false;          // written to a new file that replaces the named one at close
+  HostFileIdentity identity;       // what it last read, kept after the close
   bool reached_end = false;        // the host said there is nothing more to read
   bool line_feed_in_line = false;  // the last ReadLine met an LF not behind a CR
   size_t position = 0;             // next unread byte, or bytes waiting to be written
@@ -86,14 +89,41 @@ using OutputFile = BufferedTextFile<kWriteBufferSize>;
 void ResetFile(TextFile& file);
 
 // Binds `name` (its bytes up to the first NUL) and leaves the file closed.
-// Never fails and never touches PendingFailure.
+// Never fails and never touches PendingFailure. A name that held a NUL byte
+// is remembered as such: it names no file, and opening it fails.
 void BindFile(TextFile& file, const ShortText<>& name);
 
 // Open the bound file, closing it first if it is open. The empty name is the
 // standard input or output and cannot fail. A failure replaces the pending
 // code and leaves the file closed; a success keeps an older pending code.
+// Neither ever waits for a file (host/host.h: HostOpen).
+//
+// OpenRead opens only a regular file, or a device that the name itself
+// designates (NUL, CON).
 void OpenRead(TextFile& file);
-void OpenWrite(TextFile& file);  // creates or truncates an ordinary file
+// OpenWrite creates or truncates an ordinary file, or writes to a character
+// device or to a FIFO that has a reader, in place; it refuses a FIFO without
+// a reader, a directory, a socket or a disk, and a name planted by another
+// user in a directory that others may write to and that has the sticky bit.
+void OpenWrite(TextFile& file);
+// OpenReplace is OpenWrite, except that an ordinary file is not touched until
+// CloseFile: the text goes to a new file beside it, which the close flushes to
+// the disk and puts in its place, so that readers see the whole old file or
+// the whole new one. A failure on the way, or any stop of the run, removes
+// the new file and leaves the old one as it was. Where no new file can be
+// created beside it, the file is written in place as by OpenWrite. The open
+// fails when the named file is a source of the run (KeepFromReplacing).
+void OpenReplace(TextFile& file);
+
+// Makes the file that `file` has open for reading a source of the run, which
+// OpenReplace never replaces: the configuration and the list are never
+// overwritten by the report made from them. Room for kMaxSources; a file
+// that is no regular file needs no keeping.
+inline constexpr int kMaxSources = 4;
+void KeepFromReplacing(const TextFile& file);
+
+// No failure pending and no sources kept, as at the start.
+void ResetFileLayer();
 
 // What OpenWrite of the bound file would report, found without creating,
 // emptying or opening anything: 0 when it could create or replace the file.
@@ -135,7 +165,8 @@ void LimitReadSizeForTesting(size_t size);
 
 // Hands over what is buffered and closes; the standard streams stay open.
 // A failure of either step replaces the pending code. The file is closed
-// afterwards in any case.
+// afterwards in any case. A file opened by OpenReplace replaces the named one
+// only when no failure is pending after the last bytes went out.
 void CloseFile(TextFile& file);
 
 #endif  // KORVENAL_FILES_TEXT_FILE_H_

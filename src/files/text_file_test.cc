@@ -61,11 +61,19 @@ TEST_F(TextFiles, BoundNamesOpenTheFileTheyName) {
   OpenIn(file_, long_name, FileMode::kReading);
   EXPECT_EQ(Bytes(ReadLine(file_)), "long");
 
+  // A name cut at a NUL byte would be another file's: it opens nothing, for
+  // reading or writing, and is no standard stream either.
   dir_.Write("abcd", "short\r\n");
   BindFile(file_, ShortText<>(dir_.At("abcd") + std::string("\0junk", 5)));
   OpenRead(file_);
-  EXPECT_EQ(TakeFailure(), 0);
-  EXPECT_EQ(Bytes(ReadLine(file_)), "short");
+  EXPECT_EQ(TakeFailure(), kPathNotFound);
+  BindFile(other_, ShortText<>(dir_.At("abcd") + std::string("\0junk", 5)));
+  OpenWrite(other_);
+  EXPECT_EQ(TakeFailure(), kPathNotFound);
+  EXPECT_EQ(ReadWholeFile(dir_.At("abcd")), "short\r\n");
+  BindFile(file_, ShortText<>(std::string("\0", 1)));
+  OpenRead(file_);
+  EXPECT_EQ(TakeFailure(), kPathNotFound);
 }
 
 TEST_F(TextFiles, OpeningAnUnboundFileFailsWith102) {

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 
 #include "host/host.h"
 #include "host/posix.h"
@@ -16,6 +17,9 @@ volatile std::sig_atomic_t BreakRequested = 0;
 namespace {
 
 bool console_is_terminal = false;
+
+// Every console line after the banner's first half is light grey.
+constexpr uint8_t kLightGreyColour = 7;
 
 void OnBreak(int /*signal*/) { BreakRequested = 1; }
 
@@ -91,6 +95,14 @@ bool HostTakeBreak() {
   if (!BreakRequested) return false;
   BreakRequested = 0;
   return true;
+}
+
+void HostEndRunForBreak() {
+  HostAbandonReplacement();
+  BreakRequested = 0;
+  HostDiscardTypeAhead();
+  HostShowOnConsole("^C", kLightGreyColour, LineEnd::kYes);
+  std::_Exit(kBreakExitStatus);
 }
 
 void HostDiscardTypeAhead() {

@@ -19,6 +19,9 @@ std::atomic<bool> waiting{false};
 bool console_is_real = false;
 WORD original_attributes = 0;
 
+// Every console line after the banner's first half is light grey.
+constexpr uint8_t kLightGreyColour = 7;
+
 // Ends the run from whichever thread sees the break; the main thread may be
 // stuck in a wait that nothing else ends.
 [[noreturn]] void EndByBreak() {
@@ -109,6 +112,14 @@ void HostShowOnConsole(std::string_view text, uint8_t colour, LineEnd line_end) 
 }
 
 bool HostTakeBreak() { return break_requested.exchange(false); }
+
+void HostEndRunForBreak() {
+  HostAbandonReplacement();
+  break_requested = false;
+  HostDiscardTypeAhead();
+  HostShowOnConsole("^C", kLightGreyColour, LineEnd::kYes);
+  ExitProcess(kBreakExitStatus);
+}
 
 void HostDiscardTypeAhead() {
   HANDLE input = GetStdHandle(STD_INPUT_HANDLE);

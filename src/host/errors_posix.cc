@@ -36,6 +36,6 @@ uint16_t FailureFromHostError(int error, Transfer direction) {
 
 bool RetryAfterInterrupt(int error) {
   if (error != EINTR) return false;
-  if (BreakRequested) std::_Exit(kBreakExitStatus);
+  if (BreakRequested) HostEndRunForBreak();
   return true;
 }

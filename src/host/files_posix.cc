@@ -1,5 +1,7 @@
 // The file calls of the host seam on POSIX systems.
 #include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -24,24 +26,48 @@ int Descriptor(HostHandle handle) { return static_cast<int>(handle); }
 
 uint16_t HostOpen(const ShortText<>& name, Transfer direction, HostHandle& handle,
                   HandleKind& kind) {
+  if (direction == Transfer::kWrite) {
+    WriteWay way = WriteWay::kInPlace;
+    return HostOpenToWrite(name, nullptr, 0, way, handle, kind);
+  }
   HostName host;
   if (uint16_t failure = ResolveHostName(name, host)) return failure;
-  int flags = direction == Transfer::kRead ? O_RDONLY : O_WRONLY | O_CREAT | O_TRUNC;
+  // Non-blocking, so that a FIFO without a writer opens at once and shows as
+  // what it is, and no terminal becomes this program's; a device name of the
+  // host's own keeps its usual behaviour.
+  int flags = O_RDONLY | O_CLOEXEC | O_NOCTTY | (host.device ? 0 : O_NONBLOCK);
   int descriptor;
   do {
-    descriptor = open(host.path, flags | O_CLOEXEC, 0666);
+    descriptor = open(host.path, flags);
   } while (descriptor < 0 && RetryAfterInterrupt(errno));
   if (descriptor < 0) return FailureFromHostError(errno, direction);
-  // A directory opens for reading on this host, but it is not a file.
   struct stat info;
   bool known = fstat(descriptor, &info) == 0;
-  if (known && S_ISDIR(info.st_mode)) {
+  if (!known || (!host.device && !S_ISREG(info.st_mode)) || S_ISDIR(info.st_mode)) {
     close(descriptor);
-    return FailureFromHostError(EISDIR, direction);
+    return kAccessDenied;
   }
   handle = descriptor;
-  kind = known ? KindOf(info) : HandleKind::kOther;
+  kind = KindOf(info);
   return 0;
+}
+
+void HostWaitToRead(HostHandle handle) {
+  pollfd wanted = {Descriptor(handle), POLLIN, 0};
+  // The break key is blocked outside the wait and let through only inside it
+  // (even when it came blocked from the program's parent), so that a break
+  // that came just before the wait still ends it.
+  sigset_t only_break, before;
+  sigemptyset(&only_break);
+  sigaddset(&only_break, SIGINT);
+  sigprocmask(SIG_BLOCK, &only_break, &before);
+  sigset_t during_wait = before;
+  sigdelset(&during_wait, SIGINT);
+  for (;;) {
+    if (HostTakeBreak()) HostEndRunForBreak();
+    if (ppoll(&wanted, 1, nullptr, &during_wait) >= 0 || errno != EINTR) break;
+  }
+  sigprocmask(SIG_SETMASK, &before, nullptr);
 }
 
 uint16_t HostRead(HostHandle handle, char* buffer, size_t size, size_t& got) {
@@ -50,6 +76,11 @@ uint16_t HostRead(HostHandle handle, char* buffer, size_t size, size_t& got) {
     if (result >= 0) {
       got = static_cast<size_t>(result);
       return 0;
+    }
+    // A non-blocking stream with nothing for now: wait for it.
+    if (errno == EAGAIN || errno == EWOULDBLOCK) {
+      HostWaitToRead(handle);
+      continue;
     }
     if (!RetryAfterInterrupt(errno)) return FailureFromHostError(errno, Transfer::kRead);
   }
@@ -61,6 +92,13 @@ uint16_t HostWrite(HostHandle handle, const char* bytes, size_t size, size_t& pu
     if (result >= 0) {
       put = static_cast<size_t>(result);
       return 0;
+    }
+    // A non-blocking stream that takes nothing for now: wait until it does.
+    if (errno == EAGAIN || errno == EWOULDBLOCK) {
+      pollfd wanted = {Descriptor(handle), POLLOUT, 0};
+      while (poll(&wanted, 1, -1) < 0 && RetryAfterInterrupt(errno)) {
+      }
+      continue;
     }
     if (!RetryAfterInterrupt(errno)) return FailureFromHostError(errno, Transfer::kWrite);
   }
@@ -79,6 +117,24 @@ HostHandle HostStandardInput() { return STDIN_FILENO; }
 
 HostHandle HostStandardOutput() { return STDOUT_FILENO; }
 
+void HostSettleStandardStreams() {
+  for (int stream = STDIN_FILENO; stream <= STDERR_FILENO; ++stream) {
+    if (fcntl(stream, F_GETFD) != -1 || errno != EBADF) continue;
+    // The lowest free number is this one, as the smaller ones are open.
+    int null = open("/dev/null", O_RDWR);
+    if (null >= 0 && null != stream) {
+      dup2(null, stream);
+      close(null);
+    }
+  }
+}
+
+HostFileIdentity HostIdentityOf(HostHandle handle) {
+  struct stat info;
+  if (fstat(Descriptor(handle), &info) != 0 || !S_ISREG(info.st_mode)) return {};
+  return {static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino), true};
+}
+
 HandleKind HostKindOf(HostHandle handle) {
   struct stat info;
   return fstat(Descriptor(handle), &info) == 0 ? KindOf(info) : HandleKind::kOther;
@@ -91,23 +147,8 @@ bool HostIsDirectory(const char* path) {
 
 uint16_t HostProbeCreate(const ShortText<>& name) {
   HostName host;
-  if (uint16_t failure = ResolveHostName(name, host)) return failure;
-  struct stat info;
-  if (stat(host.path, &info) == 0) {
-    if (S_ISDIR(info.st_mode)) return FailureFromHostError(EISDIR, Transfer::kWrite);
-    return access(host.path, W_OK) == 0 ? 0 : FailureFromHostError(errno, Transfer::kWrite);
-  }
-  if (errno != ENOENT) return FailureFromHostError(errno, Transfer::kWrite);
-  // A new file needs a directory that may be written to.
-  char* slash = std::strrchr(host.path, '/');
-  const char* directory = ".";
-  if (slash == host.path) {
-    directory = "/";
-  } else if (slash != nullptr) {
-    *slash = '\0';
-    directory = host.path;
-  }
-  return access(directory, W_OK | X_OK) == 0 ? 0 : FailureFromHostError(errno, Transfer::kWrite);
+  if (uint16_t failure = ResolveHostName(name, host, NameUse::kWrite)) return failure;
+  return ProbeWriteTarget(host);
 }
 
 bool HostIsTerminal(HostHandle handle) { return isatty(Descriptor(handle)) == 1; }

@@ -23,20 +23,33 @@ DWORD Portion(size_t size) { return size > 0x40000000 ? 0x40000000 : static_cast
 
 uint16_t HostOpen(const ShortText<>& name, Transfer direction, HostHandle& handle,
                   HandleKind& kind) {
+  if (direction == Transfer::kWrite) {
+    WriteWay way = WriteWay::kInPlace;
+    return HostOpenToWrite(name, nullptr, 0, way, handle, kind);
+  }
   HostName host;
   if (uint16_t failure = ResolveHostName(name, host)) return failure;
   wchar_t wide[kHostNameSize];
   if (!WideNameOf(host.path, wide)) return kPathNotFound;
-  bool reading = direction == Transfer::kRead;
   // Others may read and even replace the file meanwhile, as on POSIX hosts.
   HANDLE opened =
-      CreateFileW(wide, reading ? GENERIC_READ : GENERIC_WRITE,
-                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                  reading ? OPEN_EXISTING : CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+      CreateFileW(wide, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (opened == INVALID_HANDLE_VALUE) return FailureFromWindowsError(GetLastError(), direction);
   handle = reinterpret_cast<HostHandle>(opened);
   kind = HostKindOf(handle);
+  // Only files on a disk are read, besides the devices the name itself means.
+  if (kind != HandleKind::kRegularFile && !host.device) {
+    CloseHandle(opened);
+    return kAccessDenied;
+  }
   return 0;
+}
+
+void HostWaitToRead(HostHandle /*handle*/) {
+  // HostRead's own wait is the one that a break ends; one that came before
+  // ends the run here.
+  if (HostTakeBreak()) HostEndRunForBreak();
 }
 
 uint16_t HostRead(HostHandle handle, char* buffer, size_t size, size_t& got) {
@@ -112,6 +125,28 @@ uint16_t HostProbeCreate(const ShortText<>& name) {
   if (error != ERROR_FILE_NOT_FOUND) return FailureFromWindowsError(error, Transfer::kWrite);
   // A new file needs its directory; the system has told that it exists.
   return 0;
+}
+
+void HostSettleStandardStreams() {
+  const DWORD streams[] = {STD_INPUT_HANDLE, STD_OUTPUT_HANDLE, STD_ERROR_HANDLE};
+  for (DWORD stream : streams) {
+    HANDLE current = GetStdHandle(stream);
+    if (current != nullptr && current != INVALID_HANDLE_VALUE) continue;
+    HANDLE null =
+        CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                    nullptr, OPEN_EXISTING, 0, nullptr);
+    if (null != INVALID_HANDLE_VALUE) SetStdHandle(stream, null);
+  }
+}
+
+HostFileIdentity HostIdentityOf(HostHandle handle) {
+  BY_HANDLE_FILE_INFORMATION info;
+  if (HostKindOf(handle) != HandleKind::kRegularFile ||
+      !GetFileInformationByHandle(reinterpret_cast<HANDLE>(handle), &info)) {
+    return {};
+  }
+  uint64_t index = (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+  return {info.dwVolumeSerialNumber, index, true};
 }
 
 bool HostIsTerminal(HostHandle handle) {

@@ -27,12 +27,66 @@ inline constexpr int kBreakExitStatus = 255;
 
 // --- files -----------------------------------------------------------------
 
-// Opens the file that the DOS name `name` (not empty) designates on this host:
-// for kRead an existing file at its first byte, for kWrite a file created or
-// truncated to 0 bytes. A directory is not a file and is refused as access
-// denied. Returns 0 with `handle` and `kind` set, or the failure code.
+// Which file a name or handle leads to, so that two names of one file can be
+// told; known only for regular files.
+struct HostFileIdentity {
+  uint64_t device = 0;
+  uint64_t inode = 0;
+  bool known = false;
+};
+
+inline bool SameHostFile(const HostFileIdentity& a, const HostFileIdentity& b) {
+  return a.known && b.known && a.device == b.device && a.inode == b.inode;
+}
+
+// Nothing here ever waits for a file that nobody feeds: special files are
+// told apart before they are used.
+//
+// Opens the file that the DOS name `name` (not empty) designates on this host.
+// For kRead: an existing regular file at its first byte, links followed; a
+// device that the name itself designates (NUL, CON) opens as well; anything
+// else (a FIFO, a socket, a device, a directory) is refused as access denied.
+// For kWrite: in place, as HostOpenToWrite with WriteWay::kInPlace does.
+// Returns 0 with `handle` and `kind` set, or the failure code.
 uint16_t HostOpen(const ShortText<>& name, Transfer direction, HostHandle& handle,
                   HandleKind& kind);
+
+// How a file opened to write takes the place of what the name held.
+// kInPlace: a regular file is created or truncated and written as it goes.
+// kWhole: a regular file (or a new one) is written to a new file beside it,
+// which HostCommitReplacement puts in its place in one step, so that readers
+// see the whole old file or the whole new one; where no new file can be
+// created there, it is written in place after all.
+enum class WriteWay : uint8_t { kInPlace, kWhole };
+
+// Opens the DOS name `name` (not empty) to write. A character device, or a
+// FIFO that has a reader, is written in place (kDevice); a FIFO without a
+// reader, a directory, a socket or a disk is refused as access denied, at
+// once. Links are followed to their file, except that in a directory that
+// others may write to and that has the sticky bit, a link or an existing file
+// that belongs neither to this user nor to the directory's owner is refused.
+// So is a regular file whose identity is one of the `keep_count` in `keep`.
+// `way` is the way wanted, and afterwards the way used: kWhole only for one
+// replacement at a time.
+uint16_t HostOpenToWrite(const ShortText<>& name, const HostFileIdentity* keep, size_t keep_count,
+                         WriteWay& way, HostHandle& handle, HandleKind& kind);
+
+// For a handle opened kWhole: flushes it to the disk, closes it and puts the
+// new file in the old one's place. On any failure the new file is removed and
+// the old one stays as it was; returns that failure.
+uint16_t HostCommitReplacement(HostHandle handle);
+
+// Removes the new file of a replacement that will not be committed, if one is
+// under way, without closing anything. Every stop of the run calls it.
+void HostAbandonReplacement();
+
+// The identity of what `handle` reads or writes.
+HostFileIdentity HostIdentityOf(HostHandle handle);
+
+// Waits until a handle that is not a regular file (a pipe, a terminal) has
+// something to read. The break key ends the wait and the run, also when it
+// came before the wait began.
+void HostWaitToRead(HostHandle handle);
 
 // Fetches up to `size` bytes; `got` is 0 at the end of the file. Returns 0 or
 // the failure code. A wait that the break key interrupts ends the run with
@@ -40,8 +94,8 @@ uint16_t HostOpen(const ShortText<>& name, Transfer direction, HostHandle& handl
 uint16_t HostRead(HostHandle handle, char* buffer, size_t size, size_t& got);
 
 // Hands `size` bytes to the host in one call; `put` says how many it took,
-// which may be fewer. Returns 0 or the failure code. Interruptions as for
-// HostRead.
+// which may be fewer. A stream that takes nothing for now is waited on.
+// Returns 0 or the failure code. Interruptions as for HostRead.
 uint16_t HostWrite(HostHandle handle, const char* bytes, size_t size, size_t& put);
 
 // Releases the handle, also when the host reports a failure of the close,
@@ -51,6 +105,11 @@ uint16_t HostClose(HostHandle handle, Transfer direction);
 // The process's standard streams; they are never closed by the program.
 HostHandle HostStandardInput();
 HostHandle HostStandardOutput();
+
+// Gives each standard stream that the program was started without a harmless
+// one (the null device), before anything is opened: a file opened in its
+// place would receive what is meant for that stream.
+void HostSettleStandardStreams();
 
 HandleKind HostKindOf(HostHandle handle);
 
@@ -79,6 +138,11 @@ void HostShowOnConsole(std::string_view text, uint8_t colour, LineEnd line_end);
 
 // True when the break key was pressed since the last call; clears the flag.
 bool HostTakeBreak();
+
+// Ends the run for a break that is noticed between console statements:
+// abandons a replacement under way, drops the type-ahead, shows "^C" and a
+// line end in light grey and exits with kBreakExitStatus.
+[[noreturn]] void HostEndRunForBreak();
 
 // Drops the keystrokes waiting on a terminal's input.
 void HostDiscardTypeAhead();

@@ -13,7 +13,12 @@ inline constexpr size_t kHostNameSize = 4096;
 
 struct HostName {
   char path[kHostNameSize];  // NUL-terminated
+  bool device = false;       // NUL or CON: a device of the host's own
 };
+
+// A name is looked up to read an existing file or to write one, which may
+// create it.
+enum class NameUse : uint8_t { kRead, kWrite };
 
 // Translates a non-empty DOS name into a host path:
 // - a leading drive letter with its colon is dropped ("C:\X" is "/X", "C:X"
@@ -26,10 +31,14 @@ struct HostName {
 //   upper-cased as UpperText does; a last component that matches nothing
 //   stays as spelled, so a created file gets the name as written;
 // - a last component NUL or CON (any case) names /dev/null or /dev/tty.
+// - looked up to write, in a directory that others may write to and that has
+//   the sticky bit (OthersMayPlantIn), a last component never turns into an
+//   entry of another spelling that belongs to someone else: such entries are
+//   no candidates, and the name is created as written.
 // Returns 0; kPathNotFound when a directory on the way does not exist or the
 // result would not fit; or the host's failure when a directory that has to be
 // searched cannot be read, since the name cannot be told then.
-uint16_t ResolveHostName(const ShortText<>& name, HostName& out);
+uint16_t ResolveHostName(const ShortText<>& name, HostName& out, NameUse use = NameUse::kRead);
 
 enum class HostEntryKind { kMissing, kFile, kDirectory, kOther };
 

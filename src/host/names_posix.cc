@@ -1,5 +1,6 @@
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string_view>
 
@@ -7,6 +8,7 @@
 #include "host/drive_map.h"
 #include "host/failure_codes.h"
 #include "host/host_names.h"
+#include "host/posix.h"
 #include "text/cp437.h"
 
 namespace {
@@ -39,15 +41,33 @@ void TakeName(std::string_view name, char (&found)[256]) {
   found[name.size()] = '\0';
 }
 
+// Which entries of another spelling a case-folded lookup may give: in a
+// directory where others may plant names, a name to be written takes only
+// entries of the user or of the directory's owner.
+struct CandidateFilter {
+  bool active = false;
+  const char* directory = nullptr;
+  struct stat directory_info = {};
+
+  bool Accepts(const char* entry) const {
+    if (!active) return true;
+    char path[kHostNameSize];
+    int length = std::snprintf(path, sizeof path, "%s/%s", directory, entry);
+    struct stat info;
+    return length > 0 && static_cast<size_t>(length) < sizeof path && lstat(path, &info) == 0 &&
+           MayUseEntryIn(directory_info, info.st_uid);
+  }
+};
+
 // Picks, from the entries of a directory that a component's key names, the
 // one spelled exactly `spelling` if there is one, else the first in byte
-// order; leaves `found` empty when there are none. The candidates come in
-// byte order, so this is where one can be accepted or passed over.
-void PickCandidate(ListingMatches& matches, std::string_view spelling, char (&found)[256]) {
+// order that `filter` accepts; leaves `found` empty when there are none.
+void PickCandidate(ListingMatches& matches, std::string_view spelling,
+                   const CandidateFilter& filter, char (&found)[256]) {
   found[0] = '\0';
   for (const char* name = matches.Next(); name != nullptr; name = matches.Next()) {
     if (name == spelling) return TakeName(spelling, found);
-    if (found[0] == '\0') TakeName(name, found);
+    if (found[0] == '\0' && filter.Accepts(name)) TakeName(name, found);
   }
 }
 
@@ -70,11 +90,17 @@ bool ExactEntryExists(PathBuilder& path, std::string_view spelling) {
 // tree spelled as its list costs one probe a component, and only then is the
 // directory read.
 uint16_t FindEntry(PathBuilder& path, std::string_view spelling, const ShortText<>& wanted,
-                   char (&found)[256]) {
+                   NameUse use, char (&found)[256]) {
   const char* directory = path.length == 0 ? "." : path.name.path;
+  CandidateFilter filter;
+  if (use == NameUse::kWrite && stat(directory, &filter.directory_info) == 0 &&
+      OthersMayPlantIn(filter.directory_info)) {
+    filter.active = true;
+    filter.directory = directory;
+  }
   ListingMatches matches;
   if (MatchKeptListing(directory, wanted, matches)) {
-    PickCandidate(matches, spelling, found);
+    PickCandidate(matches, spelling, filter, found);
     return 0;
   }
   if (ExactEntryExists(path, spelling)) {
@@ -82,7 +108,7 @@ uint16_t FindEntry(PathBuilder& path, std::string_view spelling, const ShortText
     return 0;
   }
   if (uint16_t failure = ReadListing(directory, wanted, matches)) return failure;
-  PickCandidate(matches, spelling, found);
+  PickCandidate(matches, spelling, filter, found);
   return 0;
 }
 
@@ -101,9 +127,10 @@ ShortText<> LastComponent(std::string_view name) {
 
 }  // namespace
 
-uint16_t ResolveHostName(const ShortText<>& name, HostName& out) {
+uint16_t ResolveHostName(const ShortText<>& name, HostName& out, NameUse use) {
   PathBuilder path{out};
   out.path[0] = '\0';
+  out.device = false;
   std::string_view rest = name.view();
   const char* drive_directory = nullptr;
   if (rest.size() >= 2 && rest[1] == ':' && IsDriveLetter(rest[0])) {
@@ -112,6 +139,7 @@ uint16_t ResolveHostName(const ShortText<>& name, HostName& out) {
   }
   // After the drive letter, so that "C:NUL" is the device too.
   ShortText<> last = LastComponent(rest);
+  out.device = IsDeviceName(last, "NUL") || IsDeviceName(last, "CON");
   if (IsDeviceName(last, "NUL")) return path.Append("/dev/null"), 0;
   if (IsDeviceName(last, "CON")) return path.Append("/dev/tty"), 0;
   if (drive_directory != nullptr) {
@@ -140,7 +168,10 @@ uint16_t ResolveHostName(const ShortText<>& name, HostName& out) {
     UpperText(wanted);
     char found[256];
     if (spelling.size() >= sizeof found) return kPathNotFound;
-    if (uint16_t failure = FindEntry(path, spelling, wanted, found)) return failure;
+    // Only the component that a write may create is guarded against names
+    // that others planted.
+    NameUse lookup = is_last ? use : NameUse::kRead;
+    if (uint16_t failure = FindEntry(path, spelling, wanted, lookup, found)) return failure;
     if (found[0] != '\0') {
       if (!path.Append(found)) return kPathNotFound;
     } else if (!is_last || !path.Append(spelling)) {

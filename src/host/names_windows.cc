@@ -39,10 +39,26 @@ class PathBuilder {
   size_t length_ = 0;
 };
 
+// Whether the last component of `name` is one of the system's devices that
+// the program gives a meaning to.
+bool NamesDevice(std::string_view name) {
+  size_t start = name.size();
+  while (start > 0 && !IsSeparator(name[start - 1])) --start;
+  std::string_view last = name.substr(start);
+  if (last.size() != 3) return false;
+  char upper[3];
+  for (int i = 0; i < 3; ++i)
+    upper[i] = (last[i] >= 'a' && last[i] <= 'z') ? last[i] - 32 : last[i];
+  std::string_view device(upper, 3);
+  return device == "NUL" || device == "CON";
+}
+
 }  // namespace
 
-uint16_t ResolveHostName(const ShortText<>& name, HostName& out) {
+// The system guards its own shared directories: `use` changes nothing here.
+uint16_t ResolveHostName(const ShortText<>& name, HostName& out, NameUse /*use*/) {
   std::string_view rest = name.view();
+  out.device = NamesDevice(rest);
   PathBuilder path(out.path);
   if (rest.size() >= 2 && rest[1] == ':' && IsDriveLetter(rest[0])) {
     if (const char* directory = MappedDriveDirectory(rest[0])) {

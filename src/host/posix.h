@@ -4,10 +4,14 @@
 #ifndef KORVENAL_HOST_POSIX_H_
 #define KORVENAL_HOST_POSIX_H_
 
+#include <sys/stat.h>
+#include <sys/types.h>
+
 #include <csignal>
 #include <cstdint>
 
 #include "host/failure_codes.h"
+#include "host/host_names.h"
 
 // Set by the break handler (Ctrl-C), cleared by HostTakeBreak.
 extern volatile std::sig_atomic_t BreakRequested;
@@ -20,5 +24,16 @@ bool RetryAfterInterrupt(int error);
 // The failure code for host error `error` met while opening, reading or closing
 // (kRead) or creating, writing or closing (kWrite) a file. Always 1..255.
 uint16_t FailureFromHostError(int error, Transfer direction);
+
+// A directory with the sticky bit that others may write to, such as /tmp: an
+// entry there may have been planted by another user. One is used only when
+// it belongs to the user who runs the program or to the directory's owner.
+bool OthersMayPlantIn(const struct stat& directory);
+bool MayUseEntryIn(const struct stat& directory, uid_t owner);
+
+// What opening the host path `name` to write would return, found without
+// creating, emptying or opening anything. A FIFO counts as writable: whether
+// it has a reader shows only when it is opened.
+uint16_t ProbeWriteTarget(const HostName& name);
 
 #endif  // KORVENAL_HOST_POSIX_H_

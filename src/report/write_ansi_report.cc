@@ -131,9 +131,12 @@ ShortText<> DataRowText(int16_t rank, const ShortText<kNameCapacity>& name, uint
 }
 
 void WriteAnsiReport() {
+  // A break until here leaves the old report; once it is being written, a
+  // break waits for the completion line, so that no report is half done.
+  StopIfBreakRequested();
   BindFile(ReportFile, AnsiFile);
-  OpenWrite(ReportFile);
-  if (TakeFailure() != 0) FailWithBadFilename();
+  if (!AnsiFileTooLong) OpenReplace(ReportFile);
+  if (TakeFailure() != 0 || AnsiFileTooLong) FailWithBadFilename();
 
   WriteHeader();
   for (int16_t rank = 1; rank <= DirCount; ++rank) {

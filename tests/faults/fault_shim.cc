@@ -10,13 +10,17 @@
 //   opens from 1 and tells which open the descriptor came from (0 for the
 //   standard streams).
 //
-// - KORVENAL_FAULT_FILE=<name as handed to open, or "stdin" or "stdout">,
-//   KORVENAL_FAULT_CALL=open|read|write|close, KORVENAL_FAULT_NTH=<n> and
+// - KORVENAL_FAULT_FILE=<name as handed to open, or "stdin", "stdout" or
+//   "temporary">, KORVENAL_FAULT_CALL=open|read|write|close|fsync|rename|unlink
+//   (or two of them joined by "+"), KORVENAL_FAULT_NTH=<n> and
 //   KORVENAL_FAULT_ERRNO=EIO|ENOSPC|EACCES|EMFILE|EPIPE|EINTR: the n-th call of
 //   that kind on that file, counted over all of its opens, fails once with that
 //   error. A failed open opens nothing; a failed close has released the
 //   descriptor all the same, as a close on this host always does.
 //
+// A file created exclusively (O_CREAT with O_EXCL) is the program's
+// temporary file: its name is random, so the log and the fault settings call
+// it "temporary", and a rename or unlink of it counts as a call on it.
 // A directory read (getdents64) counts as a read. The console (the standard
 // error) is never touched. The library uses no heap and no C++ runtime, so it
 // can sit in front of a program built with the sanitizers.
@@ -37,8 +41,10 @@
 
 namespace {
 
-enum CallKind { kOpen, kRead, kWrite, kClose, kCallKinds };
-constexpr const char* kCallNames[kCallKinds] = {"open", "read", "write", "close"};
+enum CallKind { kOpen, kRead, kWrite, kClose, kFsync, kRename, kUnlink, kCallKinds };
+constexpr const char* kCallNames[kCallKinds] = {"open",  "read",   "write", "close",
+                                                "fsync", "rename", "unlink"};
+constexpr char kTemporaryName[] = "temporary";
 
 constexpr int kMaxDescriptors = 1024;
 constexpr int kMaxNames = 256;
@@ -51,6 +57,9 @@ using ReadFunction = ssize_t (*)(int, void*, size_t);
 using WriteFunction = ssize_t (*)(int, const void*, size_t);
 using CloseFunction = int (*)(int);
 using GetDentsFunction = ssize_t (*)(int, void*, size_t);
+using FsyncFunction = int (*)(int);
+using RenameFunction = int (*)(const char*, const char*);
+using UnlinkFunction = int (*)(const char*);
 
 template <typename Function>
 Function Next(const char* name) {
@@ -61,14 +70,18 @@ struct Settings {
   bool ready = false;
   const char* log_path = nullptr;
   const char* fault_file = nullptr;
-  int fault_call = -1;
+  bool fault_call[kCallKinds] = {};
   long fault_nth = 0;
   int fault_errno = 0;
 };
 
 Settings settings;
 long fault_calls[kCallKinds];  // calls of each kind on the chosen file so far
-bool fault_done = false;
+bool fault_done[kCallKinds];
+
+// The temporary file's path as created, and the open it came from.
+char temporary_path[kNameSize];
+int temporary_open = 0;
 
 // Per descriptor: the open number it came from (0: none), and whether it is
 // the chosen file.
@@ -99,8 +112,14 @@ void Configure() {
   const char* call = getenv("KORVENAL_FAULT_CALL");
   const char* nth = getenv("KORVENAL_FAULT_NTH");
   const char* error = getenv("KORVENAL_FAULT_ERRNO");
-  for (int kind = 0; kind < kCallKinds && call != nullptr; ++kind) {
-    if (strcmp(call, kCallNames[kind]) == 0) settings.fault_call = kind;
+  while (call != nullptr && *call != '\0') {
+    const char* end = strchr(call, '+');
+    size_t length = end != nullptr ? static_cast<size_t>(end - call) : strlen(call);
+    for (int kind = 0; kind < kCallKinds; ++kind) {
+      if (strlen(kCallNames[kind]) == length && strncmp(call, kCallNames[kind], length) == 0)
+        settings.fault_call[kind] = true;
+    }
+    call = end != nullptr ? end + 1 : nullptr;
   }
   settings.fault_nth = nth != nullptr ? strtol(nth, nullptr, 10) : 0;
   settings.fault_errno = error != nullptr ? ErrnoByName(error) : EIO;
@@ -161,9 +180,9 @@ void LogCallOn(CallKind kind, int fd) {
 
 // Whether this call on the chosen file is the one to fail.
 bool FailsNow(CallKind kind) {
-  if (fault_done || settings.fault_call != kind) return false;
+  if (fault_done[kind] || !settings.fault_call[kind]) return false;
   if (++fault_calls[kind] != settings.fault_nth) return false;
-  fault_done = true;
+  fault_done[kind] = true;
   return true;
 }
 
@@ -185,11 +204,17 @@ bool IsChosenName(const char* path) {
          strcmp(settings.fault_file, path) == 0;
 }
 
+bool IsTemporary(const char* path) {
+  return temporary_open != 0 && path != nullptr && strcmp(path, temporary_path) == 0;
+}
+
 // Shared by every open entry point: `open_real` performs the real open.
 template <typename OpenReal>
-int Open(const char* path, OpenReal open_real) {
+int Open(const char* path, int flags, OpenReal open_real) {
   Configure();
-  bool is_chosen = IsChosenName(path);
+  bool temporary = (flags & (O_CREAT | O_EXCL)) == (O_CREAT | O_EXCL);
+  const char* name = temporary ? kTemporaryName : path;
+  bool is_chosen = IsChosenName(name);
   if (is_chosen && FailsNow(kOpen)) return Failed();
   int fd = open_real();
   if (!Tracked(fd)) return fd;
@@ -197,12 +222,24 @@ int Open(const char* path, OpenReal open_real) {
   chosen[fd] = is_chosen;
   ++opens;
   open_number_of[fd] = opens;
+  if (temporary) {
+    strncpy(temporary_path, path, kNameSize - 1);
+    temporary_open = opens;
+  }
   if (opens <= kMaxNames) {
-    strncpy(open_names[opens - 1], path, kNameSize - 1);
-    LogCall(kOpen, opens, path);
+    strncpy(open_names[opens - 1], name, kNameSize - 1);
+    LogCall(kOpen, opens, name);
   }
   errno = saved_errno;
   return fd;
+}
+
+// A rename or unlink of the temporary file: logged, and whether it fails.
+bool FailsCallOnPath(CallKind kind, const char* path) {
+  Configure();
+  if (!IsTemporary(path)) return false;
+  LogCall(kind, temporary_open, kTemporaryName);
+  return IsChosenName(kTemporaryName) && FailsNow(kind);
 }
 
 bool TakesMode(int flags) { return (flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE; }
@@ -239,7 +276,7 @@ extern "C" {
       mode = static_cast<mode_t>(va_arg(arguments, int));       \
       va_end(arguments);                                        \
     }                                                           \
-    return Open(path, [&] { return real(path, flags, mode); }); \
+    return Open(path, flags, [&] { return real(path, flags, mode); }); \
   }
 
 #define KORVENAL_DEFINE_OPENAT(name)                                       \
@@ -252,7 +289,7 @@ extern "C" {
       mode = static_cast<mode_t>(va_arg(arguments, int));                  \
       va_end(arguments);                                                   \
     }                                                                      \
-    return Open(path, [&] { return real(directory, path, flags, mode); }); \
+    return Open(path, flags, [&] { return real(directory, path, flags, mode); }); \
   }
 
 KORVENAL_DEFINE_OPEN(open)
@@ -276,6 +313,24 @@ ssize_t write(int fd, const void* buffer, size_t size) {
   static WriteFunction real = Next<WriteFunction>("write");
   if (FailsCallOn(kWrite, fd)) return Failed();
   return real(fd, buffer, size);
+}
+
+int fsync(int fd) {
+  static FsyncFunction real = Next<FsyncFunction>("fsync");
+  if (FailsCallOn(kFsync, fd)) return Failed();
+  return real(fd);
+}
+
+int rename(const char* from, const char* to) {
+  static RenameFunction real = Next<RenameFunction>("rename");
+  if (FailsCallOnPath(kRename, from)) return Failed();
+  return real(from, to);
+}
+
+int unlink(const char* path) {
+  static UnlinkFunction real = Next<UnlinkFunction>("unlink");
+  if (FailsCallOnPath(kUnlink, path)) return Failed();
+  return real(path);
 }
 
 int close(int fd) {

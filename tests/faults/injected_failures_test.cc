@@ -191,12 +191,18 @@ Observed RunOnce(const std::string& directory, std::vector<std::string> environm
 
 // --- the record of a clean run ---------------------------------------------------
 
-enum class Call { kOpen, kRead, kWrite, kClose };
-constexpr Call kCalls[] = {Call::kOpen, Call::kRead, Call::kWrite, Call::kClose};
+enum class Call { kOpen, kRead, kWrite, kClose, kFsync, kRename, kUnlink };
+constexpr Call kCalls[] = {Call::kOpen,  Call::kRead,   Call::kWrite, Call::kClose,
+                           Call::kFsync, Call::kRename, Call::kUnlink};
 const char* CallName(Call call) {
-  static const char* const kNames[] = {"open", "read", "write", "close"};
+  static const char* const kNames[] = {"open",  "read",   "write", "close",
+                                       "fsync", "rename", "unlink"};
   return kNames[static_cast<int>(call)];
 }
+
+// The fault library's name for the file that the new report is written to
+// before it replaces the old one.
+constexpr char kTemporary[] = "temporary";
 
 struct Event {
   Call call;
@@ -260,7 +266,9 @@ std::map<int, FileRole> RolesOfOpens(const std::string& tree, const std::vector<
       continue;
     }
     FileRole role;
-    if (!RoleOfFile(tree, event.name, role)) {
+    if (event.name == kTemporary) {
+      role = {Role::kReport};
+    } else if (!RoleOfFile(tree, event.name, role)) {
       ADD_FAILURE() << "the run opened a file it has no business with: " << event.name;
       continue;
     }
@@ -319,6 +327,7 @@ struct Expectation {
   std::string closing_line;             // the console line after the banner; none after a stop
   std::vector<std::string> stop_lines;  // the failure stop's line, any one of these
   std::string report;                   // the report's bytes
+  bool temporary_left = false;          // the new report's file could not be removed
 };
 
 Expectation Completed(const Facts& facts, const std::string& report) {
@@ -348,6 +357,9 @@ Expectation Expect(const Facts& facts, const FileRole& file, Call call, int erro
   // close, like any close of something only read, loses nothing.
   if (file.lookup) {
     if (call == Call::kClose) return Completed(facts, facts.clean_report);
+    // The report's name is looked up before its new file is created.
+    if (file.role == Role::kReport)
+      return FailedWith(facts, "Bad filename: " + facts.scenario->ansi_file);
     call = Call::kOpen;
   }
   const Scenario& scenario = *facts.scenario;
@@ -372,17 +384,27 @@ Expectation Expect(const Facts& facts, const FileRole& file, Call call, int erro
       }
       return Completed(facts, facts.clean_report);
     case Role::kReport: {
-      if (call == Call::kOpen) return FailedWith(facts, "Bad filename: " + scenario.ansi_file);
       int code = FailureCode(error, Direction::kWrite);
-      if (call == Call::kClose)
-        return Stopped(code, {"WriteAnsiReport/CloseFile"}, facts.clean_report);
-      // Full blocks go out as the statements fill them, the rest at the close;
-      // what reached the file before the failing block stays.
+      // A named report is written to a new file of its own that replaces the
+      // old one at the close; where that file cannot be created, the report
+      // is written in place. Any later failure leaves the old report as it
+      // was. The standard output keeps what reached it.
+      bool replaced = !scenario.standard_streams;
+      if (call == Call::kOpen) {
+        if (replaced) return Completed(facts, facts.clean_report);
+        return FailedWith(facts, "Bad filename: " + scenario.ansi_file);
+      }
+      if (call != Call::kWrite) {
+        return Stopped(code, {"WriteAnsiReport/CloseFile"},
+                       replaced ? facts.untouched_report : facts.clean_report);
+      }
+      // Full blocks go out as the statements fill them, the rest at the close.
       size_t size = facts.clean_report.size();
       size_t blocks = (size + kWriteBufferSize - 1) / kWriteBufferSize;
       bool at_close = static_cast<size_t>(nth) == blocks && size % kWriteBufferSize != 0;
       return Stopped(code, {at_close ? "WriteAnsiReport/CloseFile" : "WriteAnsiReport/write"},
-                     facts.clean_report.substr(0, (nth - 1) * kWriteBufferSize));
+                     replaced ? facts.untouched_report
+                              : facts.clean_report.substr(0, (nth - 1) * kWriteBufferSize));
     }
   }
   return {};
@@ -396,12 +418,14 @@ struct Case {
   Call call;
   int nth;
   HostError error;
+  bool unlink_fails_too = false;  // the new report's file cannot be removed either
 };
 
 std::string Describe(const Scenario& scenario, const Case& row) {
   std::ostringstream text;
   text << "[" << scenario.name << "] " << CallName(row.call) << " #" << row.nth << " of \""
        << row.file << "\" (" << Describe(row.role) << ") fails with " << row.error.name;
+  if (row.unlink_fails_too) text << ", and so does its unlink";
   return text.str();
 }
 
@@ -482,7 +506,18 @@ void CheckRun(const Scenario& scenario, const Case& row, const Expectation& expe
   }
   if (report != expected.report)
     wrong.push_back("report of " + Difference(report, expected.report));
-  if (run.listing != tree_listing) {
+  std::vector<std::string> listing = run.listing;
+  if (expected.temporary_left) {
+    auto left = std::find_if(listing.begin(), listing.end(), [](const std::string& path) {
+      return path.rfind(".top.ans.", 0) == 0;
+    });
+    if (left == listing.end()) {
+      wrong.push_back("no new report's file left, though it could not be removed");
+    } else {
+      listing.erase(left);
+    }
+  }
+  if (listing != tree_listing) {
     wrong.push_back("files afterwards: " + Joined(run.listing) +
                     "; before: " + Joined(tree_listing));
   }
@@ -597,6 +632,11 @@ int RunTable(const Scenario& scenario, FailedCalls calls) {
       }
     }
   }
+  // The unlink of a new report's file is called only after a failure: the
+  // record of a clean run has none. Make it fail behind a failed write.
+  if (!scenario.standard_streams && !lookups) {
+    cases.push_back({kTemporary, {Role::kReport}, Call::kWrite, 1, kHostErrors[0], true});
+  }
 
   std::vector<std::string> directories;
   std::vector<std::vector<std::string>> environments;
@@ -607,15 +647,17 @@ int RunTable(const Scenario& scenario, FailedCalls calls) {
     directories.push_back(dir);
     environments.push_back({"LD_PRELOAD=" KORVENAL_FAULT_SHIM,
                             "KORVENAL_FAULT_FILE=" + cases[i].file,
-                            std::string("KORVENAL_FAULT_CALL=") + CallName(cases[i].call),
+                            std::string("KORVENAL_FAULT_CALL=") + CallName(cases[i].call) +
+                                (cases[i].unlink_fails_too ? "+unlink" : ""),
                             "KORVENAL_FAULT_NTH=" + std::to_string(cases[i].nth),
                             std::string("KORVENAL_FAULT_ERRNO=") + cases[i].error.name});
   }
   std::vector<Observed> runs = RunAll(directories, environments, scenario.standard_streams);
   for (size_t i = 0; i < cases.size(); ++i) {
     const Case& row = cases[i];
-    CheckRun(scenario, row, Expect(facts, row.role, row.call, row.error.value, row.nth), runs[i],
-             tree_listing);
+    Expectation expected = Expect(facts, row.role, row.call, row.error.value, row.nth);
+    expected.temporary_left = row.unlink_fails_too;
+    CheckRun(scenario, row, expected, runs[i], tree_listing);
   }
   return static_cast<int>(cases.size());
 }

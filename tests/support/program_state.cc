@@ -8,6 +8,7 @@
 #include "driver/check.h"
 #include "driver/plain_output.h"
 #include "files/failure.h"
+#include "files/text_file.h"
 #include "host/drive_map.h"
 #include "host/host.h"
 #include "host/host_names.h"
@@ -18,7 +19,7 @@ void ResetProgramState() {
   ResetHostState();
   ResetHostNames();
   ResetDriveMap();
-  TakeFailure();  // the file layer's only state is the pending failure
+  ResetFileLayer();
   ResetConsole();
   ResetConfig();
   ResetDirTable();

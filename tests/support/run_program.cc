@@ -49,6 +49,9 @@ double Now() {
 
 RunResult RunProgram(const std::string& program, const std::vector<std::string>& arguments,
                      const std::string& directory, const RunOptions& options) {
+  // A program that ends before it has read all of its input must not take
+  // the test with it.
+  signal(SIGPIPE, SIG_IGN);
   int in[2], out[2], err[2];
   RunResult result;
   if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0)

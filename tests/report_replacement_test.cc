@@ -1,0 +1,285 @@
+// Runs of the built program that check how a report replaces the previous
+// one: readers and concurrent runs see a whole old or a whole new report, a
+// full disk leaves the old one, and in a directory where other users may plant
+// names (sticky, world-writable) nothing of theirs is written or followed.
+#include <fcntl.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "gtest/gtest.h"
+#include "support/expected_report.h"
+#include "support/run_program.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Two runs that share a report: "a" counts one directory, "b" another, each
+// from a working directory of its own.
+void WriteTwoRuns(const TempDir& dir) {
+  for (const char* run : {"a", "b"}) {
+    std::string at = std::string(run) + "/";
+    dir.Write(at + "KORVENAL.CFG", "DIRFILE: areas.lst\r\nANSIFILE: ..\\shared\\top.ans\r\n");
+    dir.Write(at + "areas.lst", std::string(run) == "a" ? "ALPHA C:files Alpha\r\n"
+                                                        : "BETA C:files Beta\r\nGAMMA C:none\r\n");
+    dir.Write(at + "files/DESCRIPT.ION", std::string(run) == "a" ? "@d12" : "@d345");
+  }
+  dir.MakeDir("shared");
+}
+
+const std::string& ReportOfA() {
+  static const std::string report = ExpectedReport(RowsScaledToTheirTotal({{"ALPHA", 12}}));
+  return report;
+}
+const std::string& ReportOfB() {
+  static const std::string report = ExpectedReport(RowsScaledToTheirTotal({{"BETA", 345}}));
+  return report;
+}
+
+std::vector<std::string> EntriesOf(const std::string& directory) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(directory)) {
+    names.push_back(entry.path().filename().string());
+  }
+  return names;
+}
+
+TEST(ReportReplacement, APollingReaderSeesOnlyWholeReports) {
+  TempDir dir;
+  WriteTwoRuns(dir);
+  std::string report = dir.At("shared/TOP.ANS");
+  ASSERT_EQ(RunKorvenalIn(dir.At("a")).exit_status, 0);
+
+  std::atomic<bool> runs_done{false};
+  long reads = 0, of_a = 0, of_b = 0;
+  std::vector<std::string> others;
+  std::thread reader([&] {
+    while (!runs_done) {
+      std::string seen = ReadWholeFile(report);
+      ++reads;
+      if (seen == ReportOfA()) {
+        ++of_a;
+      } else if (seen == ReportOfB()) {
+        ++of_b;
+      } else if (others.size() < 3) {
+        others.push_back(seen);
+      }
+    }
+  });
+  constexpr int kRuns = 300;
+  int failed_runs = 0;
+  for (int i = 0; i < kRuns; ++i) {
+    if (RunKorvenalIn(dir.At(i % 2 == 0 ? "b" : "a")).exit_status != 0) ++failed_runs;
+  }
+  runs_done = true;
+  reader.join();
+  std::printf("  %d runs, %ld reads: %ld of one report, %ld of the other, %ld of neither\n", kRuns,
+              reads, of_a, of_b, reads - of_a - of_b);
+  EXPECT_EQ(failed_runs, 0);
+  EXPECT_EQ(reads - of_a - of_b, 0) << "first one seen: " << (others.empty() ? "" : others[0]);
+  EXPECT_GT(of_a, 0);
+  EXPECT_GT(of_b, 0);
+  EXPECT_EQ(EntriesOf(dir.At("shared")), std::vector<std::string>{"TOP.ANS"});
+}
+
+TEST(ReportReplacement, TwoRunsAtOnceLeaveOneOfTheirWholeReports) {
+  TempDir dir;
+  WriteTwoRuns(dir);
+  std::string report = dir.At("shared/TOP.ANS");
+  constexpr int kRounds = 400;
+  int of_a = 0, of_b = 0, failed_runs = 0;
+  std::set<std::string> others;
+  for (int round = 0; round < kRounds; ++round) {
+    RunResult b;
+    std::thread second([&] { b = RunKorvenalIn(dir.At("b")); });
+    RunResult a = RunKorvenalIn(dir.At("a"));
+    second.join();
+    failed_runs += (a.exit_status != 0) + (b.exit_status != 0);
+    std::string left = ReadWholeFile(report);
+    if (left == ReportOfA()) {
+      ++of_a;
+    } else if (left == ReportOfB()) {
+      ++of_b;
+    } else {
+      others.insert(left);
+    }
+  }
+  std::printf("  %d rounds of two runs: %d left one report, %d the other, %zu neither\n", kRounds,
+              of_a, of_b, static_cast<size_t>(kRounds - of_a - of_b));
+  EXPECT_EQ(failed_runs, 0);
+  EXPECT_EQ(of_a + of_b, kRounds) << others.size() << " different reports of neither run";
+  EXPECT_EQ(EntriesOf(dir.At("shared")), std::vector<std::string>{"TOP.ANS"});
+}
+
+// A small file system, where one can be mounted; else a file size limit,
+// which fails a write as a full disk does.
+class DiskFull : public testing::Test {
+ protected:
+  void TearDown() override {
+    if (mounted_) umount2(dir_.At("disk").c_str(), MNT_DETACH);
+  }
+
+  bool MountSmallDisk() {
+    std::string disk = dir_.MakeDir("disk");
+    if (mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=64k") != 0) return false;
+    mounted_ = true;
+    return true;
+  }
+
+  // Takes up every free block of the mounted disk.
+  void Fill() {
+    int filler = open(dir_.At("disk/filler").c_str(), O_WRONLY | O_CREAT, 0644);
+    char block[4096] = {};
+    while (write(filler, block, sizeof block) > 0) {
+    }
+    close(filler);
+  }
+
+  TempDir dir_;
+  bool mounted_ = false;
+};
+
+TEST_F(DiskFull, TheOldReportStaysByteForByteAndNothingIsLeft) {
+  WriteTwoRuns(dir_);
+  dir_.Write("a/KORVENAL.CFG", "DIRFILE: areas.lst\r\nANSIFILE: ..\\disk\\top.ans\r\n");
+  bool small_disk = MountSmallDisk();
+  dir_.Write("disk/TOP.ANS", ReportOfB());
+  RunResult run;
+  if (small_disk) {
+    Fill();
+    run = RunKorvenalIn(dir_.At("a"));
+  } else {
+    // 128 bytes fit, the second block does not.
+    run = RunProgram("/usr/bin/prlimit", {"--fsize=128", KORVENAL_BINARY}, dir_.At("a"));
+  }
+  std::printf("  %s: exit status %d, %s", small_disk ? "full tmpfs" : "file size limit",
+              run.exit_status, run.standard_output.c_str());
+  EXPECT_EQ(run.exit_status, 101);
+  EXPECT_EQ(run.console, kExpectedBanner);
+  EXPECT_EQ(run.standard_output, "Runtime error 101 at WriteAnsiReport/write.\r\n");
+  EXPECT_EQ(ReadWholeFile(dir_.At("disk/TOP.ANS")), ReportOfB());
+  std::vector<std::string> left = EntriesOf(dir_.At("disk"));
+  std::set<std::string> expected = {"TOP.ANS"};
+  if (small_disk) expected.insert("filler");
+  EXPECT_EQ(std::set<std::string>(left.begin(), left.end()), expected);
+}
+
+// --- names that other users may plant -------------------------------------------
+
+constexpr uid_t kOtherUser = 4242;  // owns the planted names
+constexpr uid_t kNobody = 65534;
+
+constexpr char kSecret[] = "root's own, mode 0600\n";
+
+// A tree whose report goes into pub/, a world-writable directory with the
+// sticky bit, as /tmp is; pub/../secret is a file only its owner may read.
+void WriteSharedTree(const TempDir& dir, uid_t pub_owner) {
+  chmod(dir.path().c_str(), 0755);
+  dir.Write("KORVENAL.CFG", "DIRFILE: areas.lst\r\nANSIFILE: C:pub\\TOPDL.ANS\r\n");
+  dir.Write("areas.lst", "DOCS C:docs Manuals\r\n");
+  dir.Write("docs/DESCRIPT.ION", "@d12");
+  std::string pub = dir.MakeDir("pub");
+  chmod(pub.c_str(), 01777);
+  chown(pub.c_str(), pub_owner, pub_owner);
+  dir.Write("secret", kSecret);
+  chmod(dir.At("secret").c_str(), 0600);
+}
+
+void PlantLink(const TempDir& dir, const std::string& name, uid_t owner) {
+  std::string at = dir.At("pub/" + name);
+  symlink("../secret", at.c_str());
+  lchown(at.c_str(), owner, owner);
+}
+
+void PlantFile(const TempDir& dir, const std::string& name, uid_t owner) {
+  std::string at = dir.Write("pub/" + name, "theirs\n");
+  chmod(at.c_str(), 0666);
+  chown(at.c_str(), owner, owner);
+}
+
+// Runs korvenal in `dir` as `user` (root: as it is).
+RunResult RunAs(uid_t user, const TempDir& dir) {
+  if (user == 0) return RunKorvenalIn(dir.path());
+  std::string id = std::to_string(user);
+  return RunProgram("/usr/bin/setpriv",
+                    {"--reuid=" + id, "--regid=" + id, "--clear-groups", KORVENAL_BINARY},
+                    dir.path());
+}
+
+bool IsLink(const std::string& path) {
+  struct stat info;
+  return lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
+}
+
+TEST(PlantedNames, NothingOfAnotherUserIsWrittenOrFollowed) {
+  if (geteuid() != 0) GTEST_SKIP() << "planting names of other users takes root";
+  const std::string report = ExpectedReport(RowsScaledToTheirTotal({{"DOCS", 12}}));
+  struct Row {
+    const char* label;
+    uid_t runner;
+    uid_t pub_owner;
+    void (*plant)(const TempDir&, const std::string&, uid_t);
+    const char* planted;  // the planted name
+    uid_t planter;
+    const char* closing_line;
+    const char* report_name;  // where the report is found afterwards; "" for none
+  };
+  const Row rows[] = {
+      // A name spelled otherwise is no candidate: the report is created as
+      // written, next to the planted one.
+      {"other's link, other spelling, run as root", 0, 0, PlantLink, "topdl.ans", kOtherUser,
+       "C:PUB\\TOPDL.ANS created.", "TOPDL.ANS"},
+      {"other's file, other spelling, run as root", 0, 0, PlantFile, "Topdl.Ans", kOtherUser,
+       "C:PUB\\TOPDL.ANS created.", "TOPDL.ANS"},
+      // The name itself planted: refused.
+      {"other's link, same spelling, run as root", 0, 0, PlantLink, "TOPDL.ANS", kOtherUser,
+       "Error: Bad filename: C:PUB\\TOPDL.ANS", ""},
+      {"other's file, same spelling, run as root", 0, 0, PlantFile, "TOPDL.ANS", kOtherUser,
+       "Error: Bad filename: C:PUB\\TOPDL.ANS", ""},
+      {"other's link, same spelling, run as nobody", kNobody, 0, PlantLink, "TOPDL.ANS",
+       kOtherUser, "Error: Bad filename: C:PUB\\TOPDL.ANS", ""},
+      {"other's file, other spelling, run as nobody", kNobody, 0, PlantFile, "topdl.ans",
+       kOtherUser, "C:PUB\\TOPDL.ANS created.", "TOPDL.ANS"},
+      // The directory's owner may place a link; it is followed.
+      {"owner's link, run as nobody", kNobody, kOtherUser, PlantLink, "topdl.ans", kOtherUser,
+       "C:PUB\\TOPDL.ANS created.", "../secret"},
+  };
+  for (const Row& row : rows) {
+    TempDir dir;
+    WriteSharedTree(dir, row.pub_owner);
+    if (std::string(row.report_name) == "../secret") {
+      chmod(dir.At("secret").c_str(), 0666);  // the owner's link leads to a file nobody may write
+    }
+    row.plant(dir, row.planted, row.planter);
+    std::string planted_before = ReadWholeFile(dir.At(std::string("pub/") + row.planted));
+    bool planted_link = IsLink(dir.At(std::string("pub/") + row.planted));
+    RunResult run = RunAs(row.runner, dir);
+    EXPECT_EQ(run.console, kExpectedBanner + std::string(row.closing_line) + "\n") << row.label;
+    std::string secret = ReadWholeFile(dir.At("secret"));
+    if (std::string(row.report_name) == "../secret") {
+      EXPECT_EQ(secret, report) << row.label;
+      EXPECT_TRUE(planted_link && IsLink(dir.At(std::string("pub/") + row.planted)))
+          << row.label << ": the link is kept";
+      continue;
+    }
+    EXPECT_EQ(secret, kSecret) << row.label;
+    EXPECT_EQ(ReadWholeFile(dir.At(std::string("pub/") + row.planted)), planted_before)
+        << row.label;
+    EXPECT_EQ(planted_link, IsLink(dir.At(std::string("pub/") + row.planted))) << row.label;
+    if (*row.report_name != '\0') {
+      EXPECT_EQ(ReadWholeFile(dir.At(std::string("pub/") + row.report_name)), report) << row.label;
+    }
+  }
+}
+
+}  // namespace
