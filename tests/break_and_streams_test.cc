@@ -41,6 +41,7 @@ size_t EntryCount(const std::string& directory) {
 }
 
 TEST(Break, DuringTheScanEndsTheRunAndLeavesTheOldReport) {
+  KORVENAL_LINUX_ONLY();
   struct Row {
     const char* label;
     bool list_on_pipe;  // the list on the standard input, which stays open
@@ -73,11 +74,15 @@ TEST(Break, DuringTheScanEndsTheRunAndLeavesTheOldReport) {
 // Starts korvenal in `directory`; `prepare` runs in the child before exec.
 template <typename Prepare>
 pid_t Start(const std::string& directory, Prepare prepare) {
+  std::vector<std::string> command = KorvenalCommand();
+  std::vector<char*> argv;
+  for (std::string& word : command) argv.push_back(word.data());
+  argv.push_back(nullptr);
   pid_t child = fork();
   if (child == 0) {
     if (chdir(directory.c_str()) != 0) _exit(126);
     prepare();
-    execl(KORVENAL_BINARY, KORVENAL_BINARY, nullptr);
+    execv(argv[0], argv.data());
     _exit(127);
   }
   return child;
@@ -99,6 +104,7 @@ int WaitForExit(pid_t child, int timeout_ms, bool& timed_out) {
 // if it had come while the program was busy elsewhere) and must still end the
 // wait for the pipe, which never brings anything.
 TEST(Break, ThatCameBeforeAPipeReadEndsTheWait) {
+  KORVENAL_LINUX_ONLY();
   TempDir dir;
   dir.Write("KORVENAL.CFG", "ANSIFILE: top.ans\r\n");
   dir.Write("top.ans", kPreviousReport);
@@ -141,6 +147,7 @@ void WriteSmallTree(const TempDir& dir, const std::string& config) {
 std::string ReportOfDocs() { return ExpectedReport(RowsScaledToTheirTotal({{"DOCS", 12}})); }
 
 TEST(StandardStreams, ClosedOnesAreNoFilesOfTheRun) {
+  KORVENAL_LINUX_ONLY();
   struct Row {
     const char* label;
     const char* config;
@@ -163,9 +170,9 @@ TEST(StandardStreams, ClosedOnesAreNoFilesOfTheRun) {
   for (const Row& row : rows) {
     TempDir dir;
     WriteSmallTree(dir, row.config);
-    RunResult run = RunProgram("/bin/sh", {"-c", std::string("exec \"$0\" ") + row.closing,
-                                           KORVENAL_BINARY},
-                               dir.path());
+    std::vector<std::string> shell = {"-c", std::string("exec \"$0\" \"$@\" ") + row.closing};
+    for (const std::string& word : KorvenalCommand()) shell.push_back(word);
+    RunResult run = RunProgram("/bin/sh", shell, dir.path());
     EXPECT_EQ(run.exit_status, row.exit_status) << row.label;
     if (row.console != nullptr) {
       EXPECT_EQ(run.console, std::string(kExpectedBanner) + row.console) << row.label;
@@ -178,6 +185,7 @@ TEST(StandardStreams, ClosedOnesAreNoFilesOfTheRun) {
 // A non-blocking standard output whose pipe is nearly full: the report is
 // waited through, not lost to EAGAIN, and reaches the reader whole.
 TEST(StandardStreams, NonBlockingOutputIsWaitedOn) {
+  KORVENAL_LINUX_ONLY();
   TempDir dir;
   WriteSmallTree(dir, "DIRFILE: areas.lst\r\n");
   int output[2];
@@ -185,8 +193,7 @@ TEST(StandardStreams, NonBlockingOutputIsWaitedOn) {
   fcntl(output[1], F_SETPIPE_SZ, 4096);
   int capacity = fcntl(output[1], F_GETPIPE_SZ);
   std::string already(static_cast<size_t>(capacity) - 100, 'x');
-  ASSERT_EQ(write(output[1], already.data(), already.size()),
-            static_cast<ssize_t>(already.size()));
+  ASSERT_EQ(write(output[1], already.data(), already.size()), static_cast<ssize_t>(already.size()));
   fcntl(output[1], F_SETFL, O_NONBLOCK);
   int null = open("/dev/null", O_RDWR);
   pid_t child = Start(dir.path(), [&] {

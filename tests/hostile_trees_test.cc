@@ -37,7 +37,9 @@ void WriteTree(const TempDir& dir) {
   dir.Write("top.ans", kPreviousReport);
 }
 
-std::string BothCounted() { return ExpectedReport(RowsScaledToTheirTotal({{"GAMES", 30}, {"DOCS", 12}})); }
+std::string BothCounted() {
+  return ExpectedReport(RowsScaledToTheirTotal({{"GAMES", 30}, {"DOCS", 12}}));
+}
 std::string GamesUncounted() { return ExpectedReport(RowsScaledToTheirTotal({{"DOCS", 12}})); }
 
 void Replace(const std::string& path, const std::function<void(const char*)>& make) {
@@ -65,7 +67,7 @@ struct Row {
   std::function<void(const TempDir&)> plant;  // turns the ordinary tree hostile
   std::string closing_line;                   // the console line after the banner
   int exit_status;
-  std::function<std::string()> report;        // what top.ans holds afterwards
+  std::function<std::string()> report;  // what top.ans holds afterwards
 };
 
 std::string Untouched() { return kPreviousReport; }
@@ -97,16 +99,16 @@ const std::vector<Row>& Rows() {
   static const std::vector<Row> rows = {
       {"a description file that is a FIFO counts 0", counter(MakeFifo), "TOP.ANS created.", 0,
        GamesUncounted},
-      {"a description file linked to /dev/zero counts 0", counter(LinkToZero),
-       "TOP.ANS created.", 0, GamesUncounted},
+      {"a description file linked to /dev/zero counts 0", counter(LinkToZero), "TOP.ANS created.",
+       0, GamesUncounted},
       {"a description file that is a directory counts 0", counter(MakeDirectory),
        "TOP.ANS created.", 0, GamesUncounted},
-      {"a description file that is a socket counts 0", counter(MakeSocket), "TOP.ANS created.",
-       0, GamesUncounted},
+      {"a description file that is a socket counts 0", counter(MakeSocket), "TOP.ANS created.", 0,
+       GamesUncounted},
       {"a list that is a FIFO is not found", list(MakeFifo), "Error: AREAS.LST not found!", 1,
        Untouched},
-      {"a list linked to /dev/zero is not found", list(LinkToZero),
-       "Error: AREAS.LST not found!", 1, Untouched},
+      {"a list linked to /dev/zero is not found", list(LinkToZero), "Error: AREAS.LST not found!",
+       1, Untouched},
       {"a configuration that is a FIFO is not found", config(MakeFifo),
        "Error: KORVENAL.CFG not found!", 1, Untouched},
       {"a configuration linked to /dev/zero is not found", config(LinkToZero),
@@ -171,6 +173,7 @@ std::string ReportAfterwards(const std::string& path) {
 }
 
 TEST(HostileTrees, EveryRowEndsAsStatedWithoutWaiting) {
+  KORVENAL_LINUX_ONLY();
   for (const Row& row : Rows()) {
     TempDir dir;
     WriteTree(dir);
@@ -195,6 +198,7 @@ TEST(HostileTrees, EveryRowEndsAsStatedWithoutWaiting) {
 // in a run on a terminal: none of them is read, so nothing waits for the
 // keyboard.
 TEST(HostileTrees, NothingReadsTheTerminal) {
+  KORVENAL_LINUX_ONLY();
   struct TerminalRow {
     const char* label;
     const char* linked;
@@ -214,8 +218,11 @@ TEST(HostileTrees, NothingReadsTheTerminal) {
     options.keep_input_open = true;  // the terminal gets no input and no end
     // script runs korvenal with a new pseudo-terminal as its controlling
     // terminal, so /dev/tty opens; its output is what that terminal shows.
-    RunResult run = RunProgram("/usr/bin/script", {"-qec", KORVENAL_BINARY, "/dev/null"},
-                               dir.path(), options);
+    std::string command;
+    for (const std::string& word : KorvenalCommand())
+      command += (command.empty() ? "" : " ") + word;
+    RunResult run =
+        RunProgram("/usr/bin/script", {"-qec", command, "/dev/null"}, dir.path(), options);
     EXPECT_FALSE(run.timed_out) << row.label << ": waited for the keyboard";
     EXPECT_NE(run.standard_output.find(row.closing_line), std::string::npos)
         << row.label << ": " << run.standard_output;
@@ -228,6 +235,7 @@ TEST(HostileTrees, NothingReadsTheTerminal) {
 // A FIFO that someone reads is written like a device: the whole report goes
 // through it, and it stays a FIFO.
 TEST(HostileTrees, ReportFifoWithAReaderGetsTheWholeReport) {
+  KORVENAL_LINUX_ONLY();
   TempDir dir;
   WriteTree(dir);
   Replace(dir.At("top.ans"), MakeFifo);

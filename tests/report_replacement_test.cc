@@ -55,6 +55,7 @@ std::vector<std::string> EntriesOf(const std::string& directory) {
 }
 
 TEST(ReportReplacement, APollingReaderSeesOnlyWholeReports) {
+  KORVENAL_LINUX_ONLY();
   TempDir dir;
   WriteTwoRuns(dir);
   std::string report = dir.At("shared/TOP.ANS");
@@ -93,6 +94,7 @@ TEST(ReportReplacement, APollingReaderSeesOnlyWholeReports) {
 }
 
 TEST(ReportReplacement, TwoRunsAtOnceLeaveOneOfTheirWholeReports) {
+  KORVENAL_LINUX_ONLY();
   TempDir dir;
   WriteTwoRuns(dir);
   std::string report = dir.At("shared/TOP.ANS");
@@ -150,6 +152,7 @@ class DiskFull : public testing::Test {
 };
 
 TEST_F(DiskFull, TheOldReportStaysByteForByteAndNothingIsLeft) {
+  KORVENAL_LINUX_ONLY();
   WriteTwoRuns(dir_);
   dir_.Write("a/KORVENAL.CFG", "DIRFILE: areas.lst\r\nANSIFILE: ..\\disk\\top.ans\r\n");
   bool small_disk = MountSmallDisk();
@@ -160,7 +163,9 @@ TEST_F(DiskFull, TheOldReportStaysByteForByteAndNothingIsLeft) {
     run = RunKorvenalIn(dir_.At("a"));
   } else {
     // 128 bytes fit, the second block does not.
-    run = RunProgram("/usr/bin/prlimit", {"--fsize=128", KORVENAL_BINARY}, dir_.At("a"));
+    std::vector<std::string> limited = KorvenalCommand();
+    limited.insert(limited.begin(), "--fsize=128");
+    run = RunProgram("/usr/bin/prlimit", limited, dir_.At("a"));
   }
   std::printf("  %s: exit status %d, %s", small_disk ? "full tmpfs" : "file size limit",
               run.exit_status, run.standard_output.c_str());
@@ -211,9 +216,9 @@ void PlantFile(const TempDir& dir, const std::string& name, uid_t owner) {
 RunResult RunAs(uid_t user, const TempDir& dir) {
   if (user == 0) return RunKorvenalIn(dir.path());
   std::string id = std::to_string(user);
-  return RunProgram("/usr/bin/setpriv",
-                    {"--reuid=" + id, "--regid=" + id, "--clear-groups", KORVENAL_BINARY},
-                    dir.path());
+  std::vector<std::string> command = {"--reuid=" + id, "--regid=" + id, "--clear-groups"};
+  for (const std::string& word : KorvenalCommand()) command.push_back(word);
+  return RunProgram("/usr/bin/setpriv", command, dir.path());
 }
 
 bool IsLink(const std::string& path) {
@@ -222,6 +227,7 @@ bool IsLink(const std::string& path) {
 }
 
 TEST(PlantedNames, NothingOfAnotherUserIsWrittenOrFollowed) {
+  KORVENAL_LINUX_ONLY();
   if (geteuid() != 0) GTEST_SKIP() << "planting names of other users takes root";
   const std::string report = ExpectedReport(RowsScaledToTheirTotal({{"DOCS", 12}}));
   struct Row {
@@ -246,8 +252,8 @@ TEST(PlantedNames, NothingOfAnotherUserIsWrittenOrFollowed) {
        "Error: Bad filename: C:PUB\\TOPDL.ANS", ""},
       {"other's file, same spelling, run as root", 0, 0, PlantFile, "TOPDL.ANS", kOtherUser,
        "Error: Bad filename: C:PUB\\TOPDL.ANS", ""},
-      {"other's link, same spelling, run as nobody", kNobody, 0, PlantLink, "TOPDL.ANS",
-       kOtherUser, "Error: Bad filename: C:PUB\\TOPDL.ANS", ""},
+      {"other's link, same spelling, run as nobody", kNobody, 0, PlantLink, "TOPDL.ANS", kOtherUser,
+       "Error: Bad filename: C:PUB\\TOPDL.ANS", ""},
       {"other's file, other spelling, run as nobody", kNobody, 0, PlantFile, "topdl.ans",
        kOtherUser, "C:PUB\\TOPDL.ANS created.", "TOPDL.ANS"},
       // The directory's owner may place a link; it is followed.

@@ -266,29 +266,29 @@ __attribute__((destructor)) void WriteLog() {
 
 extern "C" {
 
-#define KORVENAL_DEFINE_OPEN(name)                              \
-  int name(const char* path, int flags, ...) {                  \
-    static OpenFunction real = Next<OpenFunction>(#name);       \
-    mode_t mode = 0;                                            \
-    if (TakesMode(flags)) {                                     \
-      va_list arguments;                                        \
-      va_start(arguments, flags);                               \
-      mode = static_cast<mode_t>(va_arg(arguments, int));       \
-      va_end(arguments);                                        \
-    }                                                           \
+#define KORVENAL_DEFINE_OPEN(name)                                     \
+  int name(const char* path, int flags, ...) {                         \
+    static OpenFunction real = Next<OpenFunction>(#name);              \
+    mode_t mode = 0;                                                   \
+    if (TakesMode(flags)) {                                            \
+      va_list arguments;                                               \
+      va_start(arguments, flags);                                      \
+      mode = static_cast<mode_t>(va_arg(arguments, int));              \
+      va_end(arguments);                                               \
+    }                                                                  \
     return Open(path, flags, [&] { return real(path, flags, mode); }); \
   }
 
-#define KORVENAL_DEFINE_OPENAT(name)                                       \
-  int name(int directory, const char* path, int flags, ...) {              \
-    static OpenAtFunction real = Next<OpenAtFunction>(#name);              \
-    mode_t mode = 0;                                                       \
-    if (TakesMode(flags)) {                                                \
-      va_list arguments;                                                   \
-      va_start(arguments, flags);                                          \
-      mode = static_cast<mode_t>(va_arg(arguments, int));                  \
-      va_end(arguments);                                                   \
-    }                                                                      \
+#define KORVENAL_DEFINE_OPENAT(name)                                              \
+  int name(int directory, const char* path, int flags, ...) {                     \
+    static OpenAtFunction real = Next<OpenAtFunction>(#name);                     \
+    mode_t mode = 0;                                                              \
+    if (TakesMode(flags)) {                                                       \
+      va_list arguments;                                                          \
+      va_start(arguments, flags);                                                 \
+      mode = static_cast<mode_t>(va_arg(arguments, int));                         \
+      va_end(arguments);                                                          \
+    }                                                                             \
     return Open(path, flags, [&] { return real(directory, path, flags, mode); }); \
   }
 
