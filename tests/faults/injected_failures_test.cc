@@ -634,7 +634,7 @@ int RunTable(const Scenario& scenario, FailedCalls calls) {
   }
   // The unlink of a new report's file is called only after a failure: the
   // record of a clean run has none. Make it fail behind a failed write.
-  if (!scenario.standard_streams && !lookups) {
+  if (!scenario.standard_streams && calls == FailedCalls::kOnFiles) {
     cases.push_back({kTemporary, {Role::kReport}, Call::kWrite, 1, kHostErrors[0], true});
   }
 
