@@ -22,9 +22,13 @@ WORD original_attributes = 0;
 // Every console line after the banner's first half is light grey.
 constexpr uint8_t kLightGreyColour = 7;
 
+void ShowBreakEcho();
+
 // Ends the run from whichever thread sees the break; the main thread may be
 // stuck in a wait that nothing else ends.
 [[noreturn]] void EndByBreak() {
+  HostAbandonReplacement();
+  ShowBreakEcho();
   TerminateProcess(GetCurrentProcess(), kBreakExitStatus);
   ExitProcess(kBreakExitStatus);
 }
@@ -85,6 +89,11 @@ void ShowOnRealConsole(std::string_view text, uint8_t colour, LineEnd line_end) 
   SetConsoleTextAttribute(ErrorHandle(), original_attributes);
 }
 
+void ShowBreakEcho() {
+  HostDiscardTypeAhead();
+  HostShowOnConsole("^C", kLightGreyColour, LineEnd::kYes);
+}
+
 }  // namespace
 
 void BeginBreakableWait() {
@@ -114,11 +123,8 @@ void HostShowOnConsole(std::string_view text, uint8_t colour, LineEnd line_end) 
 bool HostTakeBreak() { return break_requested.exchange(false); }
 
 void HostEndRunForBreak() {
-  HostAbandonReplacement();
   break_requested = false;
-  HostDiscardTypeAhead();
-  HostShowOnConsole("^C", kLightGreyColour, LineEnd::kYes);
-  ExitProcess(kBreakExitStatus);
+  EndByBreak();
 }
 
 void HostDiscardTypeAhead() {

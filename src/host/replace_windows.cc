@@ -20,15 +20,24 @@ struct Replacement {
 };
 Replacement replacement;
 
-// The identity of the existing file `wide`, unknown when there is none.
-HostFileIdentity IdentityOfName(const wchar_t* wide) {
+// What an existing file `wide` is: whether it is there, on a disk, and which.
+struct Existing {
+  bool exists = false;
+  bool on_disk = false;
+  HostFileIdentity identity;
+};
+
+Existing LookAt(const wchar_t* wide) {
+  Existing seen;
   HANDLE probe = CreateFileW(wide, FILE_READ_ATTRIBUTES,
                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (probe == INVALID_HANDLE_VALUE) return {};
-  HostFileIdentity identity = HostIdentityOf(reinterpret_cast<HostHandle>(probe));
+  if (probe == INVALID_HANDLE_VALUE) return seen;
+  seen.exists = true;
+  seen.on_disk = GetFileType(probe) == FILE_TYPE_DISK;
+  seen.identity = HostIdentityOf(reinterpret_cast<HostHandle>(probe));
   CloseHandle(probe);
-  return identity;
+  return seen;
 }
 
 // ".<entry>.<suffix>" beside the target.
@@ -65,13 +74,15 @@ uint16_t HostOpenToWrite(const ShortText<>& name, const HostFileIdentity* keep, 
   wchar_t wide[kHostNameSize];
   if (!WideNameOf(host.path, wide)) return kPathNotFound;
   DWORD attributes = GetFileAttributesW(wide);
-  bool exists = attributes != INVALID_FILE_ATTRIBUTES;
-  if (exists && (attributes & FILE_ATTRIBUTE_DIRECTORY)) return kAccessDenied;
-  HostFileIdentity identity = exists ? IdentityOfName(wide) : HostFileIdentity{};
-  for (size_t i = 0; i < keep_count; ++i) {
-    if (SameHostFile(identity, keep[i])) return kAccessDenied;
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+    return kAccessDenied;
   }
-  bool whole_file = !host.device && (!exists || identity.known);
+  Existing existing = LookAt(wide);
+  for (size_t i = 0; i < keep_count; ++i) {
+    if (SameHostFile(existing.identity, keep[i])) return kAccessDenied;
+  }
+  // Devices and pipes are written in place.
+  bool whole_file = !host.device && (!existing.exists || existing.on_disk);
   if (way == WriteWay::kWhole && whole_file && !replacement.pending) {
     for (unsigned attempt = 0; attempt < 100; ++attempt) {
       if (!ReplacementName(host.path, attempt, replacement.path)) break;
