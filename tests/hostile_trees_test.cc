@@ -5,6 +5,7 @@
 // must end as stated within a few seconds: a row that hangs is killed and
 // fails, the rest of the table still runs.
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -15,6 +16,7 @@
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "gtest/gtest.h"
@@ -255,6 +257,44 @@ TEST(HostileTrees, ReportFifoWithAReaderGetsTheWholeReport) {
   close(reader);
   EXPECT_EQ(received, BothCounted());
   EXPECT_EQ(ReportAfterwards(dir.At("top.ans")), "<fifo>");
+}
+
+// A FIFO is written like a device, a statement at a time; when it takes only
+// part of one, the rest follows once the reader makes room, and nothing is
+// dropped.
+TEST(HostileTrees, ReportFifoThatTakesPartOfAStatementGetsTheRest) {
+  KORVENAL_LINUX_ONLY();
+  TempDir dir;
+  WriteTree(dir);
+  Replace(dir.At("top.ans"), MakeFifo);
+  int reader = open(dir.At("top.ans").c_str(), O_RDONLY | O_NONBLOCK);
+  int filler = open(dir.At("top.ans").c_str(), O_WRONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  ASSERT_GE(filler, 0);
+  fcntl(filler, F_SETPIPE_SZ, 4096);
+  // Room for less than the report's first statement.
+  std::string already(static_cast<size_t>(fcntl(filler, F_GETPIPE_SZ)) - 60, 'x');
+  ASSERT_EQ(write(filler, already.data(), already.size()), static_cast<ssize_t>(already.size()));
+  close(filler);
+  RunResult run;
+  std::thread korvenal([&] {
+    RunOptions options;
+    options.timeout_seconds = kRowTimeoutSeconds;
+    run = RunKorvenalIn(dir.path(), options);
+  });
+  // Drain only once the run has met the full FIFO, then to its end.
+  pollfd none = {-1, 0, 0};
+  poll(&none, 1, 200);
+  fcntl(reader, F_SETFL, 0);
+  std::string received;
+  char chunk[4096];
+  ssize_t got;
+  while ((got = read(reader, chunk, sizeof chunk)) > 0) received.append(chunk, got);
+  korvenal.join();
+  close(reader);
+  EXPECT_FALSE(run.timed_out);
+  EXPECT_EQ(run.console, std::string(kExpectedBanner) + "TOP.ANS created.\n");
+  EXPECT_EQ(received, already + BothCounted());
 }
 
 }  // namespace
