@@ -78,6 +78,24 @@ TEST(WindowsHost, RealConsoleShowsCodePage437InWhiteThenTheConsolesOwnColour) {
   EXPECT_TRUE(FileExists(dir.At("T\xC3\x84.ANS")));
 }
 
+// CON is the system's console: the report is drawn on it, its code page 437
+// shown as the console shows it. Without a console it cannot be opened.
+TEST(WindowsHost, ConIsTheConsoleOfTheRun) {
+  KORVENAL_WINDOWS_ONLY();
+  TempDir dir;
+  dir.Write("KORVENAL.CFG", "DIRFILE: areas.lst\r\nANSIFILE: con\r\n");
+  dir.Write("AREAS.LST", "");
+  std::string seen = ConsoleOnTerminal(dir.path());
+  EXPECT_NE(seen.find("\xE2\x94\x8C"), std::string::npos) << seen;  // the frame's corner
+  EraseAll(seen, "\x1b[?25h");
+  EraseAll(seen, "\r");
+  EXPECT_EQ(seen.substr(seen.size() - 13), "CON created.\n");
+  EXPECT_FALSE(FileExists(dir.At("CON")));
+
+  RunResult run = RunKorvenalIn(dir.path());
+  EXPECT_EQ(run.console, std::string(kExpectedBanner) + "Error: Bad filename: CON\n");
+}
+
 // --check shows each counter file under the name the system is handed:
 // the separator run cut to one, the letter case as written.
 TEST(WindowsHost, CheckShowsTheNamesAsTheSystemGetsThem) {
