@@ -3,10 +3,15 @@
 // file filled with believable 4DOS-style description lines that carry
 // download counters, up to a given size.
 //
-//   make_corpus DIR AREAS BYTES_PER_FILE [SEED]
+//   make_corpus [--games] DIR AREAS BYTES_PER_FILE [SEED]
 //
 // The tree is spelled in lower case and the list in upper case, as real setups
-// are, so every open goes through the case-insensitive lookup. The output
+// are, so every open goes through the case-insensitive lookup.
+//
+// --games writes the other common shape instead: short lines of a games area
+// ("GAME12345.ZIP demo patch tool ... @d417"), a counter of 0 to 900 on every
+// line, about one every 72 bytes, no mail addresses, and the tree spelled
+// exactly as the list spells it (FILES/AREA001/DESCRIPT.ION). The output
 // depends on the arguments alone: the generator has its own random source.
 // EXPECTED.TXT gets each area's name and its download sum modulo 65536, the
 // figure korvenal and the grep pipeline must both arrive at.
@@ -144,6 +149,29 @@ std::string DescriptionLine(Random& random, uint32_t& sum) {
   return line;
 }
 
+constexpr const char* kGameWords[] = {"demo", "patch", "tool", "game", "level", "pack",
+                                      "fix",  "update", "maps", "cheat", "shareware", "VGA",
+                                      "sound", "music", "mod", "editor", "trainer", "v1.1"};
+
+// One line of a games area, CR LF included: a name, words up to about 60
+// bytes, and a counter of 0 to 900 at the end.
+std::string GamesLine(Random& random, uint32_t& sum) {
+  char name[32];
+  std::snprintf(name, sizeof name, "GAME%05u.ZIP", random.Below(100000));
+  std::string line = name;
+  size_t width = 50 + random.Below(20);
+  while (line.size() < width) {
+    line += ' ';
+    line += random.Pick(kGameWords);
+  }
+  uint32_t count = random.Below(901);
+  line += " @d" + std::to_string(count) + "\r\n";
+  sum += count;
+  return line;
+}
+
+enum class Shape { kDescriptions, kGames };
+
 bool MakeDirectory(const std::string& path) {
   if (mkdir(path.c_str(), 0755) == 0 || errno == EEXIST) return true;
   std::fprintf(stderr, "make_corpus: cannot create %s: %s\n", path.c_str(), std::strerror(errno));
@@ -162,13 +190,14 @@ bool WriteFile(const std::string& path, const std::string& bytes) {
 
 // A description file of at most `size` bytes (at least one line); returns
 // its download sum modulo 65536 through `sum`.
-std::string DescriptionFile(Random& random, size_t size, uint16_t& sum) {
+std::string DescriptionFile(Random& random, Shape shape, size_t size, uint16_t& sum) {
   std::string file;
   file.reserve(size);
   uint32_t total = 0;
   for (;;) {
     uint32_t line_sum = 0;
-    std::string line = DescriptionLine(random, line_sum);
+    std::string line = shape == Shape::kGames ? GamesLine(random, line_sum)
+                                              : DescriptionLine(random, line_sum);
     if (!file.empty() && file.size() + line.size() > size) break;
     file += line;
     total += line_sum;
@@ -180,8 +209,14 @@ std::string DescriptionFile(Random& random, size_t size, uint16_t& sum) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  Shape shape = Shape::kDescriptions;
+  if (argc > 1 && std::strcmp(argv[1], "--games") == 0) {
+    shape = Shape::kGames;
+    --argc;
+    ++argv;
+  }
   if (argc < 4 || argc > 5) {
-    std::fprintf(stderr, "usage: make_corpus DIR AREAS BYTES_PER_FILE [SEED]\n");
+    std::fprintf(stderr, "usage: make_corpus [--games] DIR AREAS BYTES_PER_FILE [SEED]\n");
     return 2;
   }
   std::string root = argv[1];
@@ -193,16 +228,20 @@ int main(int argc, char** argv) {
     return 2;
   }
 
-  if (!MakeDirectory(root) || !MakeDirectory(root + "/files")) return 1;
+  // The games shape spells the tree as the list does.
+  const bool as_listed = shape == Shape::kGames;
+  const std::string files = as_listed ? "/FILES" : "/files";
+  if (!MakeDirectory(root) || !MakeDirectory(root + files)) return 1;
   std::string list;
   std::string expected;
   for (int area = 1; area <= areas; ++area) {
     char name[16];
     std::snprintf(name, sizeof name, "%03d", area);
-    std::string directory = root + "/files/area" + name;
+    std::string directory = root + files + (as_listed ? "/AREA" : "/area") + name;
+    std::string description = as_listed ? "/DESCRIPT.ION" : "/descript.ion";
     uint16_t sum = 0;
     if (!MakeDirectory(directory) ||
-        !WriteFile(directory + "/descript.ion", DescriptionFile(random, size, sum))) {
+        !WriteFile(directory + description, DescriptionFile(random, shape, size, sum))) {
       return 1;
     }
     list +=
