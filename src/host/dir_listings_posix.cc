@@ -123,6 +123,9 @@ void LimitListingStorage(size_t bytes, size_t table_slots) {
 ListingActivity ListingActivitySoFar() { return activity; }
 
 void ResetDirListings() {
+  // The arenas and the read buffer are left as they are: nothing is read
+  // from them beyond what a listing wrote since, and clearing 80 MiB would
+  // make the system provide every page of it.
   ResetListingStore(SIZE_MAX, SIZE_MAX);
   clock_now = RealClock;
   activity = ListingActivity{};
