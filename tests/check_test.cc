@@ -130,6 +130,7 @@ class CheckRun : public testing::Test {
         "LONG C:" + std::string(250, 'p') + " x",     // 8 too long to open
         "FIXED C:" + games + " with a drive letter",  // 9 right
         "NOTFILE C:files x",                          // 10 a directory
+        std::string("NUL C:files\\do\0cs x", 19),     // 11 a NUL byte
     };
     std::string list;
     for (const std::string& line : list_) list += line + "\r\n";
@@ -145,7 +146,7 @@ TEST_F(CheckRun, ShowsEachWarningOnItsLinesAndWritesNothing) {
   RunResult run = RunKorvenalWith({"--check"}, dir_.path());
   EXPECT_EQ(run.exit_status, 0);
   EXPECT_EQ(run.console, std::string(kExpectedBanner) +
-                             "Checked 10 list lines, 7 warnings; no report written.\n");
+                             "Checked 11 list lines, 7 warnings; no report written.\n");
   EXPECT_EQ(TreeListing(dir_.path()), before);
   // Folded to 80 columns; only a word longer than a line runs past them.
   for (const std::string& line : LinesOf(run.standard_output)) {
@@ -218,6 +219,10 @@ TEST_F(CheckRun, ShowsWhatEachLineBecomesAndWhereItsFileIs) {
        "   10  NOTFILE                                              0\n"
        "       C:files\\DESCRIPT.ION\n"
        "       not a file: files/DESCRIPT.ION\n"},
+      {11,
+       "   11  NUL                                                  0\n"
+       "       C:files\\do<0x00>cs\\DESCRIPT.ION\n"
+       "       not opened: the name holds a NUL byte\n"},
   };
   for (const Row& row : rows) {
     EXPECT_EQ(ListLineBlock(output, row.number), row.block) << output;

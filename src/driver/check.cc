@@ -183,11 +183,15 @@ void LineDone(const ListLineSeen& seen) {
   PlainAppendCp437(seen.counter_file_name.view());
   PlainEndLine(kDetailIndent);
 
+  // The open refuses a name with a NUL byte, which would name another file.
+  bool holds_nul = seen.counter_file_name.view().find('\0') != std::string_view::npos;
   HostName host;
-  bool resolved = ResolveHostName(seen.counter_file_name, host) == 0;
+  bool resolved = !holds_nul && ResolveHostName(seen.counter_file_name, host) == 0;
   PlainPadTo(kDetailIndent);
   if (seen.outcome == CounterFileOutcome::kScanned) {
     PlainAppend("found:");
+  } else if (holds_nul) {
+    PlainAppend("not opened: the name holds a NUL byte");
   } else {
     PlainAppend(WhyNotOpened(seen.open_failure, resolved, host));
   }
