@@ -89,6 +89,53 @@ TEST_F(CollectRun, ListComesFromTheStandardInputWhenNoneIsNamed) {
   ExpectReport(RunKorvenalIn(dir_.path(), options), {{"UTILS", 9}, {"DOCS", 4}});
 }
 
+// Description files of many read buffers, with the counters a real area
+// holds and the ones that are not plain: each piece adds what is written
+// beside it, wherever a buffer's end falls.
+TEST_F(CollectRun, LargeDescriptionsCountEveryCounterWhereverBuffersEnd) {
+  struct Piece {
+    std::string text;
+    uint32_t adds;
+  };
+  const Piece odd_pieces[] = {
+      {"Contact sysop@darkstar.org @d5\r\n", 5},  // "@darkstar.org" is no number
+      {"Readme @d3. and more\r\n", 0},
+      {"Big @d123456789 \r\n", 123456789},
+      {"Hex @d$1F\r\n", 31},
+      {"Signed @d+12\r\n", 12},
+      {"Next line @d\r\n  7\r\n", 7},
+      {"Twice @@d9 @D9\r\n", 0},
+      {"Padded @d00000000042\r\n", 42},
+  };
+  dir_.Write("KORVENAL.CFG", kConfig);
+  std::string list;
+  Ranked ranked;
+  uint32_t seed = 1;
+  for (const char* area : {"GAMES", "UTILS", "DEMOS"}) {
+    std::string text;
+    uint32_t sum = 0;
+    while (text.size() < 700 * 1000) {
+      seed = seed * 1103515245 + 12345;
+      uint32_t count = (seed >> 8) % 901;
+      if ((seed >> 20) % 16 == 0) {
+        const Piece& piece = odd_pieces[(seed >> 4) % std::size(odd_pieces)];
+        text += piece.text;
+        sum += piece.adds;
+      }
+      text += "GAME" + std::to_string(seed % 100000) + ".ZIP demo patch tool @d" +
+              std::to_string(count) + "\r\n";
+      sum += count;
+    }
+    dir_.Write(std::string(area) + "/DESCRIPT.ION", text);
+    list += std::string(area) + " " + Dos(area) + " x\r\n";
+    ranked.emplace_back(area, static_cast<uint16_t>(sum));
+  }
+  dir_.Write("list.lst", list);
+  std::stable_sort(ranked.begin(), ranked.end(),
+                   [](const auto& a, const auto& b) { return a.second > b.second; });
+  ExpectReport(RunKorvenalIn(dir_.path()), ranked);
+}
+
 TEST_F(CollectRun, MissingListEndsTheRunWithoutReport) {
   dir_.Write("KORVENAL.CFG", kConfig);
   ExpectFailure(RunKorvenalIn(dir_.path()), "LIST.LST not found!");
