@@ -5,11 +5,12 @@
 
 namespace {
 
-static_assert(kReadSlack >= kPlainCounterReach, "the parse reads past the buffer's end");
+static_assert(kReadSlack >= 1 + kPlainCounterReach, "the stop byte and the parse's reach");
 
 // Finds the marks of the next stretch of the buffer, from the position on.
 void SearchStretch(InputFile& file) {
   CounterMarks& marks = file.counter_marks;
+  file.buffer[file.end] = kCounterStop;  // in the slack behind the buffer
   size_t stretch_end =
       file.end - file.position > kMarkStretch ? file.position + kMarkStretch : file.end;
   marks.count = FindCounterMarks(file.buffer, file.position, stretch_end, marks.offsets);
@@ -22,7 +23,6 @@ void SearchStretch(InputFile& file) {
 // true when the stretch is used up.
 bool SumAtMarks(InputFile& file, uint64_t& sum) {
   CounterMarks& marks = file.counter_marks;
-  const char* end = file.buffer + file.end;
   size_t next = marks.next;
   size_t position = file.position;
   // Marks that the general readers consumed since the last call.
@@ -31,7 +31,7 @@ bool SumAtMarks(InputFile& file, uint64_t& sum) {
   uint64_t total = sum;
   for (; next < marks.count; ++next) {
     size_t mark = marks.offsets[next];
-    PlainCounter counter = ReadPlainCounter(file.buffer + mark, end);
+    PlainCounter counter = ReadPlainCounter(file.buffer + mark);
     if (!counter.found) {
       position = mark;
       used_up = false;

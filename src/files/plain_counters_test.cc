@@ -55,11 +55,11 @@ TEST(ReadPlainCounter, ReadsTheCommonCounterAndLeavesEverythingElse) {
       {"\x1A@d5 ", false, 0, 0},
   };
   for (const Row& row : rows) {
-    // What stands behind the buffer's end must not matter: digits there
-    // would lengthen a token that is cut by the end, blanks would end it.
+    // What stands behind the stop byte must not matter: digits there would
+    // lengthen a token that the end cuts off, blanks would end it.
     for (char behind : {'9', ' '}) {
-      std::string buffer = row.bytes + std::string(kPlainCounterReach, behind);
-      PlainCounter counter = ReadPlainCounter(buffer.data(), buffer.data() + row.bytes.size());
+      std::string buffer = row.bytes + kCounterStop + std::string(kPlainCounterReach, behind);
+      PlainCounter counter = ReadPlainCounter(buffer.data());
       EXPECT_EQ(counter.found, row.found) << row.bytes << " behind: '" << behind << "'";
       if (!row.found || !counter.found) continue;
       EXPECT_EQ(counter.value, row.value) << row.bytes;
