@@ -79,7 +79,7 @@ struct InputFile : TextFile {
   InputFile& operator=(const InputFile&) = delete;
 
   CounterMarks counter_marks;
-  char storage[kReadBufferSize + kReadSlack];
+  char storage[kReadBufferSize + kReadSlack] = {};  // the slack is read, so it starts defined
 };
 // A file the program only writes: one block of kWriteBufferSize.
 using OutputFile = BufferedTextFile<kWriteBufferSize>;
