@@ -87,7 +87,7 @@ TEST(FindCounterMarks, ChoosesTheFastestKernelTheProcessorHas) {
   if (__builtin_cpu_supports("avx2")) {
     EXPECT_GE(chosen, SearchKernel::kAvx2);
   }
-  if (__builtin_cpu_supports("avx512bw")) {
+  if (__builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vbmi2")) {
     EXPECT_EQ(chosen, SearchKernel::kAvx512);
   }
 #else
