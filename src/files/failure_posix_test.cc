@@ -12,6 +12,7 @@
 
 #include "files/text_file.h"
 #include "gtest/gtest.h"
+#include "support/host_error_rows.h"
 #include "support/program_state.h"
 #include "support/temp_dir.h"
 
@@ -85,8 +86,6 @@ TEST_F(Failures, StopWithoutAFailureReturnsAndWritesNothing) {
   EXPECT_EQ(ReadWholeFile(captured), "");
 }
 
-enum class Provoke { kOpenRead, kOpenWrite, kFirstRead, kFirstWrite };
-
 TEST_F(Failures, HostErrorsBecomeTheirCodes) {
   dir_.Write("file.txt", "x");
   dir_.MakeDir("directory");
@@ -95,13 +94,7 @@ TEST_F(Failures, HostErrorsBecomeTheirCodes) {
   // Opens, but reading this process's memory at address 0 fails with EIO.
   ASSERT_EQ(symlink("/proc/self/mem", dir_.At("mem").c_str()), 0);
   const std::string too_long(100, '\xC4');  // 300 bytes once in UTF-8
-  struct Row {
-    const char* label;
-    std::string name;
-    Provoke provoke;
-    uint16_t expected;
-  };
-  const Row rows[] = {
+  const HostErrorRow rows[] = {
       {"file missing", dir_.At("missing"), Provoke::kOpenRead, kFileNotFound},
       {"directory missing, read", dir_.At("none/file.txt"), Provoke::kOpenRead, kPathNotFound},
       {"directory missing, write", dir_.At("none/file.txt"), Provoke::kOpenWrite, kPathNotFound},
@@ -115,25 +108,7 @@ TEST_F(Failures, HostErrorsBecomeTheirCodes) {
       {"full device", "/dev/full", Provoke::kFirstWrite, kDiskFull},
       {"read fault", dir_.At("mem"), Provoke::kFirstRead, kReadFault},
   };
-  for (const Row& row : rows) {
-    BindFile(file_, ShortText<>(row.name));
-    bool reading = row.provoke == Provoke::kOpenRead || row.provoke == Provoke::kFirstRead;
-    reading ? OpenRead(file_) : OpenWrite(file_);
-    if (row.provoke == Provoke::kFirstRead || row.provoke == Provoke::kFirstWrite) {
-      ASSERT_EQ(TakeFailure(), 0) << row.label;
-      if (reading) {
-        EXPECT_TRUE(AtEnd(file_)) << row.label;
-      } else {
-        WriteText(file_, "x");  // a device is handed every write at once
-      }
-      EXPECT_EQ(TakeFailure(), row.expected) << row.label;
-      CloseFile(file_);
-      EXPECT_EQ(TakeFailure(), 0) << row.label;
-    } else {
-      EXPECT_EQ(TakeFailure(), row.expected) << row.label;
-      EXPECT_EQ(file_.mode, FileMode::kClosed) << row.label;
-    }
-  }
+  ExpectHostErrorCodes(file_, rows);
   EXPECT_FALSE(FileExists(dir_.At("none")));
 }
 

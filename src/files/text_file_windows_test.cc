@@ -10,6 +10,7 @@
 #include "files/failure.h"
 #include "files/text_file.h"
 #include "gtest/gtest.h"
+#include "support/host_error_rows.h"
 #include "support/program_state.h"
 #include "support/temp_dir.h"
 
@@ -24,18 +25,10 @@ class WindowsFiles : public ::testing::Test {
   InputFile file_;
 };
 
-enum class Provoke { kOpenRead, kOpenWrite, kFirstRead, kFirstWrite };
-
 TEST_F(WindowsFiles, SystemErrorsBecomeTheirCodes) {
   dir_.Write("file.txt", "x");
   dir_.MakeDir("directory");
-  struct Row {
-    const char* label;
-    std::string name;
-    Provoke provoke;
-    uint16_t expected;
-  };
-  const Row rows[] = {
+  const HostErrorRow rows[] = {
       {"file missing (2)", dir_.At("missing"), Provoke::kOpenRead, kFileNotFound},
       {"directory missing, read (3)", dir_.At("none\\file.txt"), Provoke::kOpenRead, kPathNotFound},
       {"directory missing, write (3)", dir_.At("none\\file.txt"), Provoke::kOpenWrite,
@@ -47,25 +40,7 @@ TEST_F(WindowsFiles, SystemErrorsBecomeTheirCodes) {
       {"device not ready (21), any other code", "Z:\\proc\\self\\mem", Provoke::kFirstRead,
        kGeneralFailure},
   };
-  for (const Row& row : rows) {
-    BindFile(file_, ShortText<>(row.name));
-    bool reading = row.provoke == Provoke::kOpenRead || row.provoke == Provoke::kFirstRead;
-    reading ? OpenRead(file_) : OpenWrite(file_);
-    if (row.provoke == Provoke::kFirstRead || row.provoke == Provoke::kFirstWrite) {
-      ASSERT_EQ(TakeFailure(), 0) << row.label;
-      if (reading) {
-        EXPECT_TRUE(AtEnd(file_)) << row.label;
-      } else {
-        WriteText(file_, "x");  // a device is handed every write at once
-      }
-      EXPECT_EQ(TakeFailure(), row.expected) << row.label;
-      CloseFile(file_);
-      EXPECT_EQ(TakeFailure(), 0) << row.label;
-    } else {
-      EXPECT_EQ(TakeFailure(), row.expected) << row.label;
-      EXPECT_EQ(file_.mode, FileMode::kClosed) << row.label;
-    }
-  }
+  ExpectHostErrorCodes(file_, rows);
   EXPECT_FALSE(FileExists(dir_.At("none")));
 }
 
