@@ -14,6 +14,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <thread>
@@ -118,9 +119,9 @@ const std::vector<Row>& Rows() {
       {"a report that is a FIFO without a reader is a bad filename", report(MakeFifo),
        "Error: Bad filename: TOP.ANS", 1, [] { return std::string("<fifo>"); }},
       {"a report that is a directory is a bad filename", report(MakeDirectory),
-       "Error: Bad filename: TOP.ANS", 1, [] { return std::string("<missing>"); }},
+       "Error: Bad filename: TOP.ANS", 1, [] { return std::string("<directory>"); }},
       {"a report that is a socket is a bad filename", report(MakeSocket),
-       "Error: Bad filename: TOP.ANS", 1, [] { return std::string("<missing>"); }},
+       "Error: Bad filename: TOP.ANS", 1, [] { return std::string("<socket>"); }},
       {"a report name that does not fit is a bad filename",
        [](const TempDir& dir) {
          dir.Write("KORVENAL.CFG", "DIRFILE: areas.lst\r\nANSIFILE: " + LongName('r') + "\r\n");
@@ -166,11 +167,15 @@ const std::vector<Row>& Rows() {
   return rows;
 }
 
+// What stands at the report's name after a run: its bytes, or the kind of
+// special file that is still there.
 std::string ReportAfterwards(const std::string& path) {
   struct stat info;
-  if (lstat(path.c_str(), &info) == 0 && S_ISFIFO(info.st_mode)) return "<fifo>";
-  if (lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) return "<missing>";
-  if (lstat(path.c_str(), &info) == 0 && S_ISSOCK(info.st_mode)) return "<missing>";
+  if (lstat(path.c_str(), &info) == 0) {
+    if (S_ISFIFO(info.st_mode)) return "<fifo>";
+    if (S_ISDIR(info.st_mode)) return "<directory>";
+    if (S_ISSOCK(info.st_mode)) return "<socket>";
+  }
   return ReadWholeFile(path);
 }
 
@@ -259,6 +264,40 @@ TEST(HostileTrees, ReportFifoWithAReaderGetsTheWholeReport) {
   EXPECT_EQ(ReportAfterwards(dir.At("top.ans")), "<fifo>");
 }
 
+// Whether a process other than this one has `fifo` open and waits, as a
+// writer does on a full FIFO (in poll, or in the pipe's own write); looked at
+// until the row's time is up.
+bool AProcessWaitsWritingTo(const std::string& fifo) {
+  namespace fs = std::filesystem;
+  struct stat wanted;
+  if (stat(fifo.c_str(), &wanted) != 0) return false;
+  auto is_the_fifo = [&wanted](const fs::path& fd) {
+    struct stat info;
+    return stat(fd.c_str(), &info) == 0 && info.st_dev == wanted.st_dev &&
+           info.st_ino == wanted.st_ino;
+  };
+  const std::string self = std::to_string(getpid());
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kRowTimeoutSeconds);
+  while (std::chrono::steady_clock::now() < deadline) {
+    std::error_code error;
+    for (const fs::directory_entry& process : fs::directory_iterator("/proc", error)) {
+      const std::string pid = process.path().filename();
+      if (pid == self || pid.find_first_not_of("0123456789") != std::string::npos) continue;
+      for (const fs::directory_entry& fd : fs::directory_iterator(process.path() / "fd", error)) {
+        if (!is_the_fifo(fd.path())) continue;
+        std::string waits_in = ReadWholeFile(process.path() / "wchan");
+        if (waits_in.find("poll") != std::string::npos ||
+            waits_in.find("pipe") != std::string::npos) {
+          return true;
+        }
+      }
+    }
+    pollfd none = {-1, 0, 0};
+    poll(&none, 1, 1);
+  }
+  return false;
+}
+
 // A FIFO is written like a device, a statement at a time; when it takes only
 // part of one, the rest follows once the reader makes room, and nothing is
 // dropped.
@@ -282,9 +321,8 @@ TEST(HostileTrees, ReportFifoThatTakesPartOfAStatementGetsTheRest) {
     options.timeout_seconds = kRowTimeoutSeconds;
     run = RunKorvenalIn(dir.path(), options);
   });
-  // Drain only once the run has met the full FIFO, then to its end.
-  pollfd none = {-1, 0, 0};
-  poll(&none, 1, 200);
+  // Drain only once the run waits on the full FIFO, then to its end.
+  EXPECT_TRUE(AProcessWaitsWritingTo(dir.At("top.ans"))) << "the run never waited on the FIFO";
   fcntl(reader, F_SETFL, 0);
   std::string received;
   char chunk[4096];
