@@ -239,6 +239,16 @@ TEST(HostileTrees, NothingReadsTheTerminal) {
   }
 }
 
+// All that the writers of the FIFO behind `reader` write, until the last of
+// them closes it.
+std::string ReadUntilNoWriterIsLeft(int reader) {
+  std::string received;
+  char chunk[4096];
+  ssize_t got;
+  while ((got = read(reader, chunk, sizeof chunk)) > 0) received.append(chunk, got);
+  return received;
+}
+
 // A FIFO that someone reads is written like a device: the whole report goes
 // through it, and it stays a FIFO.
 TEST(HostileTrees, ReportFifoWithAReaderGetsTheWholeReport) {
@@ -255,10 +265,7 @@ TEST(HostileTrees, ReportFifoWithAReaderGetsTheWholeReport) {
   RunResult run = RunKorvenalIn(dir.path(), options);
   EXPECT_FALSE(run.timed_out);
   EXPECT_EQ(run.console, std::string(kExpectedBanner) + "TOP.ANS created.\n");
-  std::string received;
-  char chunk[4096];
-  ssize_t got;
-  while ((got = read(reader, chunk, sizeof chunk)) > 0) received.append(chunk, got);
+  std::string received = ReadUntilNoWriterIsLeft(reader);
   close(reader);
   EXPECT_EQ(received, BothCounted());
   EXPECT_EQ(ReportAfterwards(dir.At("top.ans")), "<fifo>");
@@ -324,10 +331,7 @@ TEST(HostileTrees, ReportFifoThatTakesPartOfAStatementGetsTheRest) {
   // Drain only once the run waits on the full FIFO, then to its end.
   EXPECT_TRUE(AProcessWaitsWritingTo(dir.At("top.ans"))) << "the run never waited on the FIFO";
   fcntl(reader, F_SETFL, 0);
-  std::string received;
-  char chunk[4096];
-  ssize_t got;
-  while ((got = read(reader, chunk, sizeof chunk)) > 0) received.append(chunk, got);
+  std::string received = ReadUntilNoWriterIsLeft(reader);
   korvenal.join();
   close(reader);
   EXPECT_FALSE(run.timed_out);
