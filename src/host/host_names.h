@@ -1,6 +1,9 @@
 // How a DOS-style name from the configuration or the directory list finds its
-// file on this host, which has no drive letters, separates with "/" only,
-// spells names in UTF-8 and tells upper from lower case.
+// file on this host. A POSIX host has no drive letters, separates with "/"
+// only, spells names in UTF-8 and tells upper from lower case, so the name is
+// translated (names_posix.cc). On Windows the system resolves DOS names
+// itself; the program only folds runs of separators into one and puts a
+// mapped drive's directory in front (names_windows.cc).
 #ifndef KORVENAL_HOST_HOST_NAMES_H_
 #define KORVENAL_HOST_HOST_NAMES_H_
 
@@ -20,7 +23,7 @@ struct HostName {
 // create it.
 enum class NameUse : uint8_t { kRead, kWrite };
 
-// Translates a non-empty DOS name into a host path:
+// Translates a non-empty DOS name into a host path; on a POSIX host:
 // - a leading drive letter with its colon is dropped ("C:\X" is "/X", "C:X"
 //   is "X" in the current directory), unless the letter is mapped to a host
 //   directory (host/drive_map.h): then both are "X" below that directory;
