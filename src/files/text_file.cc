@@ -133,7 +133,6 @@ void Attach(TextFile& file, HostHandle handle, HandleKind kind, FileMode mode, S
   file.kind = kind;
   file.mode = mode;
   file.replacing = false;
-  if (mode == FileMode::kReading) file.identity = HostIdentityOf(handle);
   file.standard_stream = stream == Stream::kStandard;
   file.reached_end = false;
   file.position = file.end = 0;
@@ -216,8 +215,13 @@ void OpenWrite(TextFile& file) { OpenToWrite(file, WriteWay::kInPlace); }
 void OpenReplace(TextFile& file) { OpenToWrite(file, WriteWay::kWhole); }
 
 void KeepFromReplacing(const TextFile& file) {
-  if (file.mode != FileMode::kReading || !file.identity.known) return;
-  if (kept_source_count < kMaxSources) kept_sources[kept_source_count++] = file.identity;
+  if (file.mode != FileMode::kReading) return;
+  // Asked of the host here rather than at every open: of all the files a run
+  // reads, only its few sources need their identity.
+  HostFileIdentity identity = HostIdentityOf(file.handle);
+  if (identity.known && kept_source_count < kMaxSources) {
+    kept_sources[kept_source_count++] = identity;
+  }
 }
 
 void ResetFileLayer() {

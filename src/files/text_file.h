@@ -47,7 +47,6 @@ struct TextFile {
   HandleKind kind = HandleKind::kRegularFile;
   bool standard_stream = false;    // stdin or stdout: CloseFile leaves it open
   bool replacing = false;          // written to a new file that replaces the named one at close
-  HostFileIdentity identity;       // what it last read, kept after the close
   bool reached_end = false;        // the host said there is nothing more to read
   bool line_feed_in_line = false;  // the last ReadLine met an LF not behind a CR
   size_t position = 0;             // next unread byte, or bytes waiting to be written
