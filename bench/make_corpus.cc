@@ -1,7 +1,7 @@
 // Writes a benchmark setup for korvenal into a directory: KORVENAL.CFG,
-// AREAS.LST and files/areaNNN/descript.ion for every area, each description
+// AREAS.LST, files/areaNNN/descript.ion for every area, each description
 // file filled with believable 4DOS-style description lines that carry
-// download counters, up to a given size.
+// download counters, up to a given size, and report/, where the report goes.
 //
 //   make_corpus [--games] DIR AREAS BYTES_PER_FILE [SEED]
 //
@@ -15,6 +15,13 @@
 // depends on the arguments alone: the generator has its own random source.
 // EXPECTED.TXT gets each area's name and its download sum modulo 65536, the
 // figure korvenal and the grep pipeline must both arrive at.
+//
+// The report is written into a directory of its own (REPORT\TOP.ANS), as a
+// service keeps its screens apart from its file areas: replacing the report
+// changes the times of the directory it is in, and a directory that changed
+// a moment ago has its listing read afresh at every lookup. Back-to-back
+// timed runs in a setup whose top directory held the report would measure
+// that, which a service run every few minutes never meets.
 //
 // Every counter is written as "@d" and decimal digits followed by a blank or
 // a line end, so a plain grep for "@d[0-9]*" finds the same values. Mail
@@ -231,7 +238,10 @@ int main(int argc, char** argv) {
   // The games shape spells the tree as the list does.
   const bool as_listed = shape == Shape::kGames;
   const std::string files = as_listed ? "/FILES" : "/files";
-  if (!MakeDirectory(root) || !MakeDirectory(root + files)) return 1;
+  const std::string report = as_listed ? "/REPORT" : "/report";
+  if (!MakeDirectory(root) || !MakeDirectory(root + files) || !MakeDirectory(root + report)) {
+    return 1;
+  }
   std::string list;
   std::string expected;
   for (int area = 1; area <= areas; ++area) {
@@ -250,7 +260,8 @@ int main(int argc, char** argv) {
   }
   bool written =
       WriteFile(root + "/AREAS.LST", list) && WriteFile(root + "/EXPECTED.TXT", expected) &&
-      WriteFile(root + "/KORVENAL.CFG",
-                "/ Korvenal benchmark setup\r\nDIRFILE: AREAS.LST\r\nANSIFILE: TOP.ANS\r\n");
+      WriteFile(
+          root + "/KORVENAL.CFG",
+          "/ Korvenal benchmark setup\r\nDIRFILE: AREAS.LST\r\nANSIFILE: REPORT\\TOP.ANS\r\n");
   return written ? 0 : 1;
 }

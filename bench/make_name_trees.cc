@@ -9,7 +9,9 @@
 // (each area's name and download sum), and each exact description file is a
 // hard link to its folded twin, so only the lookups differ. All areas sit in
 // one directory, the case that made lookups quadratic when a large directory
-// was read anew for every line.
+// was read anew for every line. The report goes into a directory of its own
+// (folded/report, exact/REPORT), so that writing it leaves the top directory
+// settled, as make_corpus.cc explains.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -57,7 +59,8 @@ int main(int argc, char** argv) {
   }
   std::string folded = root + "/folded";
   std::string exact = root + "/exact";
-  for (const std::string& directory : {root, folded, folded + "/files", exact, exact + "/FILES"}) {
+  for (const std::string& directory : {root, folded, folded + "/files", folded + "/report", exact,
+                                       exact + "/FILES", exact + "/REPORT"}) {
     if (!MakeDirectory(directory)) return 1;
   }
   std::string list;
@@ -81,7 +84,7 @@ int main(int argc, char** argv) {
     expected += std::string("AREA") + number + " " + std::to_string(sum) + "\n";
   }
   const std::string config =
-      "/ Korvenal name lookup setup\r\nDIRFILE: AREAS.LST\r\nANSIFILE: TOP.ANS\r\n";
+      "/ Korvenal name lookup setup\r\nDIRFILE: AREAS.LST\r\nANSIFILE: REPORT\\TOP.ANS\r\n";
   for (const std::string& tree : {folded, exact}) {
     if (!WriteFile(tree + "/AREAS.LST", list) || !WriteFile(tree + "/EXPECTED.TXT", expected) ||
         !WriteFile(tree + "/KORVENAL.CFG", config)) {
