@@ -164,28 +164,26 @@ void NoteLineWarnings(const ListLineSeen& seen) {
   if (seen.counted > 0xFFFF) NoteWarning(CheckWarning::kDownloadsWrapped, seen.number);
 }
 
-void LineDone(const ListLineSeen& seen) {
-  ++lines_checked;
-  NoteLineWarnings(seen);
-  ShowNameAndCount(seen.number, seen.parts.name, seen.downloads);
-  PlainEndLine();
-
+// A path too long to open: the path as written and why no file was opened.
+void ShowCounterFileNameTooLong(const ListLineSeen& seen) {
   PlainPadTo(kDetailIndent);
-  if (seen.outcome == CounterFileOutcome::kNameTooLong) {
-    PlainAppendCp437(seen.parts.path.view());
-    PlainEndLine(kDetailIndent);
-    PlainPadTo(kDetailIndent);
-    PlainAppend("not opened: the counter file name would be too long");
-    PlainEndLine(kDetailIndent);
-    PlainFlush();
-    return;
-  }
+  PlainAppendCp437(seen.parts.path.view());
+  PlainEndLine(kDetailIndent);
+  PlainPadTo(kDetailIndent);
+  PlainAppend("not opened: the counter file name would be too long");
+  PlainEndLine(kDetailIndent);
+  PlainFlush();
+}
+
+// The counter file name as built, and where this host found the file or why
+// it did not. Returns whether the name resolved, with its host path in `host`.
+bool ShowWhereTheCounterFileIs(const ListLineSeen& seen, HostName& host) {
+  PlainPadTo(kDetailIndent);
   PlainAppendCp437(seen.counter_file_name.view());
   PlainEndLine(kDetailIndent);
 
   // The open refuses a name with a NUL byte, which would name another file.
   bool holds_nul = seen.counter_file_name.view().find('\0') != std::string_view::npos;
-  HostName host;
   bool resolved = !holds_nul && ResolveHostName(seen.counter_file_name, host) == 0;
   PlainPadTo(kDetailIndent);
   if (seen.outcome == CounterFileOutcome::kScanned) {
@@ -208,7 +206,20 @@ void LineDone(const ListLineSeen& seen) {
   }
   PlainEndLine(kDetailIndent);
   PlainFlush();
+  return resolved;
+}
 
+void LineDone(const ListLineSeen& seen) {
+  ++lines_checked;
+  NoteLineWarnings(seen);
+  ShowNameAndCount(seen.number, seen.parts.name, seen.downloads);
+  PlainEndLine();
+  if (seen.outcome == CounterFileOutcome::kNameTooLong) {
+    ShowCounterFileNameTooLong(seen);
+    return;
+  }
+  HostName host;
+  bool resolved = ShowWhereTheCounterFileIs(seen, host);
   ShortText<> key = seen.counter_file_name;
   UpperText(key);
   uint32_t earlier =
