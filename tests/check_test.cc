@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <filesystem>
 #include <map>
 #include <sstream>
@@ -148,10 +149,17 @@ TEST_F(CheckRun, ShowsEachWarningOnItsLinesAndWritesNothing) {
   EXPECT_EQ(run.console, std::string(kExpectedBanner) +
                              "Checked 11 list lines, 7 warnings; no report written.\n");
   EXPECT_EQ(TreeListing(dir_.path()), before);
-  // Folded to 80 columns; only a word longer than a line runs past them.
+  // Folded to 80 columns; only a word longer than a line runs past them, or
+  // a host path, which stays behind its label.
   for (const std::string& line : LinesOf(run.standard_output)) {
     if (Columns(line) <= 80) continue;
-    EXPECT_EQ(line.find(' ', line.find_first_not_of(' ')), std::string::npos) << line;
+    size_t host_path = line.find(dir_.path());
+    if (host_path != std::string::npos) {
+      EXPECT_LE(Columns(line.substr(0, host_path)), 80) << line;
+      EXPECT_EQ(line.find(' ', host_path), std::string::npos) << line;
+    } else {
+      EXPECT_EQ(line.find(' ', line.find_first_not_of(' ')), std::string::npos) << line;
+    }
   }
 
   EXPECT_EQ(Section(run.standard_output, "Warnings:"),
@@ -445,6 +453,52 @@ TEST(CheckDrive, ShowsTheFilesBelowTheMappedDirectory) {
             "       found: " +
                 dir.At("srv/files/docs/descript.ion") + "\n");
   EXPECT_FALSE(FileExists(dir.At("srv/bbs/TOP.ANS")));
+}
+
+// A sysop's deep tree: each host path stays on the line of the words that
+// say what it is, however long, and what follows it folds.
+TEST(CheckDeepTree, KeepsEachHostPathBehindItsLabel) {
+  KORVENAL_LINUX_ONLY();  // shows Linux's host names
+  const std::string deep = "files/members/uploads/by-year/2026/december/second-half/verified";
+  TempDir dir;
+  dir.Write("KORVENAL.CFG", "DIRFILE: " + deep + "/areas.lst\r\nANSIFILE: top.ans\r\n");
+  dir.Write(deep + "/areas.lst", "FOUND C:" + deep + "/found x\r\nMISSING C:" + deep +
+                                     "/missing x\r\n" + "WRAPS C:" + deep + "/wraps x\r\n");
+  dir.Write(deep + "/found/descript.ion", "@d3");
+  dir.MakeDir(deep + "/missing");
+  dir.Write(deep + "/wraps/descript.ion", "@d65535 @d2");
+  RunResult run = RunKorvenalWith({"--check"}, dir.path());
+  EXPECT_EQ(run.exit_status, 0) << run.console;
+  std::string output = run.standard_output;
+  EXPECT_NE(output.find("\nDirectory list " + deep + "/areas.lst\n"), std::string::npos) << output;
+  std::string upper_deep = deep;
+  for (char& c : upper_deep) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  EXPECT_NE(
+      output.find("\n  DIRFILE: " + upper_deep + "/AREAS.LST (line 1) is " + deep + "/areas.lst\n"),
+      std::string::npos)
+      << output;
+  std::string dos_deep = deep;
+  for (char& c : dos_deep) c = c == '/' ? '\\' : c;
+  EXPECT_EQ(ListLineBlock(output, 1),
+            "    1  FOUND                                                3\n"
+            "       C:" +
+                dos_deep +
+                "\\found\\DESCRIPT.ION\n"
+                "       found: " +
+                deep + "/found/descript.ion\n");
+  EXPECT_EQ(ListLineBlock(output, 2),
+            "    2  MISSING                                              0\n"
+            "       C:" +
+                dos_deep +
+                "\\missing\\DESCRIPT.ION\n"
+                "       not found: " +
+                deep + "/missing/DESCRIPT.ION\n");
+  // The words after the path fold onto a line of their own.
+  EXPECT_NE(output.find("       found: " + deep +
+                        "/wraps/descript.ion\n"
+                        "       (65537 counted, kept as 1)\n"),
+            std::string::npos)
+      << output;
 }
 
 }  // namespace

@@ -96,7 +96,7 @@ void ShowSetting(std::string_view key, const ShortText<kNameCapacity>& value, ui
     PlainAppend(empty_means);
   } else if (ResolveHostName(value, *host) == 0) {
     PlainAppend(" is ");
-    PlainAppendHost(host->path);
+    PlainAppendBoundHost(host->path);
   } else {
     host->path[0] = '\0';
     PlainAppend(": no such directory on this host");
@@ -115,7 +115,7 @@ void ShowNameAndCount(uint32_t number, const ShortText<kNameCapacity>& name, uin
 void ListOpened() {
   PlainEndLine();
   PlainAppend("Directory list ");
-  PlainAppendHost(list_host.path[0] != '\0' ? list_host.path : "from the standard input");
+  PlainAppendBoundHost(list_host.path[0] != '\0' ? list_host.path : "from the standard input");
   PlainEndLine(2);
   if (ReadsFromTerminal(ListFile)) {
     terminal_warned = true;
@@ -195,7 +195,7 @@ bool ShowWhereTheCounterFileIs(const ListLineSeen& seen, HostName& host) {
   }
   if (resolved) {
     PlainAppend(" ");
-    PlainAppendHost(host.path);
+    PlainAppendBoundHost(host.path);
   }
   if (seen.counted > 0xFFFF) {
     PlainAppend(" (");
@@ -267,7 +267,7 @@ void ShowConfiguration() {
   if (ResolveHostName("KORVENAL.CFG", config_host) != 0) {
     std::strcpy(config_host.path, "KORVENAL.CFG");
   }
-  PlainAppendHost(config_host.path);
+  PlainAppendBoundHost(config_host.path);
   PlainEndLine(2);
   ShowSetting("DIRFILE:", DirFile, dir_file_line, "the list is read from the standard input",
               &list_host);

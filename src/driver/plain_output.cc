@@ -10,6 +10,8 @@ namespace {
 constexpr size_t kLineSize = 8192;
 char line[kLineSize];
 size_t line_length = 0;
+// The line is not folded at blanks before this length (a bound host path).
+size_t fold_from = 0;
 
 // What waits to be handed to the standard output.
 char output_buffer[16 * 1024];
@@ -51,7 +53,7 @@ size_t PieceEnd(size_t from, int first_column) {
   for (size_t at = from; at < line_length; ++at) {
     if (IsContinuationByte(line[at])) continue;
     if (line[at] != ' ') in_text = true;
-    if (line[at] == ' ' && in_text) {
+    if (line[at] == ' ' && in_text && at >= fold_from) {
       if (column <= kPlainColumns + 1) {
         last_blank = at;
       } else {
@@ -110,6 +112,11 @@ void PlainAppendHost(std::string_view utf8) {
   }
 }
 
+void PlainAppendBoundHost(std::string_view utf8) {
+  PlainAppendHost(utf8);
+  fold_from = line_length;
+}
+
 void PlainPadTo(int columns) {
   int used = 0;
   for (size_t at = 0; at < line_length; ++at) used += IsContinuationByte(line[at]) ? 0 : 1;
@@ -140,6 +147,7 @@ void PlainEndLine(int indent) {
     first_column = indent + 1;
   }
   line_length = 0;
+  fold_from = 0;
 }
 
 void PlainFlush() { HandOver(); }
@@ -147,6 +155,7 @@ void PlainFlush() { HandOver(); }
 void ResetPlainOutput() {
   std::memset(line, 0, sizeof line);
   line_length = 0;
+  fold_from = 0;
   std::memset(output_buffer, 0, sizeof output_buffer);
   output_length = 0;
 }

@@ -22,6 +22,12 @@ void PlainAppendCp437(std::string_view cp437);
 // Appends host text (UTF-8), control bytes shown by name as above.
 void PlainAppendHost(std::string_view utf8);
 
+// Appends host text that the line never parts from the text before it: a
+// host path behind its label, which alone on a folded piece would leave the
+// label looking empty. The line folds only at blanks after it, so a long one
+// runs past 80 columns.
+void PlainAppendBoundHost(std::string_view utf8);
+
 // Appends blanks until the line under construction fills `columns` columns.
 void PlainPadTo(int columns);
 

@@ -63,6 +63,22 @@ TEST(PlainOutput, FoldsLinesAtBlanksToFitEightyColumns) {
   }
 }
 
+TEST(PlainOutput, KeepsABoundHostPathBehindTheTextBeforeIt) {
+  const std::string path = "/srv/" + std::string(70, 'p') + "/a b/descript.ion";
+  ResetProgramState();
+  std::string out = Captured([&] {
+    PlainAppend("       not found: ");
+    PlainAppendBoundHost(path);
+    PlainAppend(" (65545 counted, kept as 9)");
+    PlainEndLine(7);
+    // The next line folds as any other.
+    PlainAppend("aa " + std::string(79, 'b'));
+    PlainEndLine(2);
+  });
+  EXPECT_EQ(out, "       not found: " + path + "\n       (65545 counted, kept as 9)\naa\n  " +
+                     std::string(79, 'b') + "\n");
+}
+
 TEST(PlainOutput, ShowsControlBytesByNameAndCodePage437AsUtf8) {
   ResetProgramState();
   std::string out = Captured([] {
