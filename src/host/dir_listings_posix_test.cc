@@ -51,7 +51,21 @@ class DirListings : public ::testing::Test {
     return path;
   }
 
+  // Gives the directory at `path`, just changed, a modification time of its
+  // own, some seconds after the one before. With the clock an hour ahead, a
+  // directory that changed a moment ago counts as settled, which a real one
+  // only does once its last change is seconds old, in another tick of the
+  // file system's clock than any change after it. Without the stamp, two
+  // changes within one tick (tmpfs) would leave its times as they were.
+  void StampChange(const std::string& path) {
+    changes_ += 10;
+    const timespec stamp[2] = {{std::time(nullptr) - 3600 + changes_, 0},
+                               {std::time(nullptr) - 3600 + changes_, 0}};
+    EXPECT_EQ(utimensat(AT_FDCWD, path.c_str(), stamp, 0), 0);
+  }
+
   TempDir dir_;
+  time_t changes_ = 0;  // seconds after an hour ago of the last stamp
 };
 
 using Names = std::vector<std::string>;
@@ -121,9 +135,11 @@ TEST_F(DirListings, ChangeAfterTheListingWasKeptIsSeen) {
   EXPECT_EQ(ListingActivitySoFar().kept_uses, 1u);
 
   dir_.Write("area/TWO", "");
+  StampChange(area);
   EXPECT_EQ(Candidates(area, "TWO"), (Names{"TWO", "Two"}));
   ASSERT_EQ(unlink(dir_.At("area/Two").c_str()), 0);
   ASSERT_EQ(unlink(dir_.At("area/one").c_str()), 0);
+  StampChange(area);
   EXPECT_EQ(Candidates(area, "TWO"), Names{"TWO"});
   EXPECT_EQ(Candidates(area, "ONE"), Names{});
   EXPECT_EQ(ListingActivitySoFar().reads, 3u);
