@@ -256,6 +256,7 @@ void ShowRanking() {
 void StartCheck() {
   ConfigLineWatch = WatchConfigLine;
   CollectWatch = CollectWatcher{ListOpened, LineDone};
+  SetPlainStopLocation("Check/write");
   PlainAppend("Checking as a run reads the files; no report is written.");
   PlainEndLine();
   PlainEndLine();

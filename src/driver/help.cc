@@ -33,6 +33,7 @@ constexpr std::string_view kHelpLines[] = {
 }  // namespace
 
 void WriteHelp() {
+  SetPlainStopLocation("WriteHelp/write");
   for (std::string_view help_line : kHelpLines) {
     PlainAppend(help_line);
     PlainEndLine();
@@ -41,6 +42,7 @@ void WriteHelp() {
 }
 
 void WriteVersion() {
+  SetPlainStopLocation("WriteVersion/write");
   PlainAppend("korvenal ");
   PlainAppend(kVersionText);
   PlainEndLine();

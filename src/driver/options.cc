@@ -20,6 +20,16 @@ ShortText<> ConsoleForm(std::string_view argument) {
   return text;
 }
 
+// An argument's start, when all of it would push the reason that follows it
+// off the console's line.
+constexpr int kShownArgumentLength = 60;
+
+ShortText<> ShownStart(std::string_view argument) {
+  ShortText<> shown = ConsoleForm(argument);
+  if (shown.length() <= kShownArgumentLength) return shown;
+  return JoinText(SubText(shown, 1, kShownArgumentLength - 3), "...");
+}
+
 struct Parser {
   CommandLine result;
   bool check = false, help = false, version = false;
@@ -34,7 +44,7 @@ struct Parser {
 
   // "C=/srv/files": a drive letter, "=", an existing directory.
   bool Drive(std::string_view mapping) {
-    ShortText<> shown = ConsoleForm(mapping);
+    ShortText<> shown = ShownStart(mapping);
     bool letter = mapping.size() >= 1 && ((mapping[0] >= 'A' && mapping[0] <= 'Z') ||
                                           (mapping[0] >= 'a' && mapping[0] <= 'z'));
     if (!letter || mapping.size() < 3 || mapping[1] != '=') {
@@ -49,9 +59,15 @@ struct Parser {
         return Fail(JoinText("--drive ", shown, ": drive ",
                              ShortText<>(std::string_view(&upper, 1)), ": is mapped already"));
       case DriveMapping::kTooLong:
-        return Fail(JoinText("--drive ", shown, ": the directory's name is too long"));
+        return Fail(JoinText("--drive ", shown, ": the directory's name is too long (",
+                             IntToText(static_cast<int32_t>(directory.size())), " bytes, at most ",
+                             IntToText(static_cast<int32_t>(kMaxDriveDirectory)), ")"));
       case DriveMapping::kNotADirectory:
         break;
+    }
+    // The directory again only when the whole argument was shown.
+    if (ConsoleForm(mapping).length() > kShownArgumentLength) {
+      return Fail(JoinText("--drive ", shown, ": not a directory"));
     }
     return Fail(JoinText("--drive ", shown, ": ", ConsoleForm(directory), " is not a directory"));
   }
@@ -75,9 +91,9 @@ struct Parser {
         Drive(argv[++index]);
       }
     } else if (argument.starts_with("-")) {
-      Fail(JoinText("unknown option ", ConsoleForm(argument)));
+      Fail(JoinText("unknown option ", ShownStart(argument)));
     } else {
-      Fail(JoinText("unexpected argument ", ConsoleForm(argument)));
+      Fail(JoinText("unexpected argument ", ShownStart(argument)));
     }
     return index + 1;
   }

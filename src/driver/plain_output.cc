@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "files/failure.h"
 #include "host/host.h"
 #include "text/cp437.h"
 
@@ -17,12 +18,32 @@ size_t fold_from = 0;
 char output_buffer[16 * 1024];
 size_t output_length = 0;
 
+constexpr std::string_view kDefaultStopLocation = "PlainOutput/write";
+std::string_view stop_location = kDefaultStopLocation;
+
+// The failure stop for text that did not arrive: a report on the standard
+// output that could not be written ends a run this way, and text a person
+// never saw must not be followed by a line that says all went well.
+void StopForLostOutput(uint16_t failure) {
+  output_length = 0;
+  PendingFailure = failure;
+  StopOnFailure(stop_location);
+}
+
 void HandOver() {
+  HostHandle output = HostStandardOutput();
   const char* next = output_buffer;
   while (output_length > 0) {
     size_t put = 0;
-    // Nobody may be reading the text; losing it ends nothing a run does.
-    if (HostWrite(HostStandardOutput(), next, output_length, put) != 0 || put == 0) break;
+    if (uint16_t failure = HostWrite(output, next, output_length, put)) {
+      StopForLostOutput(failure);
+    }
+    // A device that takes nothing more has taken what it wants, as for a
+    // report; a file that takes less than offered is full.
+    if (put == 0) break;
+    if (put < output_length && HostKindOf(output) == HandleKind::kRegularFile) {
+      StopForLostOutput(kDiskFull);
+    }
     next += put;
     output_length -= put;
   }
@@ -152,10 +173,13 @@ void PlainEndLine(int indent) {
 
 void PlainFlush() { HandOver(); }
 
+void SetPlainStopLocation(std::string_view location) { stop_location = location; }
+
 void ResetPlainOutput() {
   std::memset(line, 0, sizeof line);
   line_length = 0;
   fold_from = 0;
   std::memset(output_buffer, 0, sizeof output_buffer);
   output_length = 0;
+  stop_location = kDefaultStopLocation;
 }

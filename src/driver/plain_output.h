@@ -40,11 +40,17 @@ void PlainAppendNumber(uint64_t value, int columns);
 void PlainEndLine(int indent = 0);
 
 // Hands what is written to the host, so that nothing is lost when the run
-// ends on the spot (an "Error: " line or a failure stop).
+// ends on the spot (an "Error: " line or a failure stop). When the standard
+// output does not take it (full, closed, a pipe nobody reads), ends the run
+// with the failure stop, at the location last set below.
 void PlainFlush();
 
-// Nothing under construction and nothing waiting, as at the start; what
-// waited is dropped.
+// Names the location that a failure stop of the standard output shows, such
+// as "Check/write"; `location` must outlive the run.
+void SetPlainStopLocation(std::string_view location);
+
+// Nothing under construction and nothing waiting, and the stop's location
+// the default, as at the start; what waited is dropped.
 void ResetPlainOutput();
 
 #endif  // KORVENAL_DRIVER_PLAIN_OUTPUT_H_

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "host/host.h"
+#include "host/host_names.h"
 
 namespace {
 
@@ -20,8 +21,6 @@ int DriveIndex(char letter) {
   return -1;
 }
 
-bool IsHostSeparator(char c) { return c == '/' || c == '\\'; }
-
 }  // namespace
 
 DriveMapping MapDrive(char letter, std::string_view host_directory) {
@@ -34,7 +33,8 @@ DriveMapping MapDrive(char letter, std::string_view host_directory) {
   drive.path[host_directory.size()] = '\0';
   if (!HostIsDirectory(drive.path)) return DriveMapping::kNotADirectory;
   // The resolver puts one separator behind the directory, so "/srv/" and
-  // "/srv" give the same names, and "/" becomes "" followed by it.
+  // "/srv" give the same names, and "/" becomes "" followed by it. Only the
+  // host's own separators go: on a POSIX host a backslash is part of a name.
   size_t length = host_directory.size();
   while (length > 0 && IsHostSeparator(drive.path[length - 1])) --length;
   drive.path[length] = '\0';

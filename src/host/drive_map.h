@@ -19,8 +19,8 @@ enum class DriveMapping { kMapped, kNotADirectory, kTooLong, kAlreadyMapped };
 // is longer than kMaxDriveDirectory bytes.
 DriveMapping MapDrive(char letter, std::string_view host_directory);
 
-// The directory mapped to `letter`, without a trailing separator ("" for the
-// root), or nullptr when the letter is not mapped.
+// The directory mapped to `letter` as given, less the host's separators at
+// its end ("" for the root), or nullptr when the letter is not mapped.
 const char* MappedDriveDirectory(char letter);
 
 // Forgets every mapping.

@@ -43,6 +43,10 @@ enum class NameUse : uint8_t { kRead, kWrite };
 // searched cannot be read, since the name cannot be told then.
 uint16_t ResolveHostName(const ShortText<>& name, HostName& out, NameUse use = NameUse::kRead);
 
+// True for the bytes that separate the components of a host path: "/" on a
+// POSIX host, "\\" and "/" on Windows.
+bool IsHostSeparator(char c);
+
 enum class HostEntryKind { kMissing, kFile, kDirectory, kOther };
 
 // What the host path `name` names now, links followed.

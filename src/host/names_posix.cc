@@ -182,6 +182,8 @@ uint16_t ResolveHostName(const ShortText<>& name, HostName& out, NameUse use) {
   return 0;
 }
 
+bool IsHostSeparator(char c) { return c == '/'; }
+
 HostEntryKind KindOfHostEntry(const HostName& name) {
   struct stat info;
   if (stat(name.path, &info) != 0) return HostEntryKind::kMissing;

@@ -77,6 +77,8 @@ uint16_t ResolveHostName(const ShortText<>& name, HostName& out, NameUse /*use*/
   return 0;
 }
 
+bool IsHostSeparator(char c) { return IsSeparator(c); }
+
 bool WideNameOf(const char* path, wchar_t (&wide)[kHostNameSize]) {
   return MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path, -1, wide, kHostNameSize) > 0;
 }
