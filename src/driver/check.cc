@@ -6,6 +6,7 @@
 #include "collect/dir_table.h"
 #include "collect/read_dir_list.h"
 #include "config/read_config.h"
+#include "driver/check_duplicates.h"
 #include "driver/check_warnings.h"
 #include "driver/plain_output.h"
 #include "files/failure.h"
@@ -30,36 +31,6 @@ uint32_t ansi_file_line = 0;
 uint32_t lines_checked = 0;
 bool terminal_warned = false;
 
-// Directories named so far, by a 64-bit hash of their host path, in an open
-// addressing table: a line that names one again is told by its hash. Once
-// three quarters are in use, directories not seen yet are no longer added.
-constexpr size_t kNamedSlots = size_t{1} << 14;
-uint64_t named_hashes[kNamedSlots];
-uint32_t named_lines[kNamedSlots];  // 0: the slot is free
-size_t named_count = 0;
-
-uint64_t HashOf(std::string_view bytes) {
-  uint64_t hash = 14695981039346656037u;  // FNV-1a
-  for (char c : bytes) hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211u;
-  return hash;
-}
-
-// The line that named the directory `key` before, or 0 when none did; then
-// `line` is kept as the one that names it.
-uint32_t EarlierLineNaming(std::string_view key, uint32_t line) {
-  uint64_t hash = HashOf(key);
-  size_t slot = hash & (kNamedSlots - 1);
-  for (; named_lines[slot] != 0; slot = (slot + 1) & (kNamedSlots - 1)) {
-    if (named_hashes[slot] == hash) return named_lines[slot];
-  }
-  if (named_count < kNamedSlots / 4 * 3) {
-    named_hashes[slot] = hash;
-    named_lines[slot] = line;
-    ++named_count;
-  }
-  return 0;
-}
-
 bool StartsWithByteOrderMark(const ShortText<>& line) {
   return line.view().substr(0, kByteOrderMark.size()) == kByteOrderMark;
 }
@@ -77,10 +48,45 @@ void WatchConfigLine(const ConfigLineSeen& seen) {
   if (seen.sets_ansi_file) ansi_file_line = number;
 }
 
+// Why a name led to no file, in a few words: the host's own reason.
+std::string_view WordsFor(NameFailure failure) {
+  switch (failure) {
+    case NameFailure::kNone:
+    case NameFailure::kFileNotFound:
+      return "not found";
+    case NameFailure::kPathNotFound:
+      return "path not found";
+    case NameFailure::kNoAccess:
+      return "no access";
+    case NameFailure::kLinkLoop:
+      return "not opened, a loop of symbolic links";
+    case NameFailure::kNotADirectory:
+      return "not opened, not a directory";
+    case NameFailure::kTooLong:
+      return "not opened, the host path would be too long";
+    case NameFailure::kNotAFile:
+      return "not a file";
+    case NameFailure::kTooManyOpen:
+      return "not opened, too many open files";
+    case NameFailure::kOther:
+      break;
+  }
+  return "not opened";
+}
+
+// The reason and the host path that the open or the lookup got to (a
+// directory ends in its separator), when there is one to show.
+void AppendNameFailure(const HostName& host) {
+  PlainAppend(WordsFor(host.failure));
+  if (host.failure == NameFailure::kTooLong || host.path[0] == '\0') return;
+  PlainAppend(": ");
+  PlainAppendBoundHost(host.path);
+}
+
 // "KEY: VALUE (line N)" and where the value is on this host, or what an
-// empty one stands for.
+// empty one stands for. The report's name is looked up as a run writes it.
 void ShowSetting(std::string_view key, const ShortText<kNameCapacity>& value, uint32_t line,
-                 std::string_view empty_means, HostName* host) {
+                 std::string_view empty_means, NameUse use, HostName* host) {
   PlainAppend("  ");
   PlainAppend(key);
   if (line == 0) {
@@ -94,12 +100,17 @@ void ShowSetting(std::string_view key, const ShortText<kNameCapacity>& value, ui
   }
   if (value.empty()) {
     PlainAppend(empty_means);
-  } else if (ResolveHostName(value, *host) == 0) {
+  } else if (ResolveHostName(value, *host, use) == 0) {
     PlainAppend(" is ");
     PlainAppendBoundHost(host->path);
   } else {
+    PlainAppend(": ");
+    if (host->failure == NameFailure::kPathNotFound) {
+      PlainAppend("no such directory on this host");
+    } else {
+      AppendNameFailure(*host);
+    }
     host->path[0] = '\0';
-    PlainAppend(": no such directory on this host");
   }
   PlainEndLine(4);
 }
@@ -113,6 +124,8 @@ void ShowNameAndCount(uint32_t number, const ShortText<kNameCapacity>& name, uin
 }
 
 void ListOpened() {
+  // The run's own answer: the name as the open found it.
+  if (!DirFile.empty()) list_host = LastReadOpen;
   PlainEndLine();
   PlainAppend("Directory list ");
   PlainAppendBoundHost(list_host.path[0] != '\0' ? list_host.path : "from the standard input");
@@ -129,25 +142,6 @@ void ListOpened() {
   PlainAppend("Downloads");
   PlainEndLine();
   PlainFlush();
-}
-
-// Why the counter file of a line was not read, in the words of its open.
-std::string_view WhyNotOpened(uint16_t failure, bool resolved, const HostName& host) {
-  if (!resolved) return "not found (no such directory on this host)";
-  HostEntryKind kind = KindOfHostEntry(host);
-  if (kind == HostEntryKind::kDirectory || kind == HostEntryKind::kOther) return "not a file:";
-  switch (failure) {
-    case kFileNotFound:
-      return "not found:";
-    case kPathNotFound:
-      return "path not found:";
-    case kAccessDenied:
-      return "no access:";
-    case kTooManyOpenFiles:
-      return "not opened, too many open files:";
-    default:
-      return "not opened:";
-  }
 }
 
 void NoteLineWarnings(const ListLineSeen& seen) {
@@ -175,27 +169,24 @@ void ShowCounterFileNameTooLong(const ListLineSeen& seen) {
   PlainFlush();
 }
 
-// The counter file name as built, and where this host found the file or why
-// it did not. Returns whether the name resolved, with its host path in `host`.
-bool ShowWhereTheCounterFileIs(const ListLineSeen& seen, HostName& host) {
+// The counter file name as built, and where the run's open found the file
+// (`opened`) or why it did not.
+void ShowWhereTheCounterFileIs(const ListLineSeen& seen, const HostName& opened) {
   PlainPadTo(kDetailIndent);
   PlainAppendCp437(seen.counter_file_name.view());
   PlainEndLine(kDetailIndent);
 
-  // The open refuses a name with a NUL byte, which would name another file.
-  bool holds_nul = seen.counter_file_name.view().find('\0') != std::string_view::npos;
-  bool resolved = !holds_nul && ResolveHostName(seen.counter_file_name, host) == 0;
   PlainPadTo(kDetailIndent);
   if (seen.outcome == CounterFileOutcome::kScanned) {
-    PlainAppend("found:");
-  } else if (holds_nul) {
+    PlainAppend("found: ");
+    PlainAppendBoundHost(opened.path);
+  } else if (seen.counter_file_name.view().find('\0') != std::string_view::npos) {
+    // The open refuses a name with a NUL byte, which would name another file.
     PlainAppend("not opened: the name holds a NUL byte");
+  } else if (!opened.resolved && opened.failure == NameFailure::kPathNotFound) {
+    PlainAppend("not found (no such directory on this host)");
   } else {
-    PlainAppend(WhyNotOpened(seen.open_failure, resolved, host));
-  }
-  if (resolved) {
-    PlainAppend(" ");
-    PlainAppendBoundHost(host.path);
+    AppendNameFailure(opened);
   }
   if (seen.counted > 0xFFFF) {
     PlainAppend(" (");
@@ -206,7 +197,23 @@ bool ShowWhereTheCounterFileIs(const ListLineSeen& seen, HostName& host) {
   }
   PlainEndLine(kDetailIndent);
   PlainFlush();
-  return resolved;
+}
+
+// The directory a line names, as the host tells names apart: the file the
+// open found, else the name as written, upper-cased as a DOS name is.
+void NoteSameDirectory(const ListLineSeen& seen, const HostName& opened) {
+  HostName key;
+  std::string_view compared;
+  if (opened.resolved && NameComparisonKey(opened.path, key)) {
+    compared = key.path;
+  } else {
+    ShortText<> upper = seen.counter_file_name;
+    UpperText(upper);
+    std::memcpy(key.path, upper.data(), static_cast<size_t>(upper.length()));
+    compared = std::string_view(key.path, static_cast<size_t>(upper.length()));
+  }
+  uint32_t earlier = EarlierLineNaming(compared, seen.number);
+  if (earlier != 0) NoteWarning(CheckWarning::kSameDirectory, seen.number, earlier);
 }
 
 void LineDone(const ListLineSeen& seen) {
@@ -218,13 +225,14 @@ void LineDone(const ListLineSeen& seen) {
     ShowCounterFileNameTooLong(seen);
     return;
   }
-  HostName host;
-  bool resolved = ShowWhereTheCounterFileIs(seen, host);
-  ShortText<> key = seen.counter_file_name;
-  UpperText(key);
-  uint32_t earlier =
-      EarlierLineNaming(resolved ? std::string_view(host.path) : key.view(), seen.number);
-  if (earlier != 0) NoteWarning(CheckWarning::kSameDirectory, seen.number, earlier);
+  // The counter file's open is the last one the run made: no name with a
+  // NUL byte reaches the host, so for it the record is another file's.
+  bool holds_nul = seen.counter_file_name.view().find('\0') != std::string_view::npos;
+  HostName unopened;
+  unopened.path[0] = '\0';
+  const HostName& opened = holds_nul ? unopened : LastReadOpen;
+  ShowWhereTheCounterFileIs(seen, opened);
+  NoteSameDirectory(seen, opened);
 }
 
 void ShowRanking() {
@@ -271,10 +279,10 @@ void ShowConfiguration() {
   PlainAppendBoundHost(config_host.path);
   PlainEndLine(2);
   ShowSetting("DIRFILE:", DirFile, dir_file_line, "the list is read from the standard input",
-              &list_host);
+              NameUse::kRead, &list_host);
   HostName report_host;
   ShowSetting("ANSIFILE:", AnsiFile, ansi_file_line, "the report would go to the standard output",
-              &report_host);
+              NameUse::kWrite, &report_host);
   // Here, before the list is opened: a mistake in the configuration is often
   // why the list is not found.
   ShowWarnings(WarnedFile::kConfig, config_host.path);
@@ -287,6 +295,13 @@ void ShowRankingAndWarnings() {
   if (WarningCount() == 0 && !terminal_warned) {
     PlainEndLine();
     PlainAppend("No warnings.");
+    PlainEndLine();
+  }
+  if (uint32_t line = FirstLineNotKept()) {
+    PlainEndLine();
+    PlainAppend("Not looked for: lines naming again a directory first named on line ");
+    PlainAppendNumber(line, 0);
+    PlainAppend(" or later, as the memory for the list's directories ran out.");
     PlainEndLine();
   }
   PlainFlush();
@@ -303,7 +318,6 @@ void ResetCheck() {
   config_host.path[0] = list_host.path[0] = '\0';
   dir_file_line = ansi_file_line = lines_checked = 0;
   terminal_warned = false;
-  for (uint32_t& line : named_lines) line = 0;
-  named_count = 0;
+  ResetCheckDuplicates();
   ResetCheckWarnings();
 }

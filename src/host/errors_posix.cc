@@ -34,6 +34,29 @@ uint16_t FailureFromHostError(int error, Transfer direction) {
   }
 }
 
+NameFailure NameFailureFromHostError(int error) {
+  switch (error) {
+    case ENOENT:
+      return NameFailure::kFileNotFound;
+    case ENOTDIR:
+      return NameFailure::kNotADirectory;
+    case ENAMETOOLONG:
+      return NameFailure::kTooLong;
+    case ELOOP:
+      return NameFailure::kLinkLoop;
+    case EACCES:
+    case EPERM:
+      return NameFailure::kNoAccess;
+    case EMFILE:
+    case ENFILE:
+      return NameFailure::kTooManyOpen;
+    case EISDIR:
+      return NameFailure::kNotAFile;
+    default:
+      return NameFailure::kOther;
+  }
+}
+
 bool RetryAfterInterrupt(int error) {
   if (error != EINTR) return false;
   if (BreakRequested) HostEndRunForBreak();

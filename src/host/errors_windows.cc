@@ -28,3 +28,25 @@ uint16_t FailureFromWindowsError(DWORD error, Transfer direction) {
       return kGeneralFailure;
   }
 }
+
+NameFailure NameFailureFromWindowsError(DWORD error) {
+  switch (error) {
+    case ERROR_FILE_NOT_FOUND:
+      return NameFailure::kFileNotFound;
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_NAME:
+      return NameFailure::kPathNotFound;
+    case ERROR_ACCESS_DENIED:
+      return NameFailure::kNoAccess;
+    case ERROR_CANT_RESOLVE_FILENAME:
+      return NameFailure::kLinkLoop;
+    case ERROR_DIRECTORY:
+      return NameFailure::kNotADirectory;
+    case ERROR_FILENAME_EXCED_RANGE:
+      return NameFailure::kTooLong;
+    case ERROR_TOO_MANY_OPEN_FILES:
+      return NameFailure::kTooManyOpen;
+    default:
+      return NameFailure::kOther;
+  }
+}

@@ -30,7 +30,8 @@ uint16_t HostOpen(const ShortText<>& name, Transfer direction, HostHandle& handl
     WriteWay way = WriteWay::kInPlace;
     return HostOpenToWrite(name, nullptr, 0, way, handle, kind);
   }
-  HostName host;
+  // Kept for a check, which shows what the run made of the name.
+  HostName& host = LastReadOpen;
   if (uint16_t failure = ResolveHostName(name, host)) return failure;
   // Non-blocking, so that a FIFO without a writer opens at once and shows as
   // what it is, and no terminal becomes this program's; a device name of the
@@ -40,11 +41,15 @@ uint16_t HostOpen(const ShortText<>& name, Transfer direction, HostHandle& handl
   do {
     descriptor = open(host.path, flags);
   } while (descriptor < 0 && RetryAfterInterrupt(errno));
-  if (descriptor < 0) return FailureFromHostError(errno, direction);
+  if (descriptor < 0) {
+    host.failure = NameFailureFromHostError(errno);
+    return FailureFromHostError(errno, direction);
+  }
   struct stat info;
   bool known = fstat(descriptor, &info) == 0;
   if (!known || (!host.device && !S_ISREG(info.st_mode)) || S_ISDIR(info.st_mode)) {
     close(descriptor);
+    host.failure = NameFailure::kNotAFile;
     return kAccessDenied;
   }
   handle = descriptor;

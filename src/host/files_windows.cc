@@ -27,20 +27,33 @@ uint16_t HostOpen(const ShortText<>& name, Transfer direction, HostHandle& handl
     WriteWay way = WriteWay::kInPlace;
     return HostOpenToWrite(name, nullptr, 0, way, handle, kind);
   }
-  HostName host;
+  // Kept for a check, which shows what the run made of the name.
+  HostName& host = LastReadOpen;
   if (uint16_t failure = ResolveHostName(name, host)) return failure;
   wchar_t wide[kHostNameSize];
-  if (!WideNameOf(host.path, wide)) return kPathNotFound;
+  if (!WideNameOf(host.path, wide)) {
+    host.failure = NameFailure::kOther;
+    return kPathNotFound;
+  }
   // Others may read and even replace the file meanwhile, as on POSIX hosts.
   HANDLE opened =
       CreateFileW(wide, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                   nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (opened == INVALID_HANDLE_VALUE) return FailureFromWindowsError(GetLastError(), direction);
+  if (opened == INVALID_HANDLE_VALUE) {
+    DWORD error = GetLastError();
+    host.failure = NameFailureFromWindowsError(error);
+    // A directory is refused as access denied; it is not a file to read.
+    if (error == ERROR_ACCESS_DENIED && HostIsDirectory(host.path)) {
+      host.failure = NameFailure::kNotAFile;
+    }
+    return FailureFromWindowsError(error, direction);
+  }
   handle = reinterpret_cast<HostHandle>(opened);
   kind = HostKindOf(handle);
   // Only files on a disk are read, besides the devices the name itself means.
   if (kind != HandleKind::kRegularFile && !host.device) {
     CloseHandle(opened);
+    host.failure = NameFailure::kNotAFile;
     return kAccessDenied;
   }
   return 0;

@@ -124,6 +124,15 @@ uint16_t HostProbeCreate(const ShortText<>& name);
 // True when the handle reads from or writes to a terminal.
 bool HostIsTerminal(HostHandle handle);
 
+// --- memory ----------------------------------------------------------------
+
+// `bytes` of zeroed memory from the host, outside the heap, for storage that
+// grows with what a run meets; nullptr when the host has none to give.
+void* HostMapMemory(size_t bytes);
+
+// Gives back memory that HostMapMemory gave, with the size asked for then.
+void HostUnmapMemory(void* memory, size_t bytes);
+
 // --- console and break key -------------------------------------------------
 
 // Readies the console (the standard error, so that the report can go to the

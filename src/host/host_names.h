@@ -14,10 +14,34 @@
 
 inline constexpr size_t kHostNameSize = 4096;
 
+// Why a name led to no file that could be read, finer than the failure code
+// that a run acts on: what a check tells the sysop.
+enum class NameFailure : uint8_t {
+  kNone,
+  kFileNotFound,   // the last component names nothing
+  kPathNotFound,   // a directory on the way does not exist
+  kNoAccess,       // a directory on the way may not be searched, or the file not read
+  kLinkLoop,       // symbolic links that lead round in a circle, or too many of them
+  kNotADirectory,  // a file stands where the name has a directory
+  kTooLong,        // the host path, or one of its components, would be too long
+  kNotAFile,       // a directory or a special file, which is never read
+  kTooManyOpen,    // the host has no handle left
+  kOther,
+};
+
 struct HostName {
   char path[kHostNameSize];  // NUL-terminated
   bool device = false;       // NUL or CON: a device of the host's own
+  bool resolved = false;     // the whole name was looked up: `path` is its file
+  // After a failed lookup or open: why, with `path` as far as it got.
+  NameFailure failure = NameFailure::kNone;
 };
+
+// What the last HostOpen to read made of its name: the host path it resolved
+// (as far as the lookup got, when a directory on the way failed) and why the
+// open failed. A check shows this, the run's own answer, instead of looking
+// the name up again.
+extern HostName LastReadOpen;
 
 // A name is looked up to read an existing file or to write one, which may
 // create it.
@@ -40,19 +64,28 @@ enum class NameUse : uint8_t { kRead, kWrite };
 //   no candidates, and the name is created as written.
 // Returns 0; kPathNotFound when a directory on the way does not exist or the
 // result would not fit; or the host's failure when a directory that has to be
-// searched cannot be read, since the name cannot be told then.
+// searched cannot be read, since the name cannot be told then. A failure
+// leaves its reason in `out.failure`.
 uint16_t ResolveHostName(const ShortText<>& name, HostName& out, NameUse use = NameUse::kRead);
 
 // True for the bytes that separate the components of a host path: "/" on a
 // POSIX host, "\\" and "/" on Windows.
 bool IsHostSeparator(char c);
 
+// Writes into `key` the form of the host path `path` under which two paths
+// name the same entry as far as the host's rules for names tell: on a POSIX
+// host, whose names differ by any byte, the path itself; on Windows, which
+// finds names without regard to case, its full path upper-cased as the
+// system compares names. False when it cannot be formed.
+bool NameComparisonKey(const char* path, HostName& key);
+
 enum class HostEntryKind { kMissing, kFile, kDirectory, kOther };
 
 // What the host path `name` names now, links followed.
 HostEntryKind KindOfHostEntry(const HostName& name);
 
-// Forgets every kept directory listing, as at the start of a run.
+// Forgets every kept directory listing and the last open, as at the start of
+// a run.
 void ResetHostNames();
 
 #endif  // KORVENAL_HOST_HOST_NAMES_H_

@@ -1,5 +1,6 @@
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string_view>
@@ -125,12 +126,23 @@ ShortText<> LastComponent(std::string_view name) {
   return ShortText<>(name.substr(start));
 }
 
+// Fails the lookup with `code`, for `why`.
+uint16_t Fail(HostName& out, uint16_t code, NameFailure why) {
+  out.resolved = false;
+  out.failure = why;
+  return code;
+}
+
 }  // namespace
+
+HostName LastReadOpen;
 
 uint16_t ResolveHostName(const ShortText<>& name, HostName& out, NameUse use) {
   PathBuilder path{out};
   out.path[0] = '\0';
   out.device = false;
+  out.resolved = true;  // until a failure says otherwise
+  out.failure = NameFailure::kNone;
   std::string_view rest = name.view();
   const char* drive_directory = nullptr;
   if (rest.size() >= 2 && rest[1] == ':' && IsDriveLetter(rest[0])) {
@@ -145,7 +157,9 @@ uint16_t ResolveHostName(const ShortText<>& name, HostName& out, NameUse use) {
   if (drive_directory != nullptr) {
     // A mapped drive has no current directory of its own: "C:X" and "C:\X"
     // are both below the drive's directory.
-    if (!path.Append(drive_directory) || !path.Append("/")) return kPathNotFound;
+    if (!path.Append(drive_directory) || !path.Append("/")) {
+      return Fail(out, kPathNotFound, NameFailure::kTooLong);
+    }
   } else if (!rest.empty() && IsSeparator(rest[0])) {
     path.Append("/");
   }
@@ -167,22 +181,31 @@ uint16_t ResolveHostName(const ShortText<>& name, HostName& out, NameUse use) {
     ShortText<> wanted(component);
     UpperText(wanted);
     char found[256];
-    if (spelling.size() >= sizeof found) return kPathNotFound;
+    if (spelling.size() >= sizeof found) return Fail(out, kPathNotFound, NameFailure::kTooLong);
     // Only the component that a write may create is guarded against names
     // that others planted.
     NameUse lookup = is_last ? use : NameUse::kRead;
-    if (uint16_t failure = FindEntry(path, spelling, wanted, lookup, found)) return failure;
-    if (found[0] != '\0') {
-      if (!path.Append(found)) return kPathNotFound;
-    } else if (!is_last || !path.Append(spelling)) {
-      return kPathNotFound;
+    if (uint16_t failure = FindEntry(path, spelling, wanted, lookup, found)) {
+      // The errno of the directory's open or read, which FindEntry left.
+      return Fail(out, failure, NameFailureFromHostError(errno));
     }
-    if (!is_last && !path.Append("/")) return kPathNotFound;
+    if (found[0] == '\0' && !is_last) return Fail(out, kPathNotFound, NameFailure::kPathNotFound);
+    if (!path.Append(found[0] != '\0' ? std::string_view(found) : spelling) ||
+        (!is_last && !path.Append("/"))) {
+      return Fail(out, kPathNotFound, NameFailure::kTooLong);
+    }
   }
   return 0;
 }
 
 bool IsHostSeparator(char c) { return c == '/'; }
+
+bool NameComparisonKey(const char* path, HostName& key) {
+  size_t length = std::strlen(path);
+  if (length >= sizeof key.path) return false;
+  std::memcpy(key.path, path, length + 1);
+  return true;
+}
 
 HostEntryKind KindOfHostEntry(const HostName& name) {
   struct stat info;
@@ -191,4 +214,9 @@ HostEntryKind KindOfHostEntry(const HostName& name) {
   return S_ISDIR(info.st_mode) ? HostEntryKind::kDirectory : HostEntryKind::kOther;
 }
 
-void ResetHostNames() { ResetDirListings(); }
+void ResetHostNames() {
+  ResetDirListings();
+  LastReadOpen.path[0] = '\0';
+  LastReadOpen.device = LastReadOpen.resolved = false;
+  LastReadOpen.failure = NameFailure::kNone;
+}

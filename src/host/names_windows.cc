@@ -55,10 +55,15 @@ bool NamesDevice(std::string_view name) {
 
 }  // namespace
 
+HostName LastReadOpen;
+
 // The system guards its own shared directories: `use` changes nothing here.
 uint16_t ResolveHostName(const ShortText<>& name, HostName& out, NameUse /*use*/) {
   std::string_view rest = name.view();
   out.device = NamesDevice(rest);
+  // The only failure here: the system's own come when the name is used.
+  out.resolved = false;
+  out.failure = NameFailure::kTooLong;
   PathBuilder path(out.path);
   if (rest.size() >= 2 && rest[1] == ':' && IsDriveLetter(rest[0])) {
     if (const char* directory = MappedDriveDirectory(rest[0])) {
@@ -74,10 +79,32 @@ uint16_t ResolveHostName(const ShortText<>& name, HostName& out, NameUse /*use*/
     if (run) continue;
     if (!path.AppendCp437(rest[i])) return kPathNotFound;
   }
+  out.resolved = true;
+  out.failure = NameFailure::kNone;
   return 0;
 }
 
 bool IsHostSeparator(char c) { return IsSeparator(c); }
+
+bool NameComparisonKey(const char* path, HostName& key) {
+  wchar_t wide[kHostNameSize];
+  wchar_t full[kHostNameSize];
+  wchar_t upper[kHostNameSize];
+  if (!WideNameOf(path, wide)) return false;
+  DWORD full_length = GetFullPathNameW(wide, kHostNameSize, full, nullptr);
+  if (full_length == 0 || full_length >= kHostNameSize) return false;
+  // The system's own case rule, the same for every user's locale, as the
+  // file system's; it folds the letters of code page 437 beyond ASCII too.
+  int upper_length = LCMapStringEx(LOCALE_NAME_INVARIANT, LCMAP_UPPERCASE, full,
+                                   static_cast<int>(full_length), upper, kHostNameSize, nullptr,
+                                   nullptr, 0);
+  if (upper_length <= 0) return false;
+  int length = WideCharToMultiByte(CP_UTF8, 0, upper, upper_length, key.path,
+                                   static_cast<int>(sizeof key.path) - 1, nullptr, nullptr);
+  if (length <= 0) return false;
+  key.path[length] = '\0';
+  return true;
+}
 
 bool WideNameOf(const char* path, wchar_t (&wide)[kHostNameSize]) {
   return MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path, -1, wide, kHostNameSize) > 0;
@@ -93,4 +120,8 @@ HostEntryKind KindOfHostEntry(const HostName& name) {
 }
 
 // The system looks names up itself: there are no listings to forget.
-void ResetHostNames() {}
+void ResetHostNames() {
+  LastReadOpen.path[0] = '\0';
+  LastReadOpen.device = LastReadOpen.resolved = false;
+  LastReadOpen.failure = NameFailure::kNone;
+}

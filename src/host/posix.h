@@ -25,6 +25,9 @@ bool RetryAfterInterrupt(int error);
 // (kRead) or creating, writing or closing (kWrite) a file. Always 1..255.
 uint16_t FailureFromHostError(int error, Transfer direction);
 
+// Why a lookup or an open that failed with host error `error` found no file.
+NameFailure NameFailureFromHostError(int error);
+
 // A directory with the sticky bit that others may write to, such as /tmp: an
 // entry there may have been planted by another user. One is used only when
 // it belongs to the user who runs the program or to the directory's owner.

@@ -18,6 +18,9 @@
 // Always 1..255.
 uint16_t FailureFromWindowsError(DWORD error, Transfer direction);
 
+// Why an open that failed with system error `error` found no file.
+NameFailure NameFailureFromWindowsError(DWORD error);
+
 // Converts a host path (UTF-8, as ResolveHostName gives it) into the UTF-16
 // name that the wide API takes. False when it is not UTF-8.
 bool WideNameOf(const char* path, wchar_t (&wide)[kHostNameSize]);

@@ -1,0 +1,28 @@
+// The directories a check has seen, so that a line that names one again is
+// told however long the list is: a table that grows in memory the host gives
+// as the list goes on, and says where it stopped when the host has no more.
+#ifndef KORVENAL_DRIVER_CHECK_DUPLICATES_H_
+#define KORVENAL_DRIVER_CHECK_DUPLICATES_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+// The line that named the directory `key` before, or 0 when none did; then
+// `line` (from 1, rising) is kept as the one that names it. A key is told by
+// a 64-bit hash of it. When the table cannot grow, `key` is not kept, and
+// later lines are compared with the directories kept so far only.
+uint32_t EarlierLineNaming(std::string_view key, uint32_t line);
+
+// The first line whose directory could not be kept, or 0 when every line's
+// was: from this line on, a directory named twice may have gone untold.
+uint32_t FirstLineNotKept();
+
+// Lets the table grow to no more than `slots` slots (the fixed ones
+// included), so that a test can see it run out; 0 lifts the limit.
+void LimitDuplicateSlotsForTesting(size_t slots);
+
+// Forgets every directory, gives back the memory and lifts the limit.
+void ResetCheckDuplicates();
+
+#endif  // KORVENAL_DRIVER_CHECK_DUPLICATES_H_
