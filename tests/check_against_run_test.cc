@@ -1,0 +1,250 @@
+// --check and a run side by side on trees a sysop meets now and then: a
+// standard output that takes nothing, a long list, names that lead nowhere
+// for a reason of the host's, a report among names others planted, a drive
+// directory whose name ends in a backslash. Where the two must agree, the
+// check's ranking is the run's report and its ending is the run's ending.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "gtest/gtest.h"
+#include "support/check_output.h"
+#include "support/expected_report.h"
+#include "support/run_program.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+constexpr uid_t kNobody = 65534;
+constexpr uid_t kOtherUser = 4242;
+
+const std::string kCheckedOneLine =
+    std::string(kExpectedBanner) + "Checked 1 list line, 0 warnings; no report written.\n";
+
+// Runs korvenal with `arguments` in `dir` as the unprivileged user nobody
+// when the tests run as root, as they are otherwise.
+RunResult RunUnprivileged(const std::vector<std::string>& arguments, const TempDir& dir) {
+  if (geteuid() != 0) return RunKorvenalWith(arguments, dir.path());
+  std::vector<std::string> command = {"--reuid=65534", "--regid=65534", "--clear-groups"};
+  for (const std::string& word : KorvenalCommand()) command.push_back(word);
+  for (const std::string& word : arguments) command.push_back(word);
+  return RunProgram("/usr/bin/setpriv", command, dir.path());
+}
+
+// The report goes to the standard output: where that takes nothing, the run
+// ends with the failure stop, and so does the check, never with "Checked".
+TEST(CheckAgainstRun, AStandardOutputThatTakesNothingEndsBothAlike) {
+  TempDir dir;
+  dir.Write("KORVENAL.CFG", "DIRFILE: areas.lst\r\n");
+  dir.Write("areas.lst", "DOCS C:docs x\r\n");
+  dir.Write("docs/DESCRIPT.ION", "@d3");
+  struct Row {
+    const char* label;
+    RunOptions options;
+    int linux_status;  // the failure code on Linux: disk full, write fault
+  };
+  RunOptions full;
+  full.standard_output_path = "/dev/full";
+  RunOptions unread;
+  unread.close_output_early = true;
+  const Row rows[] = {{"full", full, 101}, {"nobody reads it", unread, 160}};
+  for (const Row& row : rows) {
+    RunResult check = RunKorvenalWith({"--check"}, dir.path(), row.options);
+    RunResult run = RunKorvenalIn(dir.path(), row.options);
+    EXPECT_EQ(check.exit_status, run.exit_status) << row.label;
+    EXPECT_EQ(check.console, run.console) << row.label;
+    EXPECT_EQ(check.console, kExpectedBanner) << row.label;
+    if (HostUnderTest() != ProgramHost::kWindows) {
+      EXPECT_EQ(run.exit_status, row.linux_status) << row.label;
+    } else {
+      EXPECT_GT(run.exit_status, 1) << row.label;
+    }
+  }
+  // What does arrive is the whole check, as a run's report arrives whole.
+  RunResult check = RunKorvenalWith({"--check"}, dir.path());
+  EXPECT_EQ(check.console, kCheckedOneLine);
+}
+
+// Directories named again far down a long list are told, wherever the first
+// naming was.
+TEST(CheckAgainstRun, EveryDirectoryNamedAgainIsTold) {
+  constexpr int kLines = 20000;
+  TempDir dir;
+  dir.Write("KORVENAL.CFG", "DIRFILE: areas.lst\r\nANSIFILE: top.ans\r\n");
+  dir.Write("files/docs/DESCRIPT.ION", "@d7");
+  std::string list;
+  for (int line = 1; line <= kLines; ++line) {
+    if (line == 12500) {
+      list += "DOCS C:files\\docs x\r\n";
+    } else if (line == kLines) {
+      list += "AGAIN C:FILES/DOCS/ x\r\n";
+    } else {
+      list += "L" + std::to_string(line) + " C:missing\\d" + std::to_string(line) + " x\r\n";
+    }
+  }
+  dir.Write("areas.lst", list);
+  RunOptions options;
+  options.timeout_seconds = 120;
+  RunResult check = RunKorvenalWith({"--check"}, dir.path(), options);
+  RunResult run = RunKorvenalIn(dir.path(), options);
+  ASSERT_EQ(run.exit_status, 0) << run.console;
+  EXPECT_EQ(check.console,
+            std::string(kExpectedBanner) + "Checked 20000 list lines, 1 warning; no report written.\n");
+  // The list as the host finds it: on Windows its name as handed over.
+  const std::string list_name = HostUnderTest() == ProgramHost::kWindows ? "AREAS.LST" : "areas.lst";
+  EXPECT_EQ(Section(check.standard_output, "Warnings:"),
+            "Warnings:\n"
+            "  " + list_name + ", line 20000 (as line 12500): names the same directory as an earlier\n"
+            "    line, so it is counted and shown twice.\n");
+  EXPECT_EQ(ReadWholeFile(dir.At("TOP.ANS")), ReportOfRanking(RankingShown(check.standard_output)));
+}
+
+// A name that leads nowhere is told with the host's reason for it, found by
+// the run's own open: the check and the run count the same.
+TEST(CheckAgainstRun, ANameThatLeadsNowhereIsToldWithTheHostsReason) {
+  KORVENAL_LINUX_ONLY();  // the host's reasons and paths are Linux's
+  TempDir dir;
+  chmod(dir.path().c_str(), 0755);
+  dir.Write("KORVENAL.CFG", "DIRFILE: areas.lst\r\n");
+  dir.Write("files/docs/DESCRIPT.ION", "@d2");
+  dir.Write("files/locked/DESCRIPT.ION", "@d5");
+  chmod(dir.At("files/locked").c_str(), 0);
+  dir.MakeDir("files/empty");
+  ASSERT_EQ(symlink("loop2", dir.At("loop1").c_str()), 0);
+  ASSERT_EQ(symlink("loop1", dir.At("loop2").c_str()), 0);
+  const std::string too_long(130, '\x84');  // 260 bytes of UTF-8: no name is that long
+  dir.Write("areas.lst",
+            "DOCS C:files\\docs x\r\n"
+            "LOCKED C:files\\locked x\r\n"
+            "LOOP C:loop1 x\r\n"
+            "FILE C:files\\docs\\DESCRIPT.ION x\r\n"
+            "LONG C:" + too_long + " x\r\n"
+            "EMPTY C:files\\empty x\r\n"
+            "MISSING C:files\\missing x\r\n");
+  struct Row {
+    int number;
+    std::string where;
+  };
+  const Row rows[] = {
+      {1, "found: files/docs/DESCRIPT.ION"},
+      {2, "no access: files/locked/"},
+      {3, "not opened, a loop of symbolic links: loop1/"},
+      {4, "not opened, not a directory: files/docs/DESCRIPT.ION/"},
+      {5, "not opened, the host path would be too long"},
+      {6, "not found: files/empty/DESCRIPT.ION"},
+      {7, "not found (no such directory on this host)"},
+  };
+  RunResult check = RunUnprivileged({"--check"}, dir);
+  RunResult run = RunUnprivileged({}, dir);
+  chmod(dir.At("files/locked").c_str(), 0755);
+  ASSERT_EQ(run.exit_status, 0) << run.console;
+  for (const Row& row : rows) {
+    std::vector<std::string> block = LinesOf(ListLineBlock(check.standard_output, row.number));
+    ASSERT_EQ(block.size(), 3u) << check.standard_output;
+    EXPECT_EQ(block[2], "       " + row.where) << row.number;
+  }
+  EXPECT_EQ(run.standard_output, ReportOfRanking(RankingShown(check.standard_output)));
+}
+
+// In a directory where others may plant names, the report is written under
+// its own spelling, not into a name another user left there: the check
+// names the file the run writes.
+TEST(CheckAgainstRun, ShowsTheReportNameTheRunWritesAmongPlantedNames) {
+  KORVENAL_LINUX_ONLY();
+  if (geteuid() != 0) GTEST_SKIP() << "planting names of other users takes root";
+  TempDir dir;
+  dir.Write("KORVENAL.CFG", "DIRFILE: areas.lst\r\nANSIFILE: s\\top.ans\r\n");
+  dir.Write("areas.lst", "DOCS C:docs x\r\n");
+  dir.Write("docs/DESCRIPT.ION", "@d3");
+  std::string shared = dir.MakeDir("s");
+  chmod(shared.c_str(), 01777);
+  std::string planted = dir.Write("s/top.ans", "theirs\n");
+  chmod(planted.c_str(), 0666);
+  ASSERT_EQ(chown(planted.c_str(), kOtherUser, kOtherUser), 0);
+
+  RunResult check = RunKorvenalWith({"--check"}, dir.path());
+  RunResult run = RunKorvenalIn(dir.path());
+  EXPECT_EQ(Section(check.standard_output, "Configuration"),
+            "Configuration KORVENAL.CFG\n"
+            "  DIRFILE: AREAS.LST (line 1) is areas.lst\n"
+            "  ANSIFILE: S\\TOP.ANS (line 2) is s/TOP.ANS\n");
+  EXPECT_EQ(check.console, kCheckedOneLine);
+  EXPECT_EQ(run.console, std::string(kExpectedBanner) + "S\\TOP.ANS created.\n");
+  EXPECT_EQ(ReadWholeFile(dir.At("s/TOP.ANS")),
+            ReportOfRanking(RankingShown(check.standard_output)));
+  EXPECT_EQ(ReadWholeFile(planted), "theirs\n");
+}
+
+// A report its user may not write, though the directory is theirs: the
+// check refuses it as the run must.
+TEST(CheckAgainstRun, RefusesAReportItsUserMayNotWrite) {
+  KORVENAL_LINUX_ONLY();
+  TempDir dir;
+  dir.Write("KORVENAL.CFG", "DIRFILE: areas.lst\r\nANSIFILE: top.ans\r\n");
+  dir.Write("areas.lst", "DOCS C:docs x\r\n");
+  dir.Write("docs/DESCRIPT.ION", "@d3");
+  std::string report = dir.Write("TOP.ANS", "old report\r\n");
+  chmod(report.c_str(), 0444);
+  if (geteuid() == 0) {
+    for (const std::string& path : {dir.path(), report}) {
+      ASSERT_EQ(chown(path.c_str(), kNobody, kNobody), 0);
+    }
+  }
+  RunResult check = RunUnprivileged({"--check"}, dir);
+  EXPECT_EQ(check.exit_status, 1);
+  EXPECT_EQ(check.console, std::string(kExpectedBanner) + "Error: Bad filename: TOP.ANS\n");
+  EXPECT_EQ(ReadWholeFile(report), "old report\r\n");
+}
+
+// On Linux a backslash is part of a name: a drive directory whose name ends
+// in one is taken as given.
+TEST(CheckAgainstRun, DriveDirectoryEndingInABackslashIsTakenAsGiven) {
+  KORVENAL_LINUX_ONLY();
+  TempDir dir;
+  dir.Write("work/KORVENAL.CFG", "DIRFILE: areas.lst\r\n");
+  dir.Write("work/areas.lst", "DOCS C:\\DOCS x\r\n");
+  dir.Write("files\\/docs/DESCRIPT.ION", "@d9");
+  const std::vector<std::string> mapping = {"--drive", "C=../files\\"};
+  std::vector<std::string> check_arguments = mapping;
+  check_arguments.push_back("--check");
+  RunResult check = RunKorvenalWith(check_arguments, dir.At("work"));
+  RunResult run = RunKorvenalWith(mapping, dir.At("work"));
+  EXPECT_EQ(check.console, kCheckedOneLine);
+  EXPECT_EQ(ListLineBlock(check.standard_output, 1),
+            "    1  DOCS                                                 9\n"
+            "       C:\\DOCS\\DESCRIPT.ION\n"
+            "       found: ../files\\/docs/DESCRIPT.ION\n");
+  EXPECT_EQ(run.standard_output, ExpectedReport(RowsScaledToTheirTotal({{"DOCS", 9}})));
+}
+
+// Windows finds names without regard to case, code page 437 letters
+// included, and a drive-relative name is the absolute one: the check tells
+// lines that name one directory so, as the run counts it for each.
+TEST(CheckAgainstRun, WindowsToldTheSameDirectoryWhateverTheCase) {
+  if (HostUnderTest() != ProgramHost::kWindows) GTEST_SKIP() << "Windows only";
+  TempDir dir;
+  dir.Write("KORVENAL.CFG", "DIRFILE: areas.lst\r\nANSIFILE: top.ans\r\n");
+  dir.Write("files/docs/DESCRIPT.ION", "@d4");
+  dir.Write("files/\xC3\xA4rger/DESCRIPT.ION", "@d2");  // "ärger"
+  dir.Write("areas.lst", "DOCS C:files\\docs x\r\n"
+                         "DOCS2 C:FILES\\DOCS x\r\n"
+                         "UML C:files\\\x84rger x\r\n"
+                         "UML2 C:FILES\\\x8ERGER x\r\n"
+                         "DOCS3 " + DosNameOf(dir.At("files")) + "\\Docs x\r\n");
+  RunResult check = RunKorvenalWith({"--check"}, dir.path());
+  RunResult run = RunKorvenalIn(dir.path());
+  ASSERT_EQ(run.exit_status, 0) << run.console;
+  EXPECT_EQ(Section(check.standard_output, "Warnings:"),
+            "Warnings:\n"
+            "  AREAS.LST, lines 2 (as line 1), 4 (as line 3) and 5 (as line 1): names the\n"
+            "    same directory as an earlier line, so it is counted and shown twice.\n")
+      << check.standard_output;
+  EXPECT_EQ(ReadWholeFile(dir.At("TOP.ANS")),
+            ExpectedReport(RowsScaledToTheirTotal(
+                {{"DOCS", 4}, {"DOCS2", 4}, {"DOCS3", 4}, {"UML", 2}, {"UML2", 2}})));
+  EXPECT_EQ(ReadWholeFile(dir.At("TOP.ANS")), ReportOfRanking(RankingShown(check.standard_output)));
+}
+
+}  // namespace
