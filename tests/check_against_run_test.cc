@@ -90,14 +90,17 @@ TEST(CheckAgainstRun, EveryDirectoryNamedAgainIsTold) {
   RunResult check = RunKorvenalWith({"--check"}, dir.path(), options);
   RunResult run = RunKorvenalIn(dir.path(), options);
   ASSERT_EQ(run.exit_status, 0) << run.console;
-  EXPECT_EQ(check.console,
-            std::string(kExpectedBanner) + "Checked 20000 list lines, 1 warning; no report written.\n");
+  EXPECT_EQ(check.console, std::string(kExpectedBanner) +
+                               "Checked 20000 list lines, 1 warning; no report written.\n");
   // The list as the host finds it: on Windows its name as handed over.
-  const std::string list_name = HostUnderTest() == ProgramHost::kWindows ? "AREAS.LST" : "areas.lst";
+  const std::string list_name =
+      HostUnderTest() == ProgramHost::kWindows ? "AREAS.LST" : "areas.lst";
   EXPECT_EQ(Section(check.standard_output, "Warnings:"),
             "Warnings:\n"
-            "  " + list_name + ", line 20000 (as line 12500): names the same directory as an earlier\n"
-            "    line, so it is counted and shown twice.\n");
+            "  " +
+                list_name +
+                ", line 20000 (as line 12500): names the same directory as an earlier\n"
+                "    line, so it is counted and shown twice.\n");
   EXPECT_EQ(ReadWholeFile(dir.At("TOP.ANS")), ReportOfRanking(RankingShown(check.standard_output)));
 }
 
@@ -120,9 +123,11 @@ TEST(CheckAgainstRun, ANameThatLeadsNowhereIsToldWithTheHostsReason) {
             "LOCKED C:files\\locked x\r\n"
             "LOOP C:loop1 x\r\n"
             "FILE C:files\\docs\\DESCRIPT.ION x\r\n"
-            "LONG C:" + too_long + " x\r\n"
-            "EMPTY C:files\\empty x\r\n"
-            "MISSING C:files\\missing x\r\n");
+            "LONG C:" +
+                too_long +
+                " x\r\n"
+                "EMPTY C:files\\empty x\r\n"
+                "MISSING C:files\\missing x\r\n");
   struct Row {
     int number;
     std::string where;
@@ -228,11 +233,13 @@ TEST(CheckAgainstRun, WindowsToldTheSameDirectoryWhateverTheCase) {
   dir.Write("KORVENAL.CFG", "DIRFILE: areas.lst\r\nANSIFILE: top.ans\r\n");
   dir.Write("files/docs/DESCRIPT.ION", "@d4");
   dir.Write("files/\xC3\xA4rger/DESCRIPT.ION", "@d2");  // "ärger"
-  dir.Write("areas.lst", "DOCS C:files\\docs x\r\n"
-                         "DOCS2 C:FILES\\DOCS x\r\n"
-                         "UML C:files\\\x84rger x\r\n"
-                         "UML2 C:FILES\\\x8ERGER x\r\n"
-                         "DOCS3 " + DosNameOf(dir.At("files")) + "\\Docs x\r\n");
+  dir.Write("areas.lst",
+            "DOCS C:files\\docs x\r\n"
+            "DOCS2 C:FILES\\DOCS x\r\n"
+            "UML C:files\\\x84rger x\r\n"
+            "UML2 C:FILES\\\x8ERGER x\r\n"
+            "DOCS3 " +
+                DosNameOf(dir.At("files")) + "\\Docs x\r\n");
   RunResult check = RunKorvenalWith({"--check"}, dir.path());
   RunResult run = RunKorvenalIn(dir.path());
   ASSERT_EQ(run.exit_status, 0) << run.console;

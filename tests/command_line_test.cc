@@ -112,6 +112,14 @@ TEST(CommandLine, UsageErrorsEndWithStatus64AndTouchNothing) {
       {{"--drive=C=AREAS.LST"}, "--drive C=AREAS.LST: AREAS.LST is not a directory"},
       {{"--drive", "C=docs", "--drive", "c=."}, "--drive c=.: drive C: is mapped already"},
       {{"--drive", "C=docs", "--bogus", "--check"}, "unknown option --bogus"},
+      // A long directory: its start and the reason, which a whole one would
+      // push off the line.
+      {{"--drive", "C=" + std::string(5000, 'd')},
+       "--drive C=" + std::string(55, 'd') +
+           "...: the directory's name is too long (5000 bytes, at most 1023)"},
+      {{"--drive", "C=" + std::string(500, 'd')},
+       "--drive C=" + std::string(55, 'd') + "...: not a directory"},
+      {{std::string(300, 'x')}, "unexpected argument " + std::string(57, 'x') + "..."},
   };
   RunOptions options;
   options.timeout_seconds = 5;

@@ -60,7 +60,8 @@ uint32_t EarlierLineNaming(std::string_view key, uint32_t line) {
   Slot* slot = FindSlot(slots, slot_count, hash);
   if (slot->line != 0) return slot->line;
   if (used_slots + 1 > slot_count / 4 * 3) {
-    if (!Grow()) {
+    // Once the host has had no memory, it is not asked again at every line.
+    if (first_line_not_kept != 0 || !Grow()) {
       if (first_line_not_kept == 0) first_line_not_kept = line;
       return 0;
     }

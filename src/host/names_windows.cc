@@ -95,9 +95,9 @@ bool NameComparisonKey(const char* path, HostName& key) {
   if (full_length == 0 || full_length >= kHostNameSize) return false;
   // The system's own case rule, the same for every user's locale, as the
   // file system's; it folds the letters of code page 437 beyond ASCII too.
-  int upper_length = LCMapStringEx(LOCALE_NAME_INVARIANT, LCMAP_UPPERCASE, full,
-                                   static_cast<int>(full_length), upper, kHostNameSize, nullptr,
-                                   nullptr, 0);
+  int upper_length =
+      LCMapStringEx(LOCALE_NAME_INVARIANT, LCMAP_UPPERCASE, full, static_cast<int>(full_length),
+                    upper, kHostNameSize, nullptr, nullptr, 0);
   if (upper_length <= 0) return false;
   int length = WideCharToMultiByte(CP_UTF8, 0, upper, upper_length, key.path,
                                    static_cast<int>(sizeof key.path) - 1, nullptr, nullptr);

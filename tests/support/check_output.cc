@@ -64,4 +64,3 @@ std::string ReportOfRanking(const std::vector<RankedRow>& shown) {
   }
   return ExpectedReport(rows);
 }
-
