@@ -273,9 +273,9 @@ void StartCheck() {
 
 void ShowConfiguration() {
   PlainAppend("Configuration ");
-  if (ResolveHostName("KORVENAL.CFG", config_host) != 0) {
-    std::strcpy(config_host.path, "KORVENAL.CFG");
-  }
+  // The configuration's open was the last one: its name as the run found it.
+  config_host = LastReadOpen;
+  if (!config_host.resolved) std::strcpy(config_host.path, "KORVENAL.CFG");
   PlainAppendBoundHost(config_host.path);
   PlainEndLine(2);
   ShowSetting("DIRFILE:", DirFile, dir_file_line, "the list is read from the standard input",
@@ -302,7 +302,7 @@ void ShowRankingAndWarnings() {
     PlainAppend("Not looked for: lines naming again a directory first named on line ");
     PlainAppendNumber(line, 0);
     PlainAppend(" or later, as the memory for the list's directories ran out.");
-    PlainEndLine();
+    PlainEndLine(2);
   }
   PlainFlush();
 }

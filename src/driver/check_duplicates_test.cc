@@ -1,9 +1,14 @@
 #include "driver/check_duplicates.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <string>
 
+#include "driver/driver.h"
 #include "gtest/gtest.h"
 #include "support/program_state.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -39,6 +44,41 @@ TEST_F(CheckDuplicates, SaysFromWhichLineOnNothingWasKeptWhenItCannotGrow) {
   EXPECT_EQ(FirstLineNotKept(), 0u);
   EXPECT_EQ(EarlierLineNaming(Directory(1), 1), 0u);
   EXPECT_EQ(EarlierLineNaming(Directory(1), 2), 1u);
+}
+
+// A whole check over a list longer than the table may grow: its last lines
+// say from which line on a directory named twice was not looked for.
+TEST_F(CheckDuplicates, CheckSaysInItsLastLinesWhereItStoppedLooking) {
+  TempDir dir;
+  dir.Write("KORVENAL.CFG", "DIRFILE: areas.lst\r\n");
+  std::string list;
+  for (uint32_t line = 1; line <= 7000; ++line) {
+    list += "L" + std::to_string(line) + " C:missing\\d" + std::to_string(line) + " x\r\n";
+  }
+  dir.Write("areas.lst", list);
+  LimitDuplicateSlotsForTesting(8192);
+
+  int file = open(dir.At("out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  int saved = dup(STDOUT_FILENO);
+  dup2(file, STDOUT_FILENO);
+  int status;
+  {
+    ScopedWorkingDirectory in_tree(dir.path());
+    const char* const arguments[] = {"korvenal", "--check"};
+    status = RunKorvenal(2, arguments);
+  }
+  dup2(saved, STDOUT_FILENO);
+  close(saved);
+  close(file);
+
+  EXPECT_EQ(status, 0);
+  std::string output = ReadWholeFile(dir.At("out"));
+  const std::string last_lines =
+      "\nNo warnings.\n"
+      "\nNot looked for: lines naming again a directory first named on line 6145 or\n"
+      "  later, as the memory for the list's directories ran out.\n";
+  ASSERT_GE(output.size(), last_lines.size());
+  EXPECT_EQ(output.substr(output.size() - last_lines.size()), last_lines);
 }
 
 }  // namespace
