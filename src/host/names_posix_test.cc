@@ -179,8 +179,61 @@ TEST(DriveMap, MapsEachLetterOnceAndOnlyToADirectory) {
   EXPECT_EQ(MappedDriveDirectory('c'), dir.path());
   EXPECT_EQ(MapDrive('Z', "/"), DriveMapping::kMapped);
   EXPECT_STREQ(MappedDriveDirectory('z'), "");
+  // A backslash is part of a POSIX name, also at the end.
+  dir.MakeDir("files\\");
+  EXPECT_EQ(MapDrive('B', dir.At("files\\")), DriveMapping::kMapped);
+  EXPECT_EQ(MappedDriveDirectory('b'), dir.At("files\\"));
   ResetDriveMap();
   EXPECT_EQ(MappedDriveDirectory('C'), nullptr);
+}
+
+// A name that leads to no file keeps the reason and the path as far as the
+// lookup or the open got, for a check to show; the open is the run's own.
+TEST_F(HostNames, AFailedLookupOrOpenKeepsTheHostsReason) {
+  ScopedWorkingDirectory here(dir_.path());
+  dir_.MakeDir("empty");
+  dir_.MakeDir("shut");
+  ASSERT_EQ(symlink("loop2", dir_.At("loop1").c_str()), 0);
+  ASSERT_EQ(symlink("loop1", dir_.At("loop2").c_str()), 0);
+  struct Row {
+    std::string name;
+    uint16_t failure;
+    NameFailure why;
+    bool resolved;
+    std::string path;
+  };
+  const Row rows[] = {
+      {"C:DOCS\\README.TXT", 0, NameFailure::kNone, true, "Docs/readme.txt"},
+      {"C:EMPTY\\DESCRIPT.ION", kFileNotFound, NameFailure::kFileNotFound, true,
+       "empty/DESCRIPT.ION"},
+      {"C:NONE\\DESCRIPT.ION", kPathNotFound, NameFailure::kPathNotFound, false, ""},
+      {"C:LOOP1\\DESCRIPT.ION", kPathNotFound, NameFailure::kLinkLoop, false, "loop1/"},
+      {"C:DOCS\\README.TXT\\X", kPathNotFound, NameFailure::kNotADirectory, false,
+       "Docs/readme.txt/"},
+      {"C:" + std::string(130, '\x84'), kPathNotFound, NameFailure::kTooLong, false, ""},
+      {"C:DOCS", kAccessDenied, NameFailure::kNotAFile, true, "Docs"},
+  };
+  for (const Row& row : rows) {
+    HostHandle handle;
+    HandleKind kind;
+    uint16_t failure = HostOpen(ShortText<>(row.name), Transfer::kRead, handle, kind);
+    if (failure == 0) HostClose(handle, Transfer::kRead);
+    EXPECT_EQ(failure, row.failure) << row.name;
+    EXPECT_EQ(LastReadOpen.failure, row.why) << row.name;
+    EXPECT_EQ(LastReadOpen.resolved, row.resolved) << row.name;
+    EXPECT_EQ(LastReadOpen.path, row.path) << row.name;
+  }
+  // A directory that may not be searched, for users whom its mode binds.
+  if (geteuid() != 0) {
+    chmod(dir_.At("shut").c_str(), 0);
+    HostHandle handle;
+    HandleKind kind;
+    EXPECT_EQ(HostOpen(ShortText<>("C:SHUT\\DESCRIPT.ION"), Transfer::kRead, handle, kind),
+              kAccessDenied);
+    EXPECT_EQ(LastReadOpen.failure, NameFailure::kNoAccess);
+    EXPECT_EQ(std::string(LastReadOpen.path), "shut/");
+    chmod(dir_.At("shut").c_str(), 0755);
+  }
 }
 
 TEST_F(HostNames, OpenWriteCreatesTheFileAsSpelled) {
