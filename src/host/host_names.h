@@ -79,11 +79,6 @@ bool IsHostSeparator(char c);
 // system compares names. False when it cannot be formed.
 bool NameComparisonKey(const char* path, HostName& key);
 
-enum class HostEntryKind { kMissing, kFile, kDirectory, kOther };
-
-// What the host path `name` names now, links followed.
-HostEntryKind KindOfHostEntry(const HostName& name);
-
 // Forgets every kept directory listing and the last open, as at the start of
 // a run.
 void ResetHostNames();

@@ -207,13 +207,6 @@ bool NameComparisonKey(const char* path, HostName& key) {
   return true;
 }
 
-HostEntryKind KindOfHostEntry(const HostName& name) {
-  struct stat info;
-  if (stat(name.path, &info) != 0) return HostEntryKind::kMissing;
-  if (S_ISREG(info.st_mode)) return HostEntryKind::kFile;
-  return S_ISDIR(info.st_mode) ? HostEntryKind::kDirectory : HostEntryKind::kOther;
-}
-
 void ResetHostNames() {
   ResetDirListings();
   LastReadOpen.path[0] = '\0';

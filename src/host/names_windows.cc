@@ -110,15 +110,6 @@ bool WideNameOf(const char* path, wchar_t (&wide)[kHostNameSize]) {
   return MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path, -1, wide, kHostNameSize) > 0;
 }
 
-HostEntryKind KindOfHostEntry(const HostName& name) {
-  wchar_t wide[kHostNameSize];
-  if (!WideNameOf(name.path, wide)) return HostEntryKind::kMissing;
-  DWORD attributes = GetFileAttributesW(wide);
-  if (attributes == INVALID_FILE_ATTRIBUTES) return HostEntryKind::kMissing;
-  if (attributes & FILE_ATTRIBUTE_DIRECTORY) return HostEntryKind::kDirectory;
-  return attributes & FILE_ATTRIBUTE_DEVICE ? HostEntryKind::kOther : HostEntryKind::kFile;
-}
-
 // The system looks names up itself: there are no listings to forget.
 void ResetHostNames() {
   LastReadOpen.path[0] = '\0';
