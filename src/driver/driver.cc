@@ -1,10 +1,10 @@
 #include "driver/driver.h"
 
+#include "check/check.h"
 #include "collect/read_dir_list.h"
 #include "config/read_config.h"
 #include "console/console.h"
 #include "console/version.h"
-#include "driver/check.h"
 #include "driver/help.h"
 #include "driver/options.h"
 #include "host/host.h"

@@ -2,8 +2,8 @@
 // counter file exactly as a run does, and this shows on the standard output
 // what they made of each line, the ranking and the warnings, while no report
 // is written.
-#ifndef KORVENAL_DRIVER_CHECK_H_
-#define KORVENAL_DRIVER_CHECK_H_
+#ifndef KORVENAL_CHECK_CHECK_H_
+#define KORVENAL_CHECK_CHECK_H_
 
 #include "text/short_text.h"
 
@@ -25,4 +25,4 @@ ShortText<> CheckClosingLine();
 // Forgets all a check has seen.
 void ResetCheck();
 
-#endif  // KORVENAL_DRIVER_CHECK_H_
+#endif  // KORVENAL_CHECK_CHECK_H_

@@ -1,14 +1,14 @@
-#include "driver/check.h"
+#include "check/check.h"
 
 #include <cstring>
 #include <string_view>
 
+#include "check/check_duplicates.h"
+#include "check/check_warnings.h"
 #include "collect/dir_table.h"
 #include "collect/read_dir_list.h"
 #include "config/read_config.h"
-#include "driver/check_duplicates.h"
-#include "driver/check_warnings.h"
-#include "driver/plain_output.h"
+#include "console/plain_output.h"
 #include "files/failure.h"
 #include "host/host_names.h"
 #include "rank/ranking.h"
