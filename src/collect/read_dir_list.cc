@@ -38,14 +38,14 @@ void MakeRoomForRow() {
   --DirCount;
 }
 
-// Hands the line and its outcome to the watcher, if there is one.
+// Hands the line and what became of its counter file to the watcher, if
+// there is one.
 void ShowLine(uint32_t number, const ShortText<>& line, const DirLine& parts,
-              const ShortText<>& counter_file_name, CounterFileOutcome outcome) {
+              const ShortText<>& counter_file_name, CounterFileOutcome outcome,
+              const CounterScanSeen& scan) {
   if (CollectWatch.line_done == nullptr) return;
-  bool opened = outcome == CounterFileOutcome::kScanned;
   CollectWatch.line_done({number, line, ListFile.line_feed_in_line, parts, counter_file_name,
-                          outcome, opened ? uint16_t{0} : LastCounterScan.open_failure,
-                          Row(DirCount).Downloads, opened ? LastCounterScan.counted : 0});
+                          outcome, scan.open_failure, Row(DirCount).Downloads, scan.counted});
 }
 
 void AddDirectory(uint32_t number, const ShortText<>& line) {
@@ -56,14 +56,15 @@ void AddDirectory(uint32_t number, const ShortText<>& line) {
   // A name cut short would open some other file; such a directory counts as
   // one without a description file.
   if (parts.path.length() + kCounterFileName.size() > kMaxTextLength) {
-    ShowLine(number, line, parts, ShortText<>(), CounterFileOutcome::kNameTooLong);
+    ShowLine(number, line, parts, ShortText<>(), CounterFileOutcome::kNameTooLong,
+             CounterScanSeen{});
     return;
   }
   ShortText<> counter_file_name = JoinText(parts.path, kCounterFileName);
-  ScanCounterFile(counter_file_name, DirCount);
+  CounterScanSeen scan = ScanCounterFile(counter_file_name, DirCount);
   ShowLine(number, line, parts, counter_file_name,
-           LastCounterScan.open_failure == 0 ? CounterFileOutcome::kScanned
-                                             : CounterFileOutcome::kNotOpened);
+           scan.open_failure == 0 ? CounterFileOutcome::kScanned : CounterFileOutcome::kNotOpened,
+           scan);
 }
 
 }  // namespace
