@@ -11,9 +11,11 @@
 // the list's source before its first line is waited for.
 void StartCheck();
 
-// After the configuration: the list's and the report's names and where they
-// are on this host.
-void ShowConfiguration();
+// After the configuration: keeps where its open found KORVENAL.CFG. The
+// configuration's section, with the list's and the report's names and where
+// they are on this host, follows once the list's open has been tried, from
+// what that open found.
+void NoteConfigurationOpened();
 
 // After the ranking: the ranked rows as the report would show them, then
 // the warnings.

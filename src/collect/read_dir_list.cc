@@ -20,6 +20,11 @@ ShortText<> BeforeFirstBlank(const ShortText<>& text) {
   return blank == 0 ? text : SubText(text, 1, blank - 1);
 }
 
+[[noreturn]] void FailListNotFound() {
+  if (CollectWatch.list_not_opened != nullptr) CollectWatch.list_not_opened();
+  FailWith(JoinText(DirFile, " not found!"));
+}
+
 void FailOnReadError() {
   if (TakeFailure() != 0) FailWith(JoinText("Read error: ", DirFile));
 }
@@ -87,9 +92,9 @@ DirLine SplitDirLine(const ShortText<>& line) {
 
 void ReadDirList() {
   BindFile(ListFile, DirFile);
-  if (DirFileTooLong) FailWith(JoinText(DirFile, " not found!"));
+  if (DirFileTooLong) FailListNotFound();
   OpenRead(ListFile);
-  if (TakeFailure() != 0) FailWith(JoinText(DirFile, " not found!"));
+  if (TakeFailure() != 0) FailListNotFound();
   KeepFromReplacing(ListFile);  // the report never replaces it
 
   if (CollectWatch.list_opened != nullptr) CollectWatch.list_opened();

@@ -40,7 +40,7 @@ int RunCheck() {
   WriteBanner();
   StartCheck();
   ReadConfig();
-  ShowConfiguration();
+  NoteConfigurationOpened();
   ReadDirList();
   RankDirectories();
   ShowRankingAndWarnings();
