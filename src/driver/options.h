@@ -1,7 +1,9 @@
 // The command line. Without arguments the program runs as it always has;
 // the options let a sysop see what it makes of the files (--check), point DOS
 // drive letters at host directories (--drive) and ask for help or version.
-// The parser only reads: what the options ask for is done by the driver.
+// The parser only reads: what the options ask for is done by the driver. A
+// new option is a field of CommandLine, a branch in the parser, a line of the
+// help (help.cc) and what the driver does with the field.
 #ifndef KORVENAL_DRIVER_OPTIONS_H_
 #define KORVENAL_DRIVER_OPTIONS_H_
 
