@@ -300,6 +300,38 @@ TEST(CheckConfiguration, WarnsOfItsLinesBeforeTheListIsOpened) {
             "    of the first line. Save the file without it, as plain text.\n");
 }
 
+// A list name that the run never opens, as the configuration's line shows
+// it, however the directory it would name looks.
+TEST(CheckConfiguration, SaysWhenTheListsNameIsNeverOpened) {
+  struct Row {
+    const char* label;
+    std::string value;
+    std::string dir_file_line;
+  };
+  const std::string long_name(90, 'L');
+  const Row rows[] = {
+      {"longer than a name holds", long_name,
+       "  DIRFILE:\n    " + std::string(79, 'L') +
+           "\n    (line 1): not opened, the value is longer than the 79 characters a name\n"
+           "    holds\n"},
+      {"a NUL byte", std::string("areas.lst\0x", 11),
+       "  DIRFILE: AREAS.LST<0x00>X (line 1): not opened: the name holds a NUL byte\n"},
+  };
+  for (const Row& row : rows) {
+    TempDir dir;
+    dir.Write("KORVENAL.CFG", "DIRFILE: " + row.value + "\r\n");
+    // What the name would be, cut short at the capacity or at the NUL.
+    dir.Write("areas.lst", "DOCS C:docs x\r\n");
+    dir.Write(std::string(79, 'L'), "DOCS C:docs x\r\n");
+    RunResult check = RunKorvenalWith({"--check"}, dir.path());
+    EXPECT_EQ(check.exit_status, 1) << row.label;
+    EXPECT_EQ(Section(check.standard_output, "Configuration"),
+              "Configuration KORVENAL.CFG\n" + row.dir_file_line +
+                  "  ANSIFILE: not set, so the report would go to the standard output\n")
+        << row.label;
+  }
+}
+
 // Whatever ends a run ends the check the same way, with the same console
 // line and exit status, and the check leaves the tree as it was.
 TEST(CheckEnding, EndsAsARunWouldAndTouchesNothing) {

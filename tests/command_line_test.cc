@@ -112,6 +112,7 @@ TEST(CommandLine, UsageErrorsEndWithStatus64AndTouchNothing) {
       {{"--drive=C=AREAS.LST"}, "--drive C=AREAS.LST: AREAS.LST is not a directory"},
       {{"--drive", "C=docs", "--drive", "c=."}, "--drive c=.: drive C: is mapped already"},
       {{"--drive", "C=docs", "--bogus", "--check"}, "unknown option --bogus"},
+      {{"--drive", "C=missing", "--bogus"}, "--drive C=missing: missing is not a directory"},
       // A long directory: its start and the reason, which a whole one would
       // push off the line.
       {{"--drive", "C=" + std::string(5000, 'd')},

@@ -20,6 +20,11 @@ ShortText<> BeforeFirstBlank(const ShortText<>& text) {
   return blank == 0 ? text : SubText(text, 1, blank - 1);
 }
 
+[[noreturn]] void FailListNotFound() {
+  if (CollectWatch.list_not_opened != nullptr) CollectWatch.list_not_opened();
+  FailWith(JoinText(DirFile, " not found!"));
+}
+
 void FailOnReadError() {
   if (TakeFailure() != 0) FailWith(JoinText("Read error: ", DirFile));
 }
@@ -38,14 +43,14 @@ void MakeRoomForRow() {
   --DirCount;
 }
 
-// Hands the line and its outcome to the watcher, if there is one.
+// Hands the line and what became of its counter file to the watcher, if
+// there is one.
 void ShowLine(uint32_t number, const ShortText<>& line, const DirLine& parts,
-              const ShortText<>& counter_file_name, CounterFileOutcome outcome) {
+              const ShortText<>& counter_file_name, CounterFileOutcome outcome,
+              const CounterScanSeen& scan) {
   if (CollectWatch.line_done == nullptr) return;
-  bool opened = outcome == CounterFileOutcome::kScanned;
   CollectWatch.line_done({number, line, ListFile.line_feed_in_line, parts, counter_file_name,
-                          outcome, opened ? uint16_t{0} : LastCounterScan.open_failure,
-                          Row(DirCount).Downloads, opened ? LastCounterScan.counted : 0});
+                          outcome, scan.open_failure, Row(DirCount).Downloads, scan.counted});
 }
 
 void AddDirectory(uint32_t number, const ShortText<>& line) {
@@ -56,14 +61,15 @@ void AddDirectory(uint32_t number, const ShortText<>& line) {
   // A name cut short would open some other file; such a directory counts as
   // one without a description file.
   if (parts.path.length() + kCounterFileName.size() > kMaxTextLength) {
-    ShowLine(number, line, parts, ShortText<>(), CounterFileOutcome::kNameTooLong);
+    ShowLine(number, line, parts, ShortText<>(), CounterFileOutcome::kNameTooLong,
+             CounterScanSeen{});
     return;
   }
   ShortText<> counter_file_name = JoinText(parts.path, kCounterFileName);
-  ScanCounterFile(counter_file_name, DirCount);
+  CounterScanSeen scan = ScanCounterFile(counter_file_name, DirCount);
   ShowLine(number, line, parts, counter_file_name,
-           LastCounterScan.open_failure == 0 ? CounterFileOutcome::kScanned
-                                             : CounterFileOutcome::kNotOpened);
+           scan.open_failure == 0 ? CounterFileOutcome::kScanned : CounterFileOutcome::kNotOpened,
+           scan);
 }
 
 }  // namespace
@@ -86,9 +92,9 @@ DirLine SplitDirLine(const ShortText<>& line) {
 
 void ReadDirList() {
   BindFile(ListFile, DirFile);
-  if (DirFileTooLong) FailWith(JoinText(DirFile, " not found!"));
+  if (DirFileTooLong) FailListNotFound();
   OpenRead(ListFile);
-  if (TakeFailure() != 0) FailWith(JoinText(DirFile, " not found!"));
+  if (TakeFailure() != 0) FailListNotFound();
   KeepFromReplacing(ListFile);  // the report never replaces it
 
   if (CollectWatch.list_opened != nullptr) CollectWatch.list_opened();

@@ -52,10 +52,12 @@ struct ListLineSeen {
 
 // Lets a caller follow the collection (the check shows every line). When
 // set, list_opened runs once the list is open, before its first line is
-// read, and line_done after each line's counter file is done with. A run
-// leaves both unset.
+// read; list_not_opened when it cannot be opened (or its name did not fit),
+// right before the run ends for it; and line_done after each line's counter
+// file is done with. A run leaves all three unset.
 struct CollectWatcher {
   void (*list_opened)() = nullptr;
+  void (*list_not_opened)() = nullptr;
   void (*line_done)(const ListLineSeen& seen) = nullptr;
 };
 extern CollectWatcher CollectWatch;

@@ -14,16 +14,12 @@ void AddDownloads(DirEntry& entry, uint16_t count) {
 
 }  // namespace
 
-CounterScanSeen LastCounterScan;
-
 InputFile CounterFile;
 
-void ScanCounterFile(const ShortText<>& name, int16_t row) {
+CounterScanSeen ScanCounterFile(const ShortText<>& name, int16_t row) {
   BindFile(CounterFile, name);
   OpenRead(CounterFile);
-  uint16_t open_failure = TakeFailure();
-  LastCounterScan = CounterScanSeen{open_failure, 0};
-  if (open_failure != 0) return;
+  if (uint16_t open_failure = TakeFailure()) return CounterScanSeen{open_failure, 0};
 
   DirEntry& entry = Row(row);
   uint64_t counted = 0;
@@ -48,14 +44,11 @@ void ScanCounterFile(const ShortText<>& name, int16_t row) {
       AddDownloads(entry, static_cast<uint16_t>(value));
     }
   }
-  LastCounterScan.counted = counted;
   uint16_t read_failure = TakeFailure();
   CloseFile(CounterFile);
   TakeFailure();  // the file was only read: a failed close loses nothing
   if (read_failure != 0) FailWith(JoinText("Read error: ", name));
+  return CounterScanSeen{0, counted};
 }
 
-void ResetCounterScan() {
-  ResetFile(CounterFile);
-  LastCounterScan = CounterScanSeen{};
-}
+void ResetCounterScan() { ResetFile(CounterFile); }

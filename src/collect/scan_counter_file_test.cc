@@ -109,9 +109,9 @@ Sums ByteLoopSums(const std::string& name) {
 Sums ScannedSums(const std::string& name) {
   ResetProgramState();
   DirCount = 1;
-  ScanCounterFile(ShortText<>(name), 1);
+  CounterScanSeen seen = ScanCounterFile(ShortText<>(name), 1);
   EXPECT_EQ(PendingFailure, 0);
-  return {Row(1).Downloads, LastCounterScan.counted};
+  return {Row(1).Downloads, seen.counted};
 }
 
 // Counters of every kind, and the bytes that make a counter something else.

@@ -1,12 +1,13 @@
 #include "driver/driver.h"
 
+#include "check/check.h"
 #include "collect/read_dir_list.h"
 #include "config/read_config.h"
 #include "console/console.h"
 #include "console/version.h"
-#include "driver/check.h"
 #include "driver/help.h"
 #include "driver/options.h"
+#include "host/drive_map.h"
 #include "host/host.h"
 #include "rank/rank_directories.h"
 #include "report/write_ansi_report.h"
@@ -39,7 +40,7 @@ int RunCheck() {
   WriteBanner();
   StartCheck();
   ReadConfig();
-  ShowConfiguration();
+  NoteConfigurationOpened();
   ReadDirList();
   RankDirectories();
   ShowRankingAndWarnings();
@@ -58,11 +59,24 @@ int RefuseCommandLine(const ShortText<>& problem) {
 
 }  // namespace
 
+void MapDrives(CommandLine& command) {
+  for (int i = 0; i < command.drive_count; ++i) {
+    const DriveOption& drive = command.drives[i];
+    DriveMapping outcome = MapDrive(drive.letter, drive.directory);
+    if (outcome != DriveMapping::kMapped) {
+      command.mode = ProgramMode::kUsageError;
+      command.problem = DriveProblem(drive, outcome);
+      return;
+    }
+  }
+}
+
 int RunKorvenal(int argc, const char* const* argv) {
   // Before anything is opened or written: a file that took a closed standard
   // stream's number would receive what is meant for that stream.
   HostSettleStandardStreams();
   CommandLine command = ParseCommandLine(argc, argv);
+  MapDrives(command);
   switch (command.mode) {
     case ProgramMode::kRun:
       return RunPhases();

@@ -2,8 +2,8 @@
 
 #include <string_view>
 
+#include "console/plain_output.h"
 #include "console/version.h"
-#include "driver/plain_output.h"
 
 namespace {
 

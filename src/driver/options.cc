@@ -2,7 +2,6 @@
 
 #include <string_view>
 
-#include "host/drive_map.h"
 #include "text/cp437.h"
 
 namespace {
@@ -42,34 +41,22 @@ struct Parser {
     return false;
   }
 
-  // "C=/srv/files": a drive letter, "=", an existing directory.
+  // "C=/srv/files": a drive letter, "=" and a directory, each letter once.
   bool Drive(std::string_view mapping) {
-    ShortText<> shown = ShownStart(mapping);
     bool letter = mapping.size() >= 1 && ((mapping[0] >= 'A' && mapping[0] <= 'Z') ||
                                           (mapping[0] >= 'a' && mapping[0] <= 'z'));
     if (!letter || mapping.size() < 3 || mapping[1] != '=') {
-      return Fail(JoinText("--drive ", shown, ": give a drive letter and a directory, C=DIR"));
+      return Fail(JoinText("--drive ", ShownStart(mapping),
+                           ": give a drive letter and a directory, C=DIR"));
     }
-    std::string_view directory = mapping.substr(2);
-    char upper = UpperChar(mapping[0]);
-    switch (MapDrive(mapping[0], directory)) {
-      case DriveMapping::kMapped:
-        return true;
-      case DriveMapping::kAlreadyMapped:
-        return Fail(JoinText("--drive ", shown, ": drive ",
-                             ShortText<>(std::string_view(&upper, 1)), ": is mapped already"));
-      case DriveMapping::kTooLong:
-        return Fail(JoinText("--drive ", shown, ": the directory's name is too long (",
-                             IntToText(static_cast<int32_t>(directory.size())), " bytes, at most ",
-                             IntToText(static_cast<int32_t>(kMaxDriveDirectory)), ")"));
-      case DriveMapping::kNotADirectory:
-        break;
+    DriveOption drive{mapping, mapping[0], mapping.substr(2)};
+    for (int i = 0; i < result.drive_count; ++i) {
+      if (UpperChar(result.drives[i].letter) == UpperChar(drive.letter)) {
+        return Fail(DriveProblem(drive, DriveMapping::kAlreadyMapped));
+      }
     }
-    // The directory again only when the whole argument was shown.
-    if (ConsoleForm(mapping).length() > kShownArgumentLength) {
-      return Fail(JoinText("--drive ", shown, ": not a directory"));
-    }
-    return Fail(JoinText("--drive ", shown, ": ", ConsoleForm(directory), " is not a directory"));
+    result.drives[result.drive_count++] = drive;
+    return true;
   }
 
   // Reads the argument at `index`, and the one behind it when it belongs to
@@ -100,6 +87,29 @@ struct Parser {
 };
 
 }  // namespace
+
+ShortText<> DriveProblem(const DriveOption& drive, DriveMapping outcome) {
+  ShortText<> shown = ShownStart(drive.argument);
+  char upper = UpperChar(drive.letter);
+  switch (outcome) {
+    case DriveMapping::kMapped:
+      break;
+    case DriveMapping::kAlreadyMapped:
+      return JoinText("--drive ", shown, ": drive ", ShortText<>(std::string_view(&upper, 1)),
+                      ": is mapped already");
+    case DriveMapping::kTooLong:
+      return JoinText("--drive ", shown, ": the directory's name is too long (",
+                      IntToText(static_cast<int32_t>(drive.directory.size())), " bytes, at most ",
+                      IntToText(static_cast<int32_t>(kMaxDriveDirectory)), ")");
+    case DriveMapping::kNotADirectory:
+      // The directory again only when the whole argument was shown.
+      if (ConsoleForm(drive.argument).length() > kShownArgumentLength) {
+        return JoinText("--drive ", shown, ": not a directory");
+      }
+      return JoinText("--drive ", shown, ": ", ConsoleForm(drive.directory), " is not a directory");
+  }
+  return ShortText<>();
+}
 
 CommandLine ParseCommandLine(int argc, const char* const* argv) {
   Parser parser;

@@ -1,11 +1,16 @@
 // The command line. Without arguments the program runs as it always has;
 // the options let a sysop see what it makes of the files (--check), point DOS
 // drive letters at host directories (--drive) and ask for help or version.
+// The parser only reads: what the options ask for is done by the driver. A
+// new option is a field of CommandLine, a branch in the parser, a line of the
+// help (help.cc) and what the driver does with the field.
 #ifndef KORVENAL_DRIVER_OPTIONS_H_
 #define KORVENAL_DRIVER_OPTIONS_H_
 
 #include <cstdint>
+#include <string_view>
 
+#include "host/drive_map.h"
 #include "text/short_text.h"
 
 // A command line that makes no sense ends with this status, which no run and
@@ -14,16 +19,33 @@ inline constexpr int kUsageExitStatus = 64;
 
 enum class ProgramMode : uint8_t { kRun, kCheck, kHelp, kVersion, kUsageError };
 
+// One --drive LETTER=DIR, as written; both views point into the argument.
+struct DriveOption {
+  std::string_view argument;  // "LETTER=DIR"
+  char letter;
+  std::string_view directory;
+};
+
+// Each letter is mapped once at most.
+inline constexpr int kMaxDriveOptions = 26;
+
 struct CommandLine {
   ProgramMode mode = ProgramMode::kRun;
   ShortText<> problem;  // with kUsageError: what is wrong, for the console
+  // In the order given; with kUsageError, those before the problem, whose
+  // own problems come first.
+  DriveOption drives[kMaxDriveOptions] = {};
+  int drive_count = 0;
 };
 
 // Reads the arguments behind the program's name: --check, --drive LETTER=DIR
 // (also --drive=LETTER=DIR, repeatable, each letter once), --help or -h,
-// --version or -V. Maps each drive as it is read (files/drive_map.h). The
-// first thing that is wrong makes it a usage error; otherwise help wins over
-// version, and version over a check or a run.
+// --version or -V. Looks at no file and maps no drive. The first thing that
+// is wrong makes it a usage error; otherwise help wins over version, and
+// version over a check or a run.
 CommandLine ParseCommandLine(int argc, const char* const* argv);
+
+// The usage error of a --drive whose mapping failed with `outcome`.
+ShortText<> DriveProblem(const DriveOption& drive, DriveMapping outcome);
 
 #endif  // KORVENAL_DRIVER_OPTIONS_H_

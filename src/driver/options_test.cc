@@ -3,17 +3,21 @@
 #include <string>
 #include <vector>
 
+#include "driver/driver.h"
 #include "gtest/gtest.h"
 #include "host/drive_map.h"
 #include "support/temp_dir.h"
 
 namespace {
 
-CommandLine Parse(std::vector<std::string> arguments) {
+// The command line as the driver has it once it has mapped the drives.
+CommandLine Parse(const std::vector<std::string>& arguments) {
   ResetDriveMap();
   std::vector<const char*> argv = {"korvenal"};
   for (const std::string& argument : arguments) argv.push_back(argument.c_str());
-  return ParseCommandLine(static_cast<int>(argv.size()), argv.data());
+  CommandLine command = ParseCommandLine(static_cast<int>(argv.size()), argv.data());
+  MapDrives(command);
+  return command;
 }
 
 TEST(ParseCommandLine, ReadsEachOptionAndRefusesEverythingElse) {
@@ -67,6 +71,17 @@ TEST(ParseCommandLine, ReadsEachOptionAndRefusesEverythingElse) {
       {{"--drive", "c=/", "--drive=C=" + here},
        ProgramMode::kUsageError,
        "--drive C=" + here + ": drive C: is mapped already"},
+      // A drive that cannot be mapped comes before what is wrong behind it.
+      {{"--drive", "C=nowhere", "--bogus"},
+       ProgramMode::kUsageError,
+       "--drive C=nowhere: nowhere is not a directory"},
+      {{"--drive", "C=nowhere", "--drive", "c=/"},
+       ProgramMode::kUsageError,
+       "--drive C=nowhere: nowhere is not a directory"},
+      {{"--drive", "C=" + here, "--bogus"}, ProgramMode::kUsageError, "unknown option --bogus"},
+      {{"--help", "--drive", "C=nowhere"},
+       ProgramMode::kUsageError,
+       "--drive C=nowhere: nowhere is not a directory"},
   };
   for (const Row& row : rows) {
     std::string shown;
@@ -77,7 +92,22 @@ TEST(ParseCommandLine, ReadsEachOptionAndRefusesEverythingElse) {
   }
 }
 
-TEST(ParseCommandLine, MapsTheDrivesItReads) {
+TEST(ParseCommandLine, KeepsTheDrivesInTheirOrderAndMapsNone) {
+  ResetDriveMap();
+  const char* const argv[] = {"korvenal", "--drive", "c=nowhere/", "--drive=Q=/", "--check"};
+  CommandLine command = ParseCommandLine(5, argv);
+  EXPECT_EQ(command.mode, ProgramMode::kCheck);
+  ASSERT_EQ(command.drive_count, 2);
+  EXPECT_EQ(command.drives[0].letter, 'c');
+  EXPECT_EQ(command.drives[0].directory, "nowhere/");
+  EXPECT_EQ(command.drives[0].argument, "c=nowhere/");
+  EXPECT_EQ(command.drives[1].letter, 'Q');
+  EXPECT_EQ(command.drives[1].directory, "/");
+  EXPECT_EQ(MappedDriveDirectory('C'), nullptr);
+  EXPECT_EQ(MappedDriveDirectory('Q'), nullptr);
+}
+
+TEST(MapDrives, MapsTheDrivesTheCommandLineNames) {
   TempDir dir;
   Parse({"--drive", "c=" + dir.path() + "/", "--drive=Q=/"});
   EXPECT_EQ(MappedDriveDirectory('C'), dir.path());

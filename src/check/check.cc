@@ -1,14 +1,14 @@
-#include "driver/check.h"
+#include "check/check.h"
 
 #include <cstring>
 #include <string_view>
 
+#include "check/check_duplicates.h"
+#include "check/check_warnings.h"
 #include "collect/dir_table.h"
 #include "collect/read_dir_list.h"
 #include "config/read_config.h"
-#include "driver/check_duplicates.h"
-#include "driver/check_warnings.h"
-#include "driver/plain_output.h"
+#include "console/plain_output.h"
 #include "files/failure.h"
 #include "host/host_names.h"
 #include "rank/ranking.h"
@@ -83,10 +83,10 @@ void AppendNameFailure(const HostName& host) {
   PlainAppendBoundHost(host.path);
 }
 
-// "KEY: VALUE (line N)" and where the value is on this host, or what an
-// empty one stands for. The report's name is looked up as a run writes it.
-void ShowSetting(std::string_view key, const ShortText<kNameCapacity>& value, uint32_t line,
-                 std::string_view empty_means, NameUse use, HostName* host) {
+// "KEY: VALUE (line N)", or what an empty or missing value stands for; true
+// when there is a name whose file the line goes on to show.
+bool AppendSetting(std::string_view key, const ShortText<kNameCapacity>& value, uint32_t line,
+                   std::string_view empty_means) {
   PlainAppend("  ");
   PlainAppend(key);
   if (line == 0) {
@@ -98,21 +98,71 @@ void ShowSetting(std::string_view key, const ShortText<kNameCapacity>& value, ui
     PlainAppendNumber(line, 0);
     PlainAppend(value.empty() ? "), so " : ")");
   }
-  if (value.empty()) {
-    PlainAppend(empty_means);
-  } else if (ResolveHostName(value, *host, use) == 0) {
+  if (!value.empty()) return true;
+  PlainAppend(empty_means);
+  return false;
+}
+
+// Where a setting's name led on this host: " is PATH", or why to no file.
+void AppendWhereItLeads(bool found, const HostName& host) {
+  if (found) {
     PlainAppend(" is ");
-    PlainAppendBoundHost(host->path);
+    PlainAppendBoundHost(host.path);
+    return;
+  }
+  PlainAppend(": ");
+  if (host.failure == NameFailure::kPathNotFound) {
+    PlainAppend("no such directory on this host");
   } else {
-    PlainAppend(": ");
-    if (host->failure == NameFailure::kPathNotFound) {
-      PlainAppend("no such directory on this host");
+    AppendNameFailure(host);
+  }
+}
+
+// The list's line, from the run's own open of it: the name as that open
+// looked it up, or why the lookup found no file, as the report's line says
+// for its name. That the file itself was not found, or was no file to read,
+// the run's "not found!" line tells.
+void ShowListSetting() {
+  if (AppendSetting("DIRFILE:", DirFile, dir_file_line,
+                    "the list is read from the standard input")) {
+    if (DirFileTooLong) {
+      // The run opens no list then: the name it holds is only the start.
+      PlainAppend(": not opened, the value is longer than the ");
+      PlainAppendNumber(kNameCapacity, 0);
+      PlainAppend(" characters a name holds");
+    } else if (DirFile.view().find('\0') != std::string_view::npos) {
+      // The open refuses a name with a NUL byte, which would name another file.
+      PlainAppend(": not opened: the name holds a NUL byte");
     } else {
-      AppendNameFailure(*host);
+      AppendWhereItLeads(LastReadOpen.resolved, LastReadOpen);
     }
-    host->path[0] = '\0';
   }
   PlainEndLine(4);
+}
+
+// The report's line. The report is opened only after the list is read, so
+// its name is looked up here as a run would write it.
+void ShowReportSetting() {
+  if (AppendSetting("ANSIFILE:", AnsiFile, ansi_file_line,
+                    "the report would go to the standard output")) {
+    HostName report_host;
+    AppendWhereItLeads(ResolveHostName(AnsiFile, report_host, NameUse::kWrite) == 0, report_host);
+  }
+  PlainEndLine(4);
+}
+
+// The configuration's section, once the list's open has been tried: its
+// line shows what that open found.
+void ShowConfigurationSection() {
+  PlainAppend("Configuration ");
+  PlainAppendBoundHost(config_host.path);
+  PlainEndLine(2);
+  ShowListSetting();
+  ShowReportSetting();
+  // Before the list's lines: a mistake in the configuration is often why the
+  // list is not found.
+  ShowWarnings(WarnedFile::kConfig, config_host.path);
+  PlainFlush();
 }
 
 void ShowNameAndCount(uint32_t number, const ShortText<kNameCapacity>& name, uint16_t count) {
@@ -123,7 +173,10 @@ void ShowNameAndCount(uint32_t number, const ShortText<kNameCapacity>& name, uin
   PlainAppendNumber(count, kCountColumns);
 }
 
+void ListNotOpened() { ShowConfigurationSection(); }
+
 void ListOpened() {
+  ShowConfigurationSection();
   // The run's own answer: the name as the open found it.
   if (!DirFile.empty()) list_host = LastReadOpen;
   PlainEndLine();
@@ -263,7 +316,7 @@ void ShowRanking() {
 
 void StartCheck() {
   ConfigLineWatch = WatchConfigLine;
-  CollectWatch = CollectWatcher{ListOpened, LineDone};
+  CollectWatch = CollectWatcher{ListOpened, ListNotOpened, LineDone};
   SetPlainStopLocation("Check/write");
   PlainAppend("Checking as a run reads the files; no report is written.");
   PlainEndLine();
@@ -271,22 +324,10 @@ void StartCheck() {
   PlainFlush();  // the configuration may end the check at once
 }
 
-void ShowConfiguration() {
-  PlainAppend("Configuration ");
+void NoteConfigurationOpened() {
   // The configuration's open was the last one: its name as the run found it.
   config_host = LastReadOpen;
   if (!config_host.resolved) std::strcpy(config_host.path, "KORVENAL.CFG");
-  PlainAppendBoundHost(config_host.path);
-  PlainEndLine(2);
-  ShowSetting("DIRFILE:", DirFile, dir_file_line, "the list is read from the standard input",
-              NameUse::kRead, &list_host);
-  HostName report_host;
-  ShowSetting("ANSIFILE:", AnsiFile, ansi_file_line, "the report would go to the standard output",
-              NameUse::kWrite, &report_host);
-  // Here, before the list is opened: a mistake in the configuration is often
-  // why the list is not found.
-  ShowWarnings(WarnedFile::kConfig, config_host.path);
-  PlainFlush();
 }
 
 void ShowRankingAndWarnings() {

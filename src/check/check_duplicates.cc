@@ -1,4 +1,4 @@
-#include "driver/check_duplicates.h"
+#include "check/check_duplicates.h"
 
 #include "host/host.h"
 

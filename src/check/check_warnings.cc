@@ -1,6 +1,6 @@
-#include "driver/check_warnings.h"
+#include "check/check_warnings.h"
 
-#include "driver/plain_output.h"
+#include "console/plain_output.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 // counter file exactly as a run does, and this shows on the standard output
 // what they made of each line, the ranking and the warnings, while no report
 // is written.
-#ifndef KORVENAL_DRIVER_CHECK_H_
-#define KORVENAL_DRIVER_CHECK_H_
+#ifndef KORVENAL_CHECK_CHECK_H_
+#define KORVENAL_CHECK_CHECK_H_
 
 #include "text/short_text.h"
 
@@ -11,9 +11,11 @@
 // the list's source before its first line is waited for.
 void StartCheck();
 
-// After the configuration: the list's and the report's names and where they
-// are on this host.
-void ShowConfiguration();
+// After the configuration: keeps where its open found KORVENAL.CFG. The
+// configuration's section, with the list's and the report's names and where
+// they are on this host, follows once the list's open has been tried, from
+// what that open found.
+void NoteConfigurationOpened();
 
 // After the ranking: the ranked rows as the report would show them, then
 // the warnings.
@@ -25,4 +27,4 @@ ShortText<> CheckClosingLine();
 // Forgets all a check has seen.
 void ResetCheck();
 
-#endif  // KORVENAL_DRIVER_CHECK_H_
+#endif  // KORVENAL_CHECK_CHECK_H_

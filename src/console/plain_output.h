@@ -1,8 +1,8 @@
 // Plain text for a person on the standard output (--help, --version and the
 // check): UTF-8, LF line ends, lines folded at blanks to fit 80 columns. The
 // program's own texts are code page 437 and are converted on the way.
-#ifndef KORVENAL_DRIVER_PLAIN_OUTPUT_H_
-#define KORVENAL_DRIVER_PLAIN_OUTPUT_H_
+#ifndef KORVENAL_CONSOLE_PLAIN_OUTPUT_H_
+#define KORVENAL_CONSOLE_PLAIN_OUTPUT_H_
 
 #include <cstdint>
 #include <string_view>
@@ -53,4 +53,4 @@ void SetPlainStopLocation(std::string_view location);
 // the default, as at the start; what waited is dropped.
 void ResetPlainOutput();
 
-#endif  // KORVENAL_DRIVER_PLAIN_OUTPUT_H_
+#endif  // KORVENAL_CONSOLE_PLAIN_OUTPUT_H_

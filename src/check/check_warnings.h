@@ -1,8 +1,8 @@
 // The warnings of a check: mistakes a sysop makes in the files that the
 // program reads without complaint, gathered line by line and shown once
 // each, with the lines they concern.
-#ifndef KORVENAL_DRIVER_CHECK_WARNINGS_H_
-#define KORVENAL_DRIVER_CHECK_WARNINGS_H_
+#ifndef KORVENAL_CHECK_CHECK_WARNINGS_H_
+#define KORVENAL_CHECK_CHECK_WARNINGS_H_
 
 #include <cstdint>
 #include <string_view>
@@ -38,4 +38,4 @@ void ShowWarnings(WarnedFile about, std::string_view file);
 
 void ResetCheckWarnings();
 
-#endif  // KORVENAL_DRIVER_CHECK_WARNINGS_H_
+#endif  // KORVENAL_CHECK_CHECK_WARNINGS_H_

@@ -1,4 +1,4 @@
-#include "driver/plain_output.h"
+#include "console/plain_output.h"
 
 #include <fcntl.h>
 #include <unistd.h>

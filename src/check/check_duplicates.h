@@ -1,8 +1,8 @@
 // The directories a check has seen, so that a line that names one again is
 // told however long the list is: a table that grows in memory the host gives
 // as the list goes on, and says where it stopped when the host has no more.
-#ifndef KORVENAL_DRIVER_CHECK_DUPLICATES_H_
-#define KORVENAL_DRIVER_CHECK_DUPLICATES_H_
+#ifndef KORVENAL_CHECK_CHECK_DUPLICATES_H_
+#define KORVENAL_CHECK_CHECK_DUPLICATES_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -25,4 +25,4 @@ void LimitDuplicateSlotsForTesting(size_t slots);
 // Forgets every directory, gives back the memory and lifts the limit.
 void ResetCheckDuplicates();
 
-#endif  // KORVENAL_DRIVER_CHECK_DUPLICATES_H_
+#endif  // KORVENAL_CHECK_CHECK_DUPLICATES_H_
