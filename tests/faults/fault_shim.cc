@@ -13,14 +13,15 @@
 // - KORVENAL_FAULT_FILE=<name as handed to open, or "stdin", "stdout" or
 //   "temporary">, KORVENAL_FAULT_CALL=open|read|write|close|fsync|rename|unlink
 //   (or two of them joined by "+"), KORVENAL_FAULT_NTH=<n> and
-//   KORVENAL_FAULT_ERRNO=EIO|ENOSPC|EACCES|EMFILE|EPIPE|EINTR: the n-th call of
+//   KORVENAL_FAULT_ERRNO=EIO|ENOSPC|EDQUOT|EACCES|EMFILE|EPIPE|EINTR: the n-th call of
 //   that kind on that file, counted over all of its opens, fails once with that
 //   error. A failed open opens nothing; a failed close has released the
 //   descriptor all the same, as a close on this host always does.
 //
-// A file created exclusively (O_CREAT with O_EXCL) is the program's
-// temporary file: its name is random, so the log and the fault settings call
-// it "temporary", and a rename or unlink of it counts as a call on it.
+// A file created exclusively (O_CREAT with O_EXCL) or without a name
+// (O_TMPFILE) is the program's temporary file: its name is random, so the log
+// and the fault settings call it "temporary", and a link giving it a name, a
+// rename or an unlink of it counts as a call on it (the *at forms as well).
 // A directory read (getdents64) counts as a read. The console (the standard
 // error) is never touched. The library uses no heap and no C++ runtime, so it
 // can sit in front of a program built with the sanitizers.
@@ -41,9 +42,9 @@
 
 namespace {
 
-enum CallKind { kOpen, kRead, kWrite, kClose, kFsync, kRename, kUnlink, kCallKinds };
-constexpr const char* kCallNames[kCallKinds] = {"open",  "read",   "write", "close",
-                                                "fsync", "rename", "unlink"};
+enum CallKind { kOpen, kRead, kWrite, kClose, kFsync, kRename, kUnlink, kLink, kCallKinds };
+constexpr const char* kCallNames[kCallKinds] = {"open",  "read",   "write",  "close",
+                                                "fsync", "rename", "unlink", "link"};
 constexpr char kTemporaryName[] = "temporary";
 
 constexpr int kMaxDescriptors = 1024;
@@ -60,6 +61,10 @@ using GetDentsFunction = ssize_t (*)(int, void*, size_t);
 using FsyncFunction = int (*)(int);
 using RenameFunction = int (*)(const char*, const char*);
 using UnlinkFunction = int (*)(const char*);
+using RenameAtFunction = int (*)(int, const char*, int, const char*);
+using RenameAt2Function = int (*)(int, const char*, int, const char*, unsigned);
+using UnlinkAtFunction = int (*)(int, const char*, int);
+using LinkAtFunction = int (*)(int, const char*, int, const char*, int);
 
 template <typename Function>
 Function Next(const char* name) {
@@ -96,7 +101,7 @@ int ErrnoByName(const char* name) {
   static const struct {
     const char* name;
     int value;
-  } kErrors[] = {{"EIO", EIO},       {"ENOSPC", ENOSPC}, {"EACCES", EACCES},
+  } kErrors[] = {{"EIO", EIO},       {"ENOSPC", ENOSPC}, {"EDQUOT", EDQUOT}, {"EACCES", EACCES},
                  {"EMFILE", EMFILE}, {"EPIPE", EPIPE},   {"EINTR", EINTR}};
   for (const auto& error : kErrors) {
     if (strcmp(error.name, name) == 0) return error.value;
@@ -205,14 +210,16 @@ bool IsChosenName(const char* path) {
 }
 
 bool IsTemporary(const char* path) {
-  return temporary_open != 0 && path != nullptr && strcmp(path, temporary_path) == 0;
+  return temporary_open != 0 && path != nullptr && temporary_path[0] != '\0' &&
+         strcmp(path, temporary_path) == 0;
 }
 
 // Shared by every open entry point: `open_real` performs the real open.
 template <typename OpenReal>
 int Open(const char* path, int flags, OpenReal open_real) {
   Configure();
-  bool temporary = (flags & (O_CREAT | O_EXCL)) == (O_CREAT | O_EXCL);
+  bool temporary = (flags & (O_CREAT | O_EXCL)) == (O_CREAT | O_EXCL) ||
+                   (flags & O_TMPFILE) == O_TMPFILE;
   const char* name = temporary ? kTemporaryName : path;
   bool is_chosen = IsChosenName(name);
   if (is_chosen && FailsNow(kOpen)) return Failed();
@@ -223,7 +230,8 @@ int Open(const char* path, int flags, OpenReal open_real) {
   ++opens;
   open_number_of[fd] = opens;
   if (temporary) {
-    strncpy(temporary_path, path, kNameSize - 1);
+    // An unnamed file gets its name from the link that names it.
+    strncpy(temporary_path, (flags & O_TMPFILE) == O_TMPFILE ? "" : path, kNameSize - 1);
     temporary_open = opens;
   }
   if (opens <= kMaxNames) {
@@ -331,6 +339,40 @@ int unlink(const char* path) {
   static UnlinkFunction real = Next<UnlinkFunction>("unlink");
   if (FailsCallOnPath(kUnlink, path)) return Failed();
   return real(path);
+}
+
+int renameat(int from_directory, const char* from, int to_directory, const char* to) {
+  static RenameAtFunction real = Next<RenameAtFunction>("renameat");
+  if (FailsCallOnPath(kRename, from)) return Failed();
+  return real(from_directory, from, to_directory, to);
+}
+
+int renameat2(int from_directory, const char* from, int to_directory, const char* to,
+              unsigned flags) {
+  static RenameAt2Function real = Next<RenameAt2Function>("renameat2");
+  if (FailsCallOnPath(kRename, from)) return Failed();
+  return real(from_directory, from, to_directory, to, flags);
+}
+
+int unlinkat(int directory, const char* path, int flags) {
+  static UnlinkAtFunction real = Next<UnlinkAtFunction>("unlinkat");
+  if (FailsCallOnPath(kUnlink, path)) return Failed();
+  return real(directory, path, flags);
+}
+
+// The link that names an unnamed temporary file: its new name is the
+// temporary's from here on.
+int linkat(int from_directory, const char* from, int to_directory, const char* to, int flags) {
+  static LinkAtFunction real = Next<LinkAtFunction>("linkat");
+  Configure();
+  bool names_temporary = temporary_open != 0 && temporary_path[0] == '\0';
+  if (names_temporary) {
+    LogCall(kLink, temporary_open, kTemporaryName);
+    if (IsChosenName(kTemporaryName) && FailsNow(kLink)) return Failed();
+  }
+  int result = real(from_directory, from, to_directory, to, flags);
+  if (names_temporary && result == 0) strncpy(temporary_path, to, kNameSize - 1);
+  return result;
 }
 
 int close(int fd) {
