@@ -1,8 +1,12 @@
 // Writing files on Windows: a regular file replaced as a whole through a new
-// file beside it and one MoveFileEx, the files the run reads from refused.
+// file beside it, renamed over it through its own handle with POSIX
+// semantics where the system has them (readers of the old file keep it),
+// else with MoveFileEx; the files the run reads from refused. Nothing here
+// opens the report without sharing it for reading, writing and deleting.
 // The system's own rules guard shared directories.
 #include <windows.h>
 
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <string_view>
@@ -20,20 +24,31 @@ struct Replacement {
 };
 Replacement replacement;
 
-// What an existing file `wide` is: whether it is there, on a disk, and which.
+constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+// What an existing file `wide` is: whether it is there, a directory, read
+// only, on a disk, and which.
 struct Existing {
   bool exists = false;
+  bool directory = false;
+  bool read_only = false;
   bool on_disk = false;
   HostFileIdentity identity;
 };
 
+// Looked at by its attributes, without opening it; only a file on a disk is
+// opened, for its identity, sharing everything.
 Existing LookAt(const wchar_t* wide) {
   Existing seen;
-  HANDLE probe = CreateFileW(wide, FILE_READ_ATTRIBUTES,
-                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (probe == INVALID_HANDLE_VALUE) return seen;
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  if (!GetFileAttributesExW(wide, GetFileExInfoStandard, &data)) return seen;
   seen.exists = true;
+  seen.directory = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+  seen.read_only = (data.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0;
+  if (seen.directory || (data.dwFileAttributes & FILE_ATTRIBUTE_DEVICE) != 0) return seen;
+  HANDLE probe = CreateFileW(wide, FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
+                             FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (probe == INVALID_HANDLE_VALUE) return seen;
   seen.on_disk = GetFileType(probe) == FILE_TYPE_DISK;
   seen.identity = HostIdentityOf(reinterpret_cast<HostHandle>(probe));
   CloseHandle(probe);
@@ -55,14 +70,87 @@ bool ReplacementName(const char* target, unsigned attempt, wchar_t (&out)[kHostN
   return length > 0 && static_cast<size_t>(length) < sizeof name && WideNameOf(name, out);
 }
 
-HANDLE OpenToWrite(const wchar_t* wide, DWORD disposition) {
-  return CreateFileW(wide, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                     nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+HANDLE OpenToWrite(const wchar_t* wide, DWORD access, DWORD disposition) {
+  return CreateFileW(wide, access, kShareAll, nullptr, disposition, FILE_ATTRIBUTE_NORMAL,
+                     nullptr);
 }
 
 void RemoveReplacement() {
   DeleteFileW(replacement.path);
   replacement.pending = false;
+}
+
+// A display that shows the report holds it for milliseconds at a time: a
+// replacement it blocks is tried again after 1, 2, 4 ... ms, each pause at
+// most 100 ms, for 2 seconds in all.
+constexpr DWORD kFirstPauseMs = 1;
+constexpr DWORD kLongestPauseMs = 100;
+constexpr DWORD kRetryForMs = 2000;
+
+bool MayClearSoon(DWORD error) {
+  return error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION ||
+         error == ERROR_LOCK_VIOLATION;
+}
+
+// What the system answers where it has no POSIX renames.
+bool WithoutPosixRename(DWORD error) {
+  return error == ERROR_INVALID_PARAMETER || error == ERROR_NOT_SUPPORTED ||
+         error == ERROR_INVALID_FUNCTION || error == ERROR_CALL_NOT_IMPLEMENTED;
+}
+
+// The class of SetFileInformationByHandle that takes rename flags, which the
+// headers declare only for builds aimed at newer systems than this one.
+const auto kFileRenameInfoEx = static_cast<FILE_INFO_BY_HANDLE_CLASS>(22);
+
+// Renames the open new file over the target in one step: the old file's
+// readers keep reading it, and the name leads to the new one at once.
+bool RenameWithPosixSemantics(HANDLE file, const wchar_t* target) {
+  size_t length = std::wcslen(target);
+  // FILE_RENAME_INFO ends in the name; room for the longest one.
+  alignas(FILE_RENAME_INFO) unsigned char room[sizeof(FILE_RENAME_INFO) +
+                                               kHostNameSize * sizeof(wchar_t)];
+  auto* rename = reinterpret_cast<FILE_RENAME_INFO*>(room);
+  std::memset(room, 0, sizeof room);
+  rename->Flags = FILE_RENAME_FLAG_POSIX_SEMANTICS | FILE_RENAME_FLAG_REPLACE_IF_EXISTS;
+  rename->RootDirectory = nullptr;
+  rename->FileNameLength = static_cast<DWORD>(length * sizeof(wchar_t));
+  std::memcpy(rename->FileName, target, (length + 1) * sizeof(wchar_t));
+  return SetFileInformationByHandle(file, kFileRenameInfoEx, rename,
+                                    static_cast<DWORD>(sizeof(FILE_RENAME_INFO) +
+                                                       length * sizeof(wchar_t))) != 0;
+}
+
+// Puts the new file in the target's place, retrying a rename that others
+// block for the time a display takes; closes the new file in any case.
+DWORD Replace(HANDLE file) {
+  bool posix = true;
+  DWORD error = 0;
+  DWORD waited = 0;
+  for (DWORD pause = kFirstPauseMs;; pause = pause * 2 > kLongestPauseMs ? kLongestPauseMs
+                                                                         : pause * 2) {
+    if (posix) {
+      if (RenameWithPosixSemantics(file, replacement.target)) break;
+      error = GetLastError();
+      if (WithoutPosixRename(error)) {
+        posix = false;
+        CloseHandle(file);
+        file = INVALID_HANDLE_VALUE;
+        continue;
+      }
+    } else {
+      if (MoveFileExW(replacement.path, replacement.target,
+                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        error = 0;
+        break;
+      }
+      error = GetLastError();
+    }
+    if (!MayClearSoon(error) || waited >= kRetryForMs) break;
+    Sleep(pause);
+    waited += pause;
+  }
+  if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
+  return error;
 }
 
 }  // namespace
@@ -73,11 +161,9 @@ uint16_t HostOpenToWrite(const ShortText<>& name, const HostFileIdentity* keep, 
   if (uint16_t failure = ResolveHostName(name, host, NameUse::kWrite)) return failure;
   wchar_t wide[kHostNameSize];
   if (!WideNameOf(host.path, wide)) return kPathNotFound;
-  DWORD attributes = GetFileAttributesW(wide);
-  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
-    return kAccessDenied;
-  }
   Existing existing = LookAt(wide);
+  // A read-only report is refused, as it would be written in place.
+  if (existing.directory || (existing.read_only && !host.device)) return kAccessDenied;
   for (size_t i = 0; i < keep_count; ++i) {
     if (SameHostFile(existing.identity, keep[i])) return kAccessDenied;
   }
@@ -86,10 +172,14 @@ uint16_t HostOpenToWrite(const ShortText<>& name, const HostFileIdentity* keep, 
   if (way == WriteWay::kWhole && whole_file && !replacement.pending) {
     for (unsigned attempt = 0; attempt < 100; ++attempt) {
       if (!ReplacementName(host.path, attempt, replacement.path)) break;
-      HANDLE created = OpenToWrite(replacement.path, CREATE_NEW);
+      HANDLE created = OpenToWrite(replacement.path, GENERIC_WRITE | DELETE, CREATE_NEW);
       if (created == INVALID_HANDLE_VALUE) {
-        if (GetLastError() == ERROR_FILE_EXISTS) continue;
-        break;  // no new file here: written in place below
+        DWORD error = GetLastError();
+        if (error == ERROR_FILE_EXISTS) continue;
+        // Only a directory that refuses this user a new file is written
+        // into in place; a full disk or any other failure is the open's.
+        if (error != ERROR_ACCESS_DENIED) return FailureFromWindowsError(error, Transfer::kWrite);
+        break;
       }
       std::memcpy(replacement.target, wide, sizeof wide);
       replacement.pending = true;
@@ -99,7 +189,7 @@ uint16_t HostOpenToWrite(const ShortText<>& name, const HostFileIdentity* keep, 
     }
   }
   way = WriteWay::kInPlace;
-  HANDLE opened = OpenToWrite(wide, CREATE_ALWAYS);
+  HANDLE opened = OpenToWrite(wide, GENERIC_WRITE, CREATE_ALWAYS);
   if (opened == INVALID_HANDLE_VALUE) {
     return FailureFromWindowsError(GetLastError(), Transfer::kWrite);
   }
@@ -110,21 +200,18 @@ uint16_t HostOpenToWrite(const ShortText<>& name, const HostFileIdentity* keep, 
 
 uint16_t HostCommitReplacement(HostHandle handle) {
   HANDLE file = reinterpret_cast<HANDLE>(handle);
-  uint16_t failure = 0;
-  if (!FlushFileBuffers(file)) failure = FailureFromWindowsError(GetLastError(), Transfer::kWrite);
-  if (!CloseHandle(file) && failure == 0) {
-    failure = FailureFromWindowsError(GetLastError(), Transfer::kWrite);
+  DWORD error = FlushFileBuffers(file) ? 0 : GetLastError();
+  if (error == 0) {
+    error = Replace(file);
+  } else {
+    CloseHandle(file);
   }
-  if (failure == 0 && !MoveFileExW(replacement.path, replacement.target,
-                                   MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-    failure = FailureFromWindowsError(GetLastError(), Transfer::kWrite);
-  }
-  if (failure != 0) {
+  if (error != 0) {
     RemoveReplacement();
   } else {
     replacement.pending = false;
   }
-  return failure;
+  return error == 0 ? 0 : FailureFromWindowsError(error, Transfer::kWrite);
 }
 
 void HostAbandonReplacement() {

@@ -13,10 +13,15 @@
 // - KORVENAL_FAULT_FILE=<name as handed to open, or "stdin", "stdout" or
 //   "temporary">, KORVENAL_FAULT_CALL=open|read|write|close|fsync|rename|unlink
 //   (or two of them joined by "+"), KORVENAL_FAULT_NTH=<n> and
-//   KORVENAL_FAULT_ERRNO=EIO|ENOSPC|EDQUOT|EACCES|EMFILE|EPIPE|EINTR: the n-th call of
+//   KORVENAL_FAULT_ERRNO=EIO|ENOSPC|EDQUOT|EACCES|EMFILE|EPIPE|EINTR|EOPNOTSUPP: the n-th call of
 //   that kind on that file, counted over all of its opens, fails once with that
 //   error. A failed open opens nothing; a failed close has released the
 //   descriptor all the same, as a close on this host always does.
+//
+// - KORVENAL_FAULT_HOLD=<call> and KORVENAL_FAULT_HOLD_MARK=<file>: the first
+//   call of that kind on the temporary file is held: the library creates
+//   <file>, waits while it exists (20 s at most), then makes the call. A
+//   test signals the run, or moves its directories, while it is held.
 //
 // A file created exclusively (O_CREAT with O_EXCL) or without a name
 // (O_TMPFILE) is the program's temporary file: its name is random, so the log
@@ -38,6 +43,7 @@
 #include <stdlib.h>
 #include <string.h>
 #include <sys/types.h>
+#include <time.h>
 #include <unistd.h>
 
 namespace {
@@ -74,6 +80,8 @@ Function Next(const char* name) {
 struct Settings {
   bool ready = false;
   const char* log_path = nullptr;
+  const char* hold_call = nullptr;
+  const char* hold_mark = nullptr;
   const char* fault_file = nullptr;
   bool fault_call[kCallKinds] = {};
   long fault_nth = 0;
@@ -102,7 +110,8 @@ int ErrnoByName(const char* name) {
     const char* name;
     int value;
   } kErrors[] = {{"EIO", EIO},       {"ENOSPC", ENOSPC}, {"EDQUOT", EDQUOT}, {"EACCES", EACCES},
-                 {"EMFILE", EMFILE}, {"EPIPE", EPIPE},   {"EINTR", EINTR}};
+                 {"EMFILE", EMFILE}, {"EPIPE", EPIPE},   {"EINTR", EINTR},
+                 {"EOPNOTSUPP", EOPNOTSUPP}};
   for (const auto& error : kErrors) {
     if (strcmp(error.name, name) == 0) return error.value;
   }
@@ -114,6 +123,8 @@ void Configure() {
   settings.ready = true;
   settings.log_path = getenv("KORVENAL_FAULT_LOG");
   settings.fault_file = getenv("KORVENAL_FAULT_FILE");
+  settings.hold_call = getenv("KORVENAL_FAULT_HOLD");
+  settings.hold_mark = getenv("KORVENAL_FAULT_HOLD_MARK");
   const char* call = getenv("KORVENAL_FAULT_CALL");
   const char* nth = getenv("KORVENAL_FAULT_NTH");
   const char* error = getenv("KORVENAL_FAULT_ERRNO");
@@ -189,6 +200,27 @@ bool FailsNow(CallKind kind) {
   if (++fault_calls[kind] != settings.fault_nth) return false;
   fault_done[kind] = true;
   return true;
+}
+
+bool hold_done = false;
+
+// Holds the first call of the chosen kind on the temporary, as the
+// settings say.
+void HoldIfChosen(CallKind kind, int fd) {
+  static OpenFunction real_open = Next<OpenFunction>("open");
+  static CloseFunction real_close = Next<CloseFunction>("close");
+  if (hold_done || settings.hold_call == nullptr || settings.hold_mark == nullptr ||
+      strcmp(settings.hold_call, kCallNames[kind]) != 0 || !Tracked(fd) ||
+      open_number_of[fd] == 0 || open_number_of[fd] != temporary_open) {
+    return;
+  }
+  hold_done = true;
+  int mark = real_open(settings.hold_mark, O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+  if (mark >= 0) real_close(mark);
+  struct timespec pause = {0, 5 * 1000 * 1000};
+  for (int waited = 0; waited < 4000 && access(settings.hold_mark, F_OK) == 0; ++waited) {
+    nanosleep(&pause, nullptr);
+  }
 }
 
 // Logs a call of `kind` on `fd` and tells whether it is the one to fail.
@@ -320,12 +352,14 @@ ssize_t getdents64(int fd, void* buffer, size_t size) {
 ssize_t write(int fd, const void* buffer, size_t size) {
   static WriteFunction real = Next<WriteFunction>("write");
   if (FailsCallOn(kWrite, fd)) return Failed();
+  HoldIfChosen(kWrite, fd);
   return real(fd, buffer, size);
 }
 
 int fsync(int fd) {
   static FsyncFunction real = Next<FsyncFunction>("fsync");
   if (FailsCallOn(kFsync, fd)) return Failed();
+  HoldIfChosen(kFsync, fd);
   return real(fd);
 }
 
