@@ -1,13 +1,21 @@
 // Runs of the built program that check how a report replaces the previous
 // one: readers and concurrent runs see a whole old or a whole new report, a
-// full disk leaves the old one, and in a directory where other users may plant
-// names (sticky, world-writable) nothing of theirs is written or followed.
+// full disk leaves the old one, in a directory where other users may plant
+// names (sticky, world-writable) nothing of theirs is written or followed, a
+// report this user could not write in place is refused, and the new report
+// carries the old one's owner, bits, ACL and extended attributes.
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdint>
+#include <cstring>
 #include <cstdio>
 #include <filesystem>
 #include <set>
@@ -285,6 +293,271 @@ TEST(PlantedNames, NothingOfAnotherUserIsWrittenOrFollowed) {
     if (*row.report_name != '\0') {
       EXPECT_EQ(ReadWholeFile(dir.At(std::string("pub/") + row.report_name)), report) << row.label;
     }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// --- a full file system -------------------------------------------------------
+
+// A small ext2 image with 16 inodes, mounted on disk/ through a loop device.
+class FullExt2 : public testing::Test {
+ protected:
+  void TearDown() override {
+    if (mounted_) umount2(dir_.At("disk").c_str(), MNT_DETACH);
+  }
+
+  // Empty when the image is mounted, else why not.
+  std::string Mount() {
+    if (geteuid() != 0) return "mounting a loop image takes root";
+    std::string image = dir_.At("ext2.img");
+    RunResult made = RunProgram("/sbin/mkfs.ext2", {"-q", "-F", "-m", "0", "-N", "16", image, "1024"},
+                                dir_.path());
+    if (made.exit_status != 0) return "mkfs.ext2 failed: " + made.console;
+    std::string disk = dir_.MakeDir("disk");
+    RunResult mounted = RunProgram("/bin/mount", {"-o", "loop", image, disk}, dir_.path());
+    if (mounted.exit_status != 0) return "no loop mount here: " + mounted.console;
+    mounted_ = true;
+    return "";
+  }
+
+  void FillBlocks() {
+    int filler = open(dir_.At("disk/filler").c_str(), O_WRONLY | O_CREAT, 0644);
+    char block[4096] = {};
+    while (write(filler, block, sizeof block) > 0) {
+    }
+    fsync(filler);
+    close(filler);
+  }
+
+  void FillInodes() {
+    for (int i = 0;; ++i) {
+      int file = open(dir_.At("disk/inode" + std::to_string(i)).c_str(), O_WRONLY | O_CREAT, 0644);
+      if (file < 0) break;
+      close(file);
+    }
+  }
+
+  TempDir dir_;
+  bool mounted_ = false;
+};
+
+TEST_F(FullExt2, NoBlockOrNoInodeLeavesTheOldReportByteForByte) {
+  KORVENAL_LINUX_ONLY();
+  struct Row {
+    const char* label;
+    bool blocks_full, inodes_full;
+    int exit_status;
+    const char* console_line;
+    const char* standard_output;
+  };
+  const Row rows[] = {
+      {"no free block, no free inode", true, true, 1, "Error: Bad filename: ..\\DISK\\TOP.ANS\n",
+       ""},
+      {"no free inode, blocks free", false, true, 1, "Error: Bad filename: ..\\DISK\\TOP.ANS\n", ""},
+      {"no free block, inodes free", true, false, 101, "",
+       "Runtime error 101 at WriteAnsiReport/write.\r\n"},
+  };
+  std::string why = Mount();
+  if (!why.empty()) GTEST_SKIP() << why;
+  WriteTwoRuns(dir_);
+  dir_.Write("a/KORVENAL.CFG", "DIRFILE: areas.lst\r\nANSIFILE: ..\\disk\\top.ans\r\n");
+  for (const Row& row : rows) {
+    for (const auto& entry : fs::directory_iterator(dir_.At("disk"))) fs::remove_all(entry.path());
+    dir_.Write("disk/TOP.ANS", ReportOfB());
+    if (row.inodes_full) FillInodes();
+    if (row.blocks_full) FillBlocks();
+    std::set<std::string> before;
+    for (const std::string& name : EntriesOf(dir_.At("disk"))) before.insert(name);
+    RunResult run = RunKorvenalIn(dir_.At("a"));
+    EXPECT_EQ(run.exit_status, row.exit_status) << row.label;
+    EXPECT_EQ(run.console, kExpectedBanner + std::string(row.console_line)) << row.label;
+    EXPECT_EQ(run.standard_output, row.standard_output) << row.label;
+    EXPECT_EQ(ReadWholeFile(dir_.At("disk/TOP.ANS")), ReportOfB()) << row.label;
+    std::vector<std::string> after = EntriesOf(dir_.At("disk"));
+    EXPECT_EQ(std::set<std::string>(after.begin(), after.end()), before) << row.label;
+  }
+}
+
+// --- what the old report had -----------------------------------------------------
+
+const std::string& ReportOfDocs() {
+  static const std::string report = ExpectedReport(RowsScaledToTheirTotal({{"DOCS", 12}}));
+  return report;
+}
+
+constexpr char kOldReport[] = "\x1b[2J the old report\r\n";
+
+// A tree whose report is out/TOP.ANS, holding the old report.
+void WriteReportTree(const TempDir& dir) {
+  chmod(dir.path().c_str(), 0755);
+  dir.Write("KORVENAL.CFG", "DIRFILE: areas.lst\r\nANSIFILE: out\\TOP.ANS\r\n");
+  dir.Write("areas.lst", "DOCS C:docs Manuals\r\n");
+  dir.Write("docs/DESCRIPT.ION", "@d12");
+  dir.Write("out/TOP.ANS", kOldReport);
+}
+
+// A POSIX ACL as the system keeps it in "system.posix_acl_access": the
+// owner's, the named user's and the group's entries, the mask, the others'.
+std::string AccessAcl(unsigned owner, uid_t user, unsigned user_bits, unsigned group, unsigned mask,
+                      unsigned other) {
+  std::string acl;
+  auto put32 = [&](uint32_t value) { acl.append(reinterpret_cast<const char*>(&value), 4); };
+  auto entry = [&](uint16_t tag, uint16_t bits, uint32_t id) {
+    acl.append(reinterpret_cast<const char*>(&tag), 2);
+    acl.append(reinterpret_cast<const char*>(&bits), 2);
+    put32(id);
+  };
+  put32(2);  // the format's version
+  entry(0x01, owner, 0xFFFFFFFF);
+  entry(0x02, user_bits, user);
+  entry(0x04, group, 0xFFFFFFFF);
+  entry(0x10, mask, 0xFFFFFFFF);
+  entry(0x20, other, 0xFFFFFFFF);
+  return acl;
+}
+
+std::string AttributeOf(const std::string& path, const char* name) {
+  char value[4096];
+  ssize_t size = lgetxattr(path.c_str(), name, value, sizeof value);
+  return size < 0 ? "<none>" : std::string(value, static_cast<size_t>(size));
+}
+
+bool SetAttribute(const std::string& path, const char* name, const std::string& value) {
+  return lsetxattr(path.c_str(), name, value.data(), value.size(), 0) == 0;
+}
+
+void SetImmutable(const std::string& path, bool on) {
+  int file = open(path.c_str(), O_RDONLY);
+  int flags = 0;
+  ioctl(file, FS_IOC_GETFLAGS, &flags);
+  flags = on ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
+  ioctl(file, FS_IOC_SETFLAGS, &flags);
+  close(file);
+}
+
+struct Ownership {
+  uid_t owner;
+  gid_t group;
+  mode_t bits;
+};
+
+Ownership OwnershipOf(const std::string& path) {
+  struct stat info = {};
+  stat(path.c_str(), &info);
+  return {info.st_uid, info.st_gid, info.st_mode & 07777};
+}
+
+// A report that this user could not open to write in place is refused by the
+// run as by the check; one that it could is written.
+TEST(ReportPermissions, TheRunRefusesWhatTheCheckRefuses) {
+  KORVENAL_LINUX_ONLY();
+  if (geteuid() != 0) GTEST_SKIP() << "giving files to other users takes root";
+  struct Row {
+    const char* label;
+    uid_t runner;
+    uid_t report_owner;
+    mode_t bits;
+    std::string acl;  // "" for none
+    bool immutable;
+    bool refused;
+  };
+  const Row rows[] = {
+      {"own report, 0444", kNobody, kNobody, 0444, "", false, true},
+      {"root's report, 0644, in the runner's directory", kNobody, 0, 0644, "", false, true},
+      {"root's report, 0666, an ACL that lets the runner only read", kNobody, 0, 0666,
+       AccessAcl(6, kNobody, 4, 6, 6, 6), false, true},
+      {"immutable report, run as root", 0, 0, 0644, "", true, true},
+      {"own report, 0644", kNobody, kNobody, 0644, "", false, false},
+      {"root's report, 0666", kNobody, 0, 0666, "", false, false},
+  };
+  for (const Row& row : rows) {
+    TempDir dir;
+    WriteReportTree(dir);
+    std::string report = dir.At("out/TOP.ANS");
+    chown(dir.At("out").c_str(), row.runner, row.runner);
+    chown(report.c_str(), row.report_owner, row.report_owner);
+    chmod(report.c_str(), row.bits);
+    if (!row.acl.empty() && !SetAttribute(report, "system.posix_acl_access", row.acl)) {
+      std::printf("  %s: skipped, no ACLs here\n", row.label);
+      continue;
+    }
+    if (row.immutable) SetImmutable(report, true);
+    std::vector<std::string> check_command = {"--reuid=" + std::to_string(row.runner),
+                                              "--regid=" + std::to_string(row.runner),
+                                              "--clear-groups"};
+    for (const std::string& word : KorvenalCommand()) check_command.push_back(word);
+    check_command.push_back("--check");
+    RunResult check = row.runner == 0 ? RunKorvenalWith({"--check"}, dir.path())
+                                      : RunProgram("/usr/bin/setpriv", check_command, dir.path());
+    RunResult run = RunAs(row.runner, dir);
+    if (row.immutable) SetImmutable(report, false);
+    std::string refusal = "Error: Bad filename: OUT\\TOP.ANS\n";
+    bool check_refused = check.console.find(refusal) != std::string::npos;
+    EXPECT_EQ(check_refused, row.refused) << row.label << ": " << check.console;
+    if (row.refused) {
+      EXPECT_EQ(run.console, kExpectedBanner + refusal) << row.label;
+      EXPECT_EQ(ReadWholeFile(report), kOldReport) << row.label;
+    } else {
+      EXPECT_EQ(run.console, kExpectedBanner + std::string("OUT\\TOP.ANS created.\n")) << row.label;
+      EXPECT_EQ(ReadWholeFile(report), ReportOfDocs()) << row.label;
+    }
+    EXPECT_EQ(OwnershipOf(report).owner, row.report_owner) << row.label;
+    EXPECT_EQ(EntriesOf(dir.At("out")), std::vector<std::string>{"TOP.ANS"}) << row.label;
+  }
+}
+
+TEST(ReportAttributes, TheNewReportCarriesOwnerGroupBitsAclAndExtendedAttributes) {
+  KORVENAL_LINUX_ONLY();
+  if (geteuid() != 0) GTEST_SKIP() << "giving files to other users takes root";
+  constexpr gid_t kUsers = 100;
+  struct Row {
+    const char* label;
+    uid_t runner;
+    Ownership old;
+    bool setgid_directory;  // out/ of group kUsers, with the set-group-ID bit
+    bool acl;               // user:nobody:rw-, group::---, mask rw-
+    bool note;              // a user.note attribute
+  };
+  const Row rows[] = {
+      {"another owner and group, 0640", 0, {kOtherUser, kOtherUser + 1, 0640}, false, false, false},
+      {"an ACL", 0, {0, 0, 0660}, false, true, false},
+      {"an extended attribute", 0, {0, 0, 0644}, false, false, true},
+      {"root:root in a set-group-ID directory", 0, {0, 0, 0644}, true, false, false},
+      {"the runner's own, with an ACL and an attribute", kNobody, {kNobody, kNobody, 0600}, false,
+       true, true},
+      // The runner cannot give the new file to root: written in place.
+      {"root's 0666 with an attribute, run as nobody", kNobody, {0, 0, 0666}, false, false, true},
+  };
+  for (const Row& row : rows) {
+    TempDir dir;
+    WriteReportTree(dir);
+    std::string report = dir.At("out/TOP.ANS");
+    chown(dir.At("out").c_str(), row.runner, row.setgid_directory ? kUsers : row.runner);
+    if (row.setgid_directory) chmod(dir.At("out").c_str(), 02775);
+    chown(report.c_str(), row.old.owner, row.old.group);
+    chmod(report.c_str(), row.old.bits);
+    std::string acl = AccessAcl(6, kNobody, 6, 0, 6, 0);
+    if ((row.acl && !SetAttribute(report, "system.posix_acl_access", acl)) ||
+        (row.note && !SetAttribute(report, "user.note", "kept\n"))) {
+      std::printf("  %s: skipped, the file system keeps no such attribute\n", row.label);
+      continue;
+    }
+    Ownership before = OwnershipOf(report);
+    std::string acl_before = AttributeOf(report, "system.posix_acl_access");
+    std::string note_before = AttributeOf(report, "user.note");
+    RunResult run = RunAs(row.runner, dir);
+    EXPECT_EQ(run.console, kExpectedBanner + std::string("OUT\\TOP.ANS created.\n")) << row.label;
+    EXPECT_EQ(ReadWholeFile(report), ReportOfDocs()) << row.label;
+    Ownership after = OwnershipOf(report);
+    EXPECT_EQ(after.owner, before.owner) << row.label;
+    EXPECT_EQ(after.group, before.group) << row.label;
+    EXPECT_EQ(after.bits, before.bits) << row.label;
+    EXPECT_EQ(AttributeOf(report, "system.posix_acl_access"), acl_before) << row.label;
+    EXPECT_EQ(AttributeOf(report, "user.note"), note_before) << row.label;
+    EXPECT_EQ(EntriesOf(dir.At("out")), std::vector<std::string>{"TOP.ANS"}) << row.label;
   }
 }
 
