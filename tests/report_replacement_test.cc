@@ -6,6 +6,7 @@
 // carries the old one's owner, bits, ACL and extended attributes.
 #include <fcntl.h>
 #include <linux/fs.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -736,6 +737,64 @@ TEST(WindowsReplacement, ForwardSlashesNameTheCurrentDrive) {
   EXPECT_EQ(ReadWholeFile(dir.At("out/TOP.ANS")),
             ExpectedReport(RowsScaledToTheirTotal({{"DOCS", 12}})));
   EXPECT_EQ(EntriesOf(dir.At("out")), std::vector<std::string>{"TOP.ANS"});
+}
+
+}  // namespace
+
+namespace {
+
+// --- what killed runs left --------------------------------------------------------
+
+// Beside the report, new files that earlier runs left: only this user's
+// regular files of the report's own pattern, with one link and not locked
+// by a live run, are removed by a run that replaces the report.
+TEST(StaleNewFiles, ARunRemovesOnlyWhatNoLiveRunOfThisUserOwns) {
+  KORVENAL_LINUX_ONLY();
+  TempDir dir;
+  WriteReportTree(dir);
+  struct Row {
+    const char* name;
+    bool removed;
+    void (*make)(const std::string& path);
+  };
+  auto plain = [](const std::string& path) { std::ofstream(path) << "left\n"; };
+  const Row rows[] = {
+      {".TOP.ANS.0123abcv", true, plain},
+      {".TOP.ANS.zzzzzzzz", false, plain},    // not of the pattern's letters
+      {".TOP.ANS.0123abc", false, plain},     // one letter short
+      {".TOPDL.ANS.0123abcv", false, plain},  // another report's
+      {"TOP.ANS.0123abcv", false, plain},     // not hidden
+      {".TOP.ANS.dir00000", false, [](const std::string& path) { fs::create_directory(path); }},
+      {".TOP.ANS.link0000", false,
+       [](const std::string& path) { fs::create_symlink("TOP.ANS", path); }},
+      {".TOP.ANS.hard0000", false,
+       [](const std::string& path) {
+         std::ofstream(path) << "left\n";
+         fs::create_hard_link(path, path + "-link");
+       }},
+      {".TOP.ANS.other000", false,
+       [](const std::string& path) {
+         std::ofstream(path) << "left\n";
+         if (chown(path.c_str(), kOtherUser, kOtherUser) != 0) fs::remove(path);
+       }},
+  };
+  for (const Row& row : rows) row.make(dir.At(std::string("out/") + row.name));
+  // One more that a live run holds locked.
+  std::string live = dir.At("out/.TOP.ANS.live0000");
+  std::ofstream(live) << "being written\n";
+  int held = open(live.c_str(), O_RDONLY);
+  ASSERT_EQ(flock(held, LOCK_EX), 0);
+
+  RunResult run = RunKorvenalIn(dir.path());
+  close(held);
+  EXPECT_EQ(run.exit_status, 0) << run.console;
+  EXPECT_EQ(ReadWholeFile(dir.At("out/TOP.ANS")), ReportOfDocs());
+  for (const Row& row : rows) {
+    if (std::string(row.name) == ".TOP.ANS.other000" && geteuid() != 0) continue;
+    EXPECT_EQ(fs::exists(fs::symlink_status(dir.At(std::string("out/") + row.name))), !row.removed)
+        << row.name;
+  }
+  EXPECT_TRUE(FileExists(live)) << "a live run's new file";
 }
 
 }  // namespace
