@@ -11,10 +11,11 @@
 
 #include "host/host.h"
 #include "host/host_names.h"
+#include "host/replacement_name.h"
 
 // An entry's name within its directory, NUL-terminated; a file name takes
 // at most 255 bytes.
-inline constexpr size_t kEntrySize = 256;
+inline constexpr size_t kEntrySize = kReplacementNameSize;
 
 // Where a write to a name goes: the file itself, every link followed, and
 // the directory that holds it, open from the moment the name was resolved,
@@ -43,10 +44,6 @@ Creation CreateReplacement(WriteTarget& target, int& handle, uint16_t& failure);
 // group, permission bits, the ACL and every extended attribute this user can
 // read. Returns 0 or the errno of the first that could not be carried.
 int CarryAttributes(int handle, const WriteTarget& target);
-
-// True when `name` is one that a run gives a new file for the report
-// `entry`: "." + entry (cut to 200 bytes) + "." + 8 of [0-9a-v].
-bool IsReplacementNameOf(std::string_view name, std::string_view entry);
 
 // Removes from `directory` the new files for `entry` that runs killed on the
 // way left: regular files of this user with one link that no process holds

@@ -18,6 +18,7 @@
 #include "host/host.h"
 #include "host/posix.h"
 #include "host/replace_posix.h"
+#include "host/replacement_name.h"
 
 namespace {
 
@@ -67,22 +68,13 @@ void OnEndingSignal(int signal) {
   errno = saved;
 }
 
-// ".<entry>.<suffix>": the entry cut so that the whole stays within a file
-// name's 255 bytes, the suffix 8 letters of [0-9a-v] that differ by process,
-// time and attempt.
-void MakeReplacementName(const char* entry, unsigned attempt, char (&out)[kEntrySize]) {
+// A name whose letters differ by process, time and attempt.
+void PickReplacementName(const char* entry, unsigned attempt, char (&out)[kEntrySize]) {
   timespec now;
   clock_gettime(CLOCK_REALTIME, &now);
-  unsigned long long mix = (static_cast<unsigned long long>(getpid()) << 32) ^
-                           static_cast<unsigned long long>(now.tv_nsec) ^
-                           (static_cast<unsigned long long>(attempt) * 0x9E3779B97F4A7C15ull);
-  char suffix[9];
-  for (int i = 0; i < 8; ++i) {
-    suffix[i] = "0123456789abcdefghijklmnopqrstuv"[mix & 31];
-    mix >>= 5;
-  }
-  suffix[8] = '\0';
-  std::snprintf(out, sizeof out, ".%.200s.%s", entry, suffix);
+  uint64_t seed = (static_cast<uint64_t>(getpid()) << 32) ^ static_cast<uint64_t>(now.tv_nsec) ^
+                  (static_cast<uint64_t>(attempt) * 0x9E3779B97F4A7C15ull);
+  MakeReplacementName(entry, seed, out);
 }
 
 constexpr unsigned kNameAttempts = 100;
@@ -127,7 +119,7 @@ int CreateNamed(const WriteTarget& target, mode_t mode) {
     int file;
     {
       EndingSignalsHeld held;
-      MakeReplacementName(target.entry, attempt, replacement.name);
+      PickReplacementName(target.entry, attempt, replacement.name);
       do {
         file = openat(target.directory, replacement.name,
                       O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, mode);
@@ -196,7 +188,7 @@ uint16_t GiveName(int file) {
   char source[32];
   std::snprintf(source, sizeof source, "/proc/self/fd/%d", file);
   for (unsigned attempt = 0; attempt < kNameAttempts; ++attempt) {
-    MakeReplacementName(replacement.target, attempt, replacement.name);
+    PickReplacementName(replacement.target, attempt, replacement.name);
     if (linkat(AT_FDCWD, source, replacement.directory, replacement.name, AT_SYMLINK_FOLLOW) ==
         0) {
       replacement.named = 1;

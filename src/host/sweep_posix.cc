@@ -13,13 +13,9 @@
 #include <string_view>
 
 #include "host/replace_posix.h"
+#include "host/replacement_name.h"
 
 namespace {
-
-constexpr size_t kSuffixLength = 8;
-constexpr size_t kEntryCut = 200;
-
-bool IsSuffixLetter(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'v'); }
 
 int OpenToLock(int directory, const char* name) {
   int flags = O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
@@ -47,18 +43,6 @@ void RemoveIfStale(int directory, const char* name) {
 }
 
 }  // namespace
-
-bool IsReplacementNameOf(std::string_view name, std::string_view entry) {
-  if (entry.size() > kEntryCut) entry = entry.substr(0, kEntryCut);
-  if (name.size() != 1 + entry.size() + 1 + kSuffixLength || name[0] != '.' ||
-      name.substr(1, entry.size()) != entry || name[1 + entry.size()] != '.') {
-    return false;
-  }
-  for (char c : name.substr(2 + entry.size())) {
-    if (!IsSuffixLetter(c)) return false;
-  }
-  return true;
-}
 
 void SweepStaleReplacements(int directory, std::string_view entry) {
   // The held descriptor itself is read: a directory held without read
