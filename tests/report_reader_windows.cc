@@ -4,7 +4,8 @@
 // until the file STOP exists, and counts the reads that were neither A's
 // bytes nor B's. "hold REPORT STOP" opens it sharing reading, writing and
 // deleting and keeps it open until STOP exists. Either creates STOP.ready
-// once the report is open the first time, and prints what it saw.
+// once the report is open the first time, and prints what it saw: for a
+// loop, also how often the report could not be opened, and why last.
 #include <windows.h>
 
 #include <cstdio>
@@ -47,12 +48,14 @@ void MarkReady(const std::wstring& stop) {
 int Loop(const std::wstring& report, const std::string& a, const std::string& b,
          const std::wstring& stop) {
   long reads = 0, neither = 0, unopened = 0;
+  DWORD last_error = 0;
   bool ready = false;
   while (!Exists(stop)) {
     HANDLE file = CreateFileW(report.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
                               nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
       ++unopened;
+      last_error = GetLastError();
     } else {
       std::string seen = ReadAll(file);
       CloseHandle(file);
@@ -63,7 +66,8 @@ int Loop(const std::wstring& report, const std::string& a, const std::string& b,
     }
     Sleep(1);
   }
-  std::printf("reads %ld neither %ld unopened %ld\n", reads, neither, unopened);
+  std::printf("reads %ld neither %ld unopened %ld (last error %lu)\n", reads, neither, unopened,
+              last_error);
   return 0;
 }
 

@@ -798,3 +798,27 @@ TEST(StaleNewFiles, ARunRemovesOnlyWhatNoLiveRunOfThisUserOwns) {
 }
 
 }  // namespace
+
+namespace {
+
+// On Windows a new file that a killed run left goes once it is a minute old;
+// a younger one may still be a live run's.
+TEST(WindowsReplacement, ARunRemovesNewFilesLeftAMinuteAgoOrMore) {
+  KORVENAL_WINDOWS_ONLY();
+  TempDir dir;
+  WriteReportTree(dir);
+  std::string old_one = dir.Write("out/.TOP.ANS.0123abcv", "left\n");
+  std::string young = dir.Write("out/.TOP.ANS.young000", "left\n");
+  std::string other = dir.Write("out/.TOPDL.ANS.0123abcv", "left\n");
+  auto two_minutes_ago = fs::file_time_type::clock::now() - std::chrono::minutes(2);
+  fs::last_write_time(old_one, two_minutes_ago);
+  fs::last_write_time(other, two_minutes_ago);
+  RunResult run = RunKorvenalIn(dir.path());
+  EXPECT_EQ(run.exit_status, 0) << run.console;
+  EXPECT_EQ(ReadWholeFile(dir.At("out/TOP.ANS")), ReportOfDocs());
+  EXPECT_FALSE(FileExists(old_one));
+  EXPECT_TRUE(FileExists(young));
+  EXPECT_TRUE(FileExists(other));
+}
+
+}  // namespace

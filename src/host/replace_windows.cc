@@ -13,14 +13,18 @@
 
 #include "host/host.h"
 #include "host/host_names.h"
+#include "host/replacement_name.h"
 #include "host/windows_host.h"
 
 namespace {
 
 struct Replacement {
   bool pending = false;
+  HANDLE file = INVALID_HANDLE_VALUE;  // the new file, while it is open
   wchar_t path[kHostNameSize];
   wchar_t target[kHostNameSize];
+  char entry[kReplacementNameSize];  // the report's name in its directory
+  size_t directory_length = 0;       // of `path`, up to and with its last separator
 };
 Replacement replacement;
 
@@ -55,29 +59,96 @@ Existing LookAt(const wchar_t* wide) {
   return seen;
 }
 
-// ".<entry>.<suffix>" beside the target.
+// The new file's name beside the target, its letters drawn from the
+// process, the time and the attempt.
 bool ReplacementName(const char* target, unsigned attempt, wchar_t (&out)[kHostNameSize]) {
   std::string_view path = target;
   size_t slash = path.find_last_of("\\/");
   std::string_view directory = slash == std::string_view::npos ? "" : path.substr(0, slash + 1);
   std::string_view entry = slash == std::string_view::npos ? path : path.substr(slash + 1);
-  if (entry.size() > 200) entry = entry.substr(0, 200);
-  char name[kHostNameSize];
-  int length = std::snprintf(
-      name, sizeof name, "%.*s.%.*s.%08lx%02x", static_cast<int>(directory.size()),
-      directory.data(), static_cast<int>(entry.size()), entry.data(),
-      static_cast<unsigned long>(GetCurrentProcessId() ^ GetTickCount()), attempt & 0xFF);
-  return length > 0 && static_cast<size_t>(length) < sizeof name && WideNameOf(name, out);
+  if (entry.size() >= sizeof replacement.entry) return false;
+  LARGE_INTEGER now;
+  QueryPerformanceCounter(&now);
+  uint64_t seed = (static_cast<uint64_t>(GetCurrentProcessId()) << 32) ^
+                  static_cast<uint64_t>(now.QuadPart) ^
+                  (static_cast<uint64_t>(attempt) * 0x9E3779B97F4A7C15ull);
+  char name[kReplacementNameSize];
+  MakeReplacementName(entry, seed, name);
+  char whole[kHostNameSize];
+  int length = std::snprintf(whole, sizeof whole, "%.*s%s", static_cast<int>(directory.size()),
+                             directory.data(), name);
+  if (length <= 0 || static_cast<size_t>(length) >= sizeof whole || !WideNameOf(whole, out)) {
+    return false;
+  }
+  std::memcpy(replacement.entry, entry.data(), entry.size());
+  replacement.entry[entry.size()] = '\0';
+  int directory_length = MultiByteToWideChar(CP_UTF8, 0, directory.data(),
+                                             static_cast<int>(directory.size()), nullptr, 0);
+  replacement.directory_length = directory_length > 0 ? static_cast<size_t>(directory_length) : 0;
+  return true;
 }
 
-HANDLE OpenToWrite(const wchar_t* wide, DWORD access, DWORD disposition) {
-  return CreateFileW(wide, access, kShareAll, nullptr, disposition, FILE_ATTRIBUTE_NORMAL,
-                     nullptr);
+HANDLE OpenToWrite(const wchar_t* wide, DWORD access, DWORD disposition, DWORD sharing) {
+  return CreateFileW(wide, access, sharing, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
 void RemoveReplacement() {
-  DeleteFileW(replacement.path);
+  if (replacement.file != INVALID_HANDLE_VALUE) {
+    // Open without sharing for deletion: deleted through its own handle, as
+    // it closes with the process.
+    FILE_DISPOSITION_INFO disposition = {TRUE};
+    SetFileInformationByHandle(replacement.file, FileDispositionInfo, &disposition,
+                               sizeof disposition);
+  } else {
+    DeleteFileW(replacement.path);
+  }
   replacement.pending = false;
+}
+
+// What killed runs left beside the report: new files of its name that were
+// last written a minute ago or more. A live run holds its new file open
+// without sharing it for deletion, except for the 2 seconds at most of a
+// MoveFileEx that a reader blocks; the system refuses to delete the first,
+// and the age spares the second.
+constexpr ULONGLONG kStaleAfter100ns = 60ull * 10 * 1000 * 1000;
+
+ULONGLONG Ticks(const FILETIME& time) {
+  return (static_cast<ULONGLONG>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
+}
+
+void SweepStaleReplacements() {
+  wchar_t pattern[kHostNameSize];
+  size_t length = replacement.directory_length;
+  if (length + 3 > kHostNameSize) return;
+  std::memcpy(pattern, replacement.path, length * sizeof(wchar_t));
+  pattern[length] = L'.';
+  pattern[length + 1] = L'*';
+  pattern[length + 2] = L'\0';
+  WIN32_FIND_DATAW found;
+  HANDLE search = FindFirstFileW(pattern, &found);
+  if (search == INVALID_HANDLE_VALUE) return;
+  FILETIME now_time;
+  GetSystemTimeAsFileTime(&now_time);
+  ULONGLONG now = Ticks(now_time);
+  do {
+    char name[kReplacementNameSize];
+    int name_length = WideCharToMultiByte(CP_UTF8, 0, found.cFileName, -1, name, sizeof name,
+                                          nullptr, nullptr);
+    bool plain_file = (found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY |
+                                                 FILE_ATTRIBUTE_REPARSE_POINT)) == 0;
+    ULONGLONG written = Ticks(found.ftLastWriteTime);
+    if (name_length <= 0 || !plain_file || !IsReplacementNameOf(name, replacement.entry) ||
+        written > now || now - written < kStaleAfter100ns) {
+      continue;
+    }
+    wchar_t stale[kHostNameSize];
+    size_t stale_length = std::wcslen(found.cFileName);
+    if (length + stale_length + 1 > kHostNameSize) continue;
+    std::memcpy(stale, replacement.path, length * sizeof(wchar_t));
+    std::memcpy(stale + length, found.cFileName, (stale_length + 1) * sizeof(wchar_t));
+    DeleteFileW(stale);
+  } while (FindNextFileW(search, &found));
+  FindClose(search);
 }
 
 // A display that shows the report holds it for milliseconds at a time: a
@@ -135,6 +206,7 @@ DWORD Replace(HANDLE file) {
         posix = false;
         CloseHandle(file);
         file = INVALID_HANDLE_VALUE;
+        replacement.file = INVALID_HANDLE_VALUE;
         continue;
       }
     } else {
@@ -150,6 +222,7 @@ DWORD Replace(HANDLE file) {
     waited += pause;
   }
   if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
+  replacement.file = INVALID_HANDLE_VALUE;
   return error;
 }
 
@@ -172,7 +245,9 @@ uint16_t HostOpenToWrite(const ShortText<>& name, const HostFileIdentity* keep, 
   if (way == WriteWay::kWhole && whole_file && !replacement.pending) {
     for (unsigned attempt = 0; attempt < 100; ++attempt) {
       if (!ReplacementName(host.path, attempt, replacement.path)) break;
-      HANDLE created = OpenToWrite(replacement.path, GENERIC_WRITE | DELETE, CREATE_NEW);
+      // Not shared for deletion: no other run takes it for one left behind.
+      HANDLE created = OpenToWrite(replacement.path, GENERIC_WRITE | DELETE, CREATE_NEW,
+                                   FILE_SHARE_READ | FILE_SHARE_WRITE);
       if (created == INVALID_HANDLE_VALUE) {
         DWORD error = GetLastError();
         if (error == ERROR_FILE_EXISTS) continue;
@@ -183,13 +258,14 @@ uint16_t HostOpenToWrite(const ShortText<>& name, const HostFileIdentity* keep, 
       }
       std::memcpy(replacement.target, wide, sizeof wide);
       replacement.pending = true;
+      replacement.file = created;
       handle = reinterpret_cast<HostHandle>(created);
       kind = HandleKind::kRegularFile;
       return 0;
     }
   }
   way = WriteWay::kInPlace;
-  HANDLE opened = OpenToWrite(wide, GENERIC_WRITE, CREATE_ALWAYS);
+  HANDLE opened = OpenToWrite(wide, GENERIC_WRITE, CREATE_ALWAYS, kShareAll);
   if (opened == INVALID_HANDLE_VALUE) {
     return FailureFromWindowsError(GetLastError(), Transfer::kWrite);
   }
@@ -205,11 +281,13 @@ uint16_t HostCommitReplacement(HostHandle handle) {
     error = Replace(file);
   } else {
     CloseHandle(file);
+    replacement.file = INVALID_HANDLE_VALUE;
   }
   if (error != 0) {
     RemoveReplacement();
   } else {
     replacement.pending = false;
+    SweepStaleReplacements();
   }
   return error == 0 ? 0 : FailureFromWindowsError(error, Transfer::kWrite);
 }
