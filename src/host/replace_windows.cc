@@ -45,14 +45,21 @@ struct Existing {
 Existing LookAt(const wchar_t* wide) {
   Existing seen;
   WIN32_FILE_ATTRIBUTE_DATA data;
-  if (!GetFileAttributesExW(wide, GetFileExInfoStandard, &data)) return seen;
-  seen.exists = true;
-  seen.directory = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-  seen.read_only = (data.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0;
-  if (seen.directory || (data.dwFileAttributes & FILE_ATTRIBUTE_DEVICE) != 0) return seen;
+  if (GetFileAttributesExW(wide, GetFileExInfoStandard, &data)) {
+    seen.exists = true;
+    seen.directory = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    seen.read_only = (data.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0;
+    if (seen.directory || (data.dwFileAttributes & FILE_ATTRIBUTE_DEVICE) != 0) return seen;
+  } else {
+    // A device may have no attributes to tell (Wine's for a host device):
+    // only an open shows what it is.
+    DWORD error = GetLastError();
+    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return seen;
+  }
   HANDLE probe = CreateFileW(wide, FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
                              FILE_ATTRIBUTE_NORMAL, nullptr);
   if (probe == INVALID_HANDLE_VALUE) return seen;
+  seen.exists = true;
   seen.on_disk = GetFileType(probe) == FILE_TYPE_DISK;
   seen.identity = HostIdentityOf(reinterpret_cast<HostHandle>(probe));
   CloseHandle(probe);
