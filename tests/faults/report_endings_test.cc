@@ -49,10 +49,6 @@ std::vector<std::string> EntriesOf(const std::string& directory) {
   return names;
 }
 
-struct Started {
-  pid_t pid = -1;
-};
-
 // Starts korvenal in `directory` with `environment` added, its streams in
 // files there; `ignored` is a signal it starts with ignored (0: none).
 pid_t Start(const std::string& directory, const std::vector<std::string>& environment,
@@ -90,9 +86,14 @@ bool WaitFor(const std::string& path, int seconds) {
 // is removed; `named` makes the unnamed file fail first, so that the new
 // file is created under its hidden name.
 std::vector<std::string> HoldTheFlush(const std::string& mark, bool named) {
-  std::vector<std::string> settings = {"LD_PRELOAD=" KORVENAL_FAULT_SHIM,
-                                       "KORVENAL_FAULT_HOLD=fsync",
-                                       "KORVENAL_FAULT_HOLD_MARK=" + mark};
+  // A sanitized korvenal insists on its runtime coming first; the fault
+  // library goes in front of it and only passes calls on.
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  std::vector<std::string> settings = {
+      "LD_PRELOAD=" KORVENAL_FAULT_SHIM, "KORVENAL_FAULT_HOLD=fsync",
+      "KORVENAL_FAULT_HOLD_MARK=" + mark,
+      std::string("ASAN_OPTIONS=") + (asan && *asan ? std::string(asan) + ":" : "") +
+          "verify_asan_link_order=0"};
   if (named) {
     for (const char* setting : {"KORVENAL_FAULT_FILE=temporary", "KORVENAL_FAULT_CALL=open",
                                 "KORVENAL_FAULT_NTH=1", "KORVENAL_FAULT_ERRNO=EOPNOTSUPP"}) {
