@@ -302,3 +302,8 @@ uint16_t HostCommitReplacement(HostHandle handle) {
 void HostAbandonReplacement() {
   if (replacement.pending) RemoveReplacement();
 }
+
+void ResetReplacement() {
+  replacement.pending = false;
+  replacement.file = INVALID_HANDLE_VALUE;
+}
