@@ -82,16 +82,14 @@ bool WaitFor(const std::string& path, int seconds) {
   return true;
 }
 
-// The fault library's settings that hold the new file's flush until `mark`
-// is removed; `named` makes the unnamed file fail first, so that the new
-// file is created under its hidden name.
-std::vector<std::string> HoldTheFlush(const std::string& mark, bool named) {
+// The fault library in front of the run; `named` makes the unnamed new
+// file fail first, so that the new file is created under its hidden name.
+std::vector<std::string> FaultSettings(bool named) {
   // A sanitized korvenal insists on its runtime coming first; the fault
   // library goes in front of it and only passes calls on.
   const char* asan = std::getenv("ASAN_OPTIONS");
   std::vector<std::string> settings = {
-      "LD_PRELOAD=" KORVENAL_FAULT_SHIM, "KORVENAL_FAULT_HOLD=fsync",
-      "KORVENAL_FAULT_HOLD_MARK=" + mark,
+      "LD_PRELOAD=" KORVENAL_FAULT_SHIM,
       std::string("ASAN_OPTIONS=") + (asan && *asan ? std::string(asan) + ":" : "") +
           "verify_asan_link_order=0"};
   if (named) {
@@ -100,6 +98,14 @@ std::vector<std::string> HoldTheFlush(const std::string& mark, bool named) {
       settings.push_back(setting);
     }
   }
+  return settings;
+}
+
+// The same, holding the new file's flush until `mark` is removed.
+std::vector<std::string> HoldTheFlush(const std::string& mark, bool named) {
+  std::vector<std::string> settings = FaultSettings(named);
+  settings.push_back("KORVENAL_FAULT_HOLD=fsync");
+  settings.push_back("KORVENAL_FAULT_HOLD_MARK=" + mark);
   return settings;
 }
 
@@ -162,39 +168,46 @@ TEST(ReportEndings, ASignalIgnoredAtStartStaysIgnored) {
   }
 }
 
+// Where the new file has a hidden name from its creation, a kill leaves it,
+// and the next run removes it.
 TEST(ReportEndings, SigkillAtRandomMomentsLeavesAWholeReportAndNothingAfterTheNextRun) {
-  TempDir dir;
-  WriteTree(dir);
-  // How long a run takes here, so that the kills spread over all of it.
-  auto begin = std::chrono::steady_clock::now();
-  constexpr int kTimedRuns = 10;
-  for (int i = 0; i < kTimedRuns; ++i) Wait(Start(dir.path(), {}));
-  auto run_time = (std::chrono::steady_clock::now() - begin) / kTimedRuns;
-  dir.Write("out/TOP.ANS", kOldReport);
+  for (bool named : {false, true}) {
+    const char* label = named ? "named new files" : "unnamed new files";
+    std::vector<std::string> environment;
+    if (named) environment = FaultSettings(true);
+    TempDir dir;
+    WriteTree(dir);
+    // How long a run takes here, so that the kills spread over all of it.
+    auto begin = std::chrono::steady_clock::now();
+    constexpr int kTimedRuns = 10;
+    for (int i = 0; i < kTimedRuns; ++i) Wait(Start(dir.path(), environment));
+    auto run_time = (std::chrono::steady_clock::now() - begin) / kTimedRuns;
+    dir.Write("out/TOP.ANS", kOldReport);
 
-  std::mt19937 random(20261226);
-  std::uniform_int_distribution<long> moment(
-      0, std::chrono::duration_cast<std::chrono::microseconds>(run_time).count() * 3 / 2);
-  constexpr int kKills = 200;
-  int killed = 0, partial = 0, most_left = 0;
-  for (int i = 0; i < kKills; ++i) {
-    pid_t pid = Start(dir.path(), {});
-    std::this_thread::sleep_for(std::chrono::microseconds(moment(random)));
-    kill(pid, SIGKILL);
-    int status = Wait(pid);
-    if (WIFSIGNALED(status)) ++killed;
-    std::string report = ReadWholeFile(dir.At("out/TOP.ANS"));
-    if (report != kOldReport && report != NewReport()) ++partial;
-    most_left = std::max(most_left, static_cast<int>(EntriesOf(dir.At("out")).size()) - 1);
+    std::mt19937 random(20261226);
+    std::uniform_int_distribution<long> moment(
+        0, std::chrono::duration_cast<std::chrono::microseconds>(run_time).count() * 3 / 2);
+    constexpr int kKills = 200;
+    int killed = 0, partial = 0, most_left = 0;
+    for (int i = 0; i < kKills; ++i) {
+      pid_t pid = Start(dir.path(), environment);
+      std::this_thread::sleep_for(std::chrono::microseconds(moment(random)));
+      kill(pid, SIGKILL);
+      int status = Wait(pid);
+      if (WIFSIGNALED(status)) ++killed;
+      std::string report = ReadWholeFile(dir.At("out/TOP.ANS"));
+      if (report != kOldReport && report != NewReport()) ++partial;
+      most_left = std::max(most_left, static_cast<int>(EntriesOf(dir.At("out")).size()) - 1);
+    }
+    int status = Wait(Start(dir.path(), environment));
+    std::printf("  %s: %d runs, %d killed before their end; at most %d new files left at once\n",
+                label, kKills, killed, most_left);
+    EXPECT_GT(killed, kKills / 4) << label << ": the kills came too late to test anything";
+    EXPECT_EQ(partial, 0) << label;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << label;
+    EXPECT_EQ(ReadWholeFile(dir.At("out/TOP.ANS")), NewReport()) << label;
+    EXPECT_EQ(EntriesOf(dir.At("out")), std::vector<std::string>{"TOP.ANS"}) << label;
   }
-  int status = Wait(Start(dir.path(), {}));
-  std::printf("  %d runs, %d killed before their end; at most %d new files left at once\n", kKills,
-              killed, most_left);
-  EXPECT_GT(killed, kKills / 4) << "the kills came too late to test anything";
-  EXPECT_EQ(partial, 0);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  EXPECT_EQ(ReadWholeFile(dir.At("out/TOP.ANS")), NewReport());
-  EXPECT_EQ(EntriesOf(dir.At("out")), std::vector<std::string>{"TOP.ANS"});
 }
 
 // The report's directory renamed while the new file is flushed: the report
