@@ -20,7 +20,9 @@ std::wstring Wide(const char* text) {
   return wide;
 }
 
-bool Exists(const std::wstring& name) { return GetFileAttributesW(name.c_str()) != INVALID_FILE_ATTRIBUTES; }
+bool Exists(const std::wstring& name) {
+  return GetFileAttributesW(name.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
 
 std::string ReadAll(HANDLE file) {
   std::string bytes;

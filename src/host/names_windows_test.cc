@@ -18,7 +18,7 @@ TEST(WindowsNames, AreTheBytesInUtf8WithEverySeparatorRunCutToOneBackslash) {
       {"C:\\BBS\\TOP.ANS", "C:\\BBS\\TOP.ANS"},
       {"c:files/docs", "c:files\\docs"},
       {"C:\\\\FILES//DOCS\\/\\X", "C:\\FILES\\DOCS\\X"},
-      {"/BBS/TOP.ANS", "\\BBS\\TOP.ANS"},  // the current drive's root, also under Wine
+      {"/BBS/TOP.ANS", "\\BBS\\TOP.ANS"},              // the current drive's root, also under Wine
       {"\\\\SERVER\\SHARE\\X", "\\SERVER\\SHARE\\X"},  // never a network name
       {"\\\\?\\C:\\X", "\\?\\C:\\X"},                  // nor a raw path
       {"//./PIPE/X", "\\.\\PIPE\\X"},                  // nor a device path

@@ -1,5 +1,7 @@
 // Writing files on POSIX systems without harm to others: where a name leads
 // when it is written, and what is refused before anything is created.
+#include "host/replace_posix.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,7 +13,6 @@
 #include "host/host.h"
 #include "host/host_names.h"
 #include "host/posix.h"
-#include "host/replace_posix.h"
 
 namespace {
 

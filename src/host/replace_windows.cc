@@ -139,10 +139,11 @@ void SweepStaleReplacements() {
   ULONGLONG now = Ticks(now_time);
   do {
     char name[kReplacementNameSize];
-    int name_length = WideCharToMultiByte(CP_UTF8, 0, found.cFileName, -1, name, sizeof name,
-                                          nullptr, nullptr);
-    bool plain_file = (found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY |
-                                                 FILE_ATTRIBUTE_REPARSE_POINT)) == 0;
+    int name_length =
+        WideCharToMultiByte(CP_UTF8, 0, found.cFileName, -1, name, sizeof name, nullptr, nullptr);
+    bool plain_file =
+        (found.dwFileAttributes &
+         (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0;
     ULONGLONG written = Ticks(found.ftLastWriteTime);
     if (name_length <= 0 || !plain_file || !IsReplacementNameOf(name, replacement.entry) ||
         written > now || now - written < kStaleAfter100ns) {
@@ -185,17 +186,17 @@ const auto kFileRenameInfoEx = static_cast<FILE_INFO_BY_HANDLE_CLASS>(22);
 bool RenameWithPosixSemantics(HANDLE file, const wchar_t* target) {
   size_t length = std::wcslen(target);
   // FILE_RENAME_INFO ends in the name; room for the longest one.
-  alignas(FILE_RENAME_INFO) unsigned char room[sizeof(FILE_RENAME_INFO) +
-                                               kHostNameSize * sizeof(wchar_t)];
+  alignas(FILE_RENAME_INFO) unsigned char
+      room[sizeof(FILE_RENAME_INFO) + kHostNameSize * sizeof(wchar_t)];
   auto* rename = reinterpret_cast<FILE_RENAME_INFO*>(room);
   std::memset(room, 0, sizeof room);
   rename->Flags = FILE_RENAME_FLAG_POSIX_SEMANTICS | FILE_RENAME_FLAG_REPLACE_IF_EXISTS;
   rename->RootDirectory = nullptr;
   rename->FileNameLength = static_cast<DWORD>(length * sizeof(wchar_t));
   std::memcpy(rename->FileName, target, (length + 1) * sizeof(wchar_t));
-  return SetFileInformationByHandle(file, kFileRenameInfoEx, rename,
-                                    static_cast<DWORD>(sizeof(FILE_RENAME_INFO) +
-                                                       length * sizeof(wchar_t))) != 0;
+  return SetFileInformationByHandle(
+             file, kFileRenameInfoEx, rename,
+             static_cast<DWORD>(sizeof(FILE_RENAME_INFO) + length * sizeof(wchar_t))) != 0;
 }
 
 // Puts the new file in the target's place, retrying a rename that others
@@ -204,8 +205,8 @@ DWORD Replace(HANDLE file) {
   bool posix = true;
   DWORD error = 0;
   DWORD waited = 0;
-  for (DWORD pause = kFirstPauseMs;; pause = pause * 2 > kLongestPauseMs ? kLongestPauseMs
-                                                                         : pause * 2) {
+  for (DWORD pause = kFirstPauseMs;;
+       pause = pause * 2 > kLongestPauseMs ? kLongestPauseMs : pause * 2) {
     if (posix) {
       if (RenameWithPosixSemantics(file, replacement.target)) break;
       error = GetLastError();

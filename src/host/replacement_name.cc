@@ -20,8 +20,7 @@ bool IsSuffixLetter(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <=
 
 }  // namespace
 
-void MakeReplacementName(std::string_view entry, uint64_t seed,
-                         char (&out)[kReplacementNameSize]) {
+void MakeReplacementName(std::string_view entry, uint64_t seed, char (&out)[kReplacementNameSize]) {
   entry = CutEntry(entry);
   size_t length = 0;
   out[length++] = '.';

@@ -14,8 +14,7 @@ inline constexpr size_t kReplacementNameSize = 256;
 // The name for the report `entry`, its letters drawn from `seed`. The entry
 // is cut to its first 200 bytes, never within a UTF-8 character, so that the
 // whole stays a file name.
-void MakeReplacementName(std::string_view entry, uint64_t seed,
-                         char (&out)[kReplacementNameSize]);
+void MakeReplacementName(std::string_view entry, uint64_t seed, char (&out)[kReplacementNameSize]);
 
 // True when `name` is a replacement name for the report `entry`.
 bool IsReplacementNameOf(std::string_view name, std::string_view entry);

@@ -41,7 +41,7 @@ TEST(ReplacementName, CutsALongEntryAtACharacterBoundaryAndStillKnowsIt) {
   EXPECT_EQ(made.size(), 1 + 199 + 1 + 8u);
   EXPECT_EQ(made.substr(0, 201), "." + std::string(199, 'A') + ".");
   EXPECT_TRUE(IsReplacementNameOf(made, entry));
-  EXPECT_FALSE(IsReplacementNameOf(made, std::string(199, 'A')  + "x"));
+  EXPECT_FALSE(IsReplacementNameOf(made, std::string(199, 'A') + "x"));
 }
 
 }  // namespace

@@ -189,8 +189,7 @@ uint16_t GiveName(int file) {
   std::snprintf(source, sizeof source, "/proc/self/fd/%d", file);
   for (unsigned attempt = 0; attempt < kNameAttempts; ++attempt) {
     PickReplacementName(replacement.target, attempt, replacement.name);
-    if (linkat(AT_FDCWD, source, replacement.directory, replacement.name, AT_SYMLINK_FOLLOW) ==
-        0) {
+    if (linkat(AT_FDCWD, source, replacement.directory, replacement.name, AT_SYMLINK_FOLLOW) == 0) {
       replacement.named = 1;
       return 0;
     }

@@ -109,9 +109,9 @@ int ErrnoByName(const char* name) {
   static const struct {
     const char* name;
     int value;
-  } kErrors[] = {{"EIO", EIO},       {"ENOSPC", ENOSPC}, {"EDQUOT", EDQUOT}, {"EACCES", EACCES},
-                 {"EMFILE", EMFILE}, {"EPIPE", EPIPE},   {"EINTR", EINTR},
-                 {"EOPNOTSUPP", EOPNOTSUPP}};
+  } kErrors[] = {{"EIO", EIO},       {"ENOSPC", ENOSPC},        {"EDQUOT", EDQUOT},
+                 {"EACCES", EACCES}, {"EMFILE", EMFILE},        {"EPIPE", EPIPE},
+                 {"EINTR", EINTR},   {"EOPNOTSUPP", EOPNOTSUPP}};
   for (const auto& error : kErrors) {
     if (strcmp(error.name, name) == 0) return error.value;
   }
@@ -250,8 +250,8 @@ bool IsTemporary(const char* path) {
 template <typename OpenReal>
 int Open(const char* path, int flags, OpenReal open_real) {
   Configure();
-  bool temporary = (flags & (O_CREAT | O_EXCL)) == (O_CREAT | O_EXCL) ||
-                   (flags & O_TMPFILE) == O_TMPFILE;
+  bool temporary =
+      (flags & (O_CREAT | O_EXCL)) == (O_CREAT | O_EXCL) || (flags & O_TMPFILE) == O_TMPFILE;
   const char* name = temporary ? kTemporaryName : path;
   bool is_chosen = IsChosenName(name);
   if (is_chosen && FailsNow(kOpen)) return Failed();

@@ -88,10 +88,10 @@ std::vector<std::string> FaultSettings(bool named) {
   // A sanitized korvenal insists on its runtime coming first; the fault
   // library goes in front of it and only passes calls on.
   const char* asan = std::getenv("ASAN_OPTIONS");
-  std::vector<std::string> settings = {
-      "LD_PRELOAD=" KORVENAL_FAULT_SHIM,
-      std::string("ASAN_OPTIONS=") + (asan && *asan ? std::string(asan) + ":" : "") +
-          "verify_asan_link_order=0"};
+  std::vector<std::string> settings = {"LD_PRELOAD=" KORVENAL_FAULT_SHIM,
+                                       std::string("ASAN_OPTIONS=") +
+                                           (asan && *asan ? std::string(asan) + ":" : "") +
+                                           "verify_asan_link_order=0"};
   if (named) {
     for (const char* setting : {"KORVENAL_FAULT_FILE=temporary", "KORVENAL_FAULT_CALL=open",
                                 "KORVENAL_FAULT_NTH=1", "KORVENAL_FAULT_ERRNO=EOPNOTSUPP"}) {
