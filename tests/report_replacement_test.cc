@@ -1,7 +1,8 @@
 // Runs of the built program that check how a report replaces the previous
 // one: readers and concurrent runs see a whole old or a whole new report, a
-// full disk leaves the old one, and in a directory where other users may plant
-// names (sticky, world-writable) nothing of theirs is written or followed.
+// full disk (its blocks, its inodes) leaves the old one, and in a directory
+// where other users may plant names (sticky, world-writable) nothing of
+// theirs is written or followed.
 #include <fcntl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -17,42 +18,13 @@
 
 #include "gtest/gtest.h"
 #include "support/expected_report.h"
+#include "support/replacement_trees.h"
 #include "support/run_program.h"
 #include "support/temp_dir.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-// Two runs that share a report: "a" counts one directory, "b" another, each
-// from a working directory of its own.
-void WriteTwoRuns(const TempDir& dir) {
-  for (const char* run : {"a", "b"}) {
-    std::string at = std::string(run) + "/";
-    dir.Write(at + "KORVENAL.CFG", "DIRFILE: areas.lst\r\nANSIFILE: ..\\shared\\top.ans\r\n");
-    dir.Write(at + "areas.lst", std::string(run) == "a" ? "ALPHA C:files Alpha\r\n"
-                                                        : "BETA C:files Beta\r\nGAMMA C:none\r\n");
-    dir.Write(at + "files/DESCRIPT.ION", std::string(run) == "a" ? "@d12" : "@d345");
-  }
-  dir.MakeDir("shared");
-}
-
-const std::string& ReportOfA() {
-  static const std::string report = ExpectedReport(RowsScaledToTheirTotal({{"ALPHA", 12}}));
-  return report;
-}
-const std::string& ReportOfB() {
-  static const std::string report = ExpectedReport(RowsScaledToTheirTotal({{"BETA", 345}}));
-  return report;
-}
-
-std::vector<std::string> EntriesOf(const std::string& directory) {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(directory)) {
-    names.push_back(entry.path().filename().string());
-  }
-  return names;
-}
 
 TEST(ReportReplacement, APollingReaderSeesOnlyWholeReports) {
   KORVENAL_LINUX_ONLY();
@@ -181,9 +153,6 @@ TEST_F(DiskFull, TheOldReportStaysByteForByteAndNothingIsLeft) {
 
 // --- names that other users may plant -------------------------------------------
 
-constexpr uid_t kOtherUser = 4242;  // owns the planted names
-constexpr uid_t kNobody = 65534;
-
 constexpr char kSecret[] = "root's own, mode 0600\n";
 
 // A tree whose report goes into pub/, a world-writable directory with the
@@ -210,15 +179,6 @@ void PlantFile(const TempDir& dir, const std::string& name, uid_t owner) {
   std::string at = dir.Write("pub/" + name, "theirs\n");
   chmod(at.c_str(), 0666);
   chown(at.c_str(), owner, owner);
-}
-
-// Runs korvenal in `dir` as `user` (root: as it is).
-RunResult RunAs(uid_t user, const TempDir& dir) {
-  if (user == 0) return RunKorvenalIn(dir.path());
-  std::string id = std::to_string(user);
-  std::vector<std::string> command = {"--reuid=" + id, "--regid=" + id, "--clear-groups"};
-  for (const std::string& word : KorvenalCommand()) command.push_back(word);
-  return RunProgram("/usr/bin/setpriv", command, dir.path());
 }
 
 bool IsLink(const std::string& path) {
@@ -285,6 +245,92 @@ TEST(PlantedNames, NothingOfAnotherUserIsWrittenOrFollowed) {
     if (*row.report_name != '\0') {
       EXPECT_EQ(ReadWholeFile(dir.At(std::string("pub/") + row.report_name)), report) << row.label;
     }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// --- a full file system -------------------------------------------------------
+
+// A small ext2 image with 16 inodes, mounted on disk/ through a loop device.
+class FullExt2 : public testing::Test {
+ protected:
+  void TearDown() override {
+    if (mounted_) umount2(dir_.At("disk").c_str(), MNT_DETACH);
+  }
+
+  // Empty when the image is mounted, else why not.
+  std::string Mount() {
+    if (geteuid() != 0) return "mounting a loop image takes root";
+    std::string image = dir_.At("ext2.img");
+    RunResult made = RunProgram("/sbin/mkfs.ext2",
+                                {"-q", "-F", "-m", "0", "-N", "16", image, "1024"}, dir_.path());
+    if (made.exit_status != 0) return "mkfs.ext2 failed: " + made.console;
+    std::string disk = dir_.MakeDir("disk");
+    RunResult mounted = RunProgram("/bin/mount", {"-o", "loop", image, disk}, dir_.path());
+    if (mounted.exit_status != 0) return "no loop mount here: " + mounted.console;
+    mounted_ = true;
+    return "";
+  }
+
+  void FillBlocks() {
+    int filler = open(dir_.At("disk/filler").c_str(), O_WRONLY | O_CREAT, 0644);
+    char block[4096] = {};
+    while (write(filler, block, sizeof block) > 0) {
+    }
+    fsync(filler);
+    close(filler);
+  }
+
+  void FillInodes() {
+    for (int i = 0;; ++i) {
+      int file = open(dir_.At("disk/inode" + std::to_string(i)).c_str(), O_WRONLY | O_CREAT, 0644);
+      if (file < 0) break;
+      close(file);
+    }
+  }
+
+  TempDir dir_;
+  bool mounted_ = false;
+};
+
+TEST_F(FullExt2, NoBlockOrNoInodeLeavesTheOldReportByteForByte) {
+  KORVENAL_LINUX_ONLY();
+  struct Row {
+    const char* label;
+    bool blocks_full, inodes_full;
+    int exit_status;
+    const char* console_line;
+    const char* standard_output;
+  };
+  const Row rows[] = {
+      {"no free block, no free inode", true, true, 1, "Error: Bad filename: ..\\DISK\\TOP.ANS\n",
+       ""},
+      {"no free inode, blocks free", false, true, 1, "Error: Bad filename: ..\\DISK\\TOP.ANS\n",
+       ""},
+      {"no free block, inodes free", true, false, 101, "",
+       "Runtime error 101 at WriteAnsiReport/write.\r\n"},
+  };
+  std::string why = Mount();
+  if (!why.empty()) GTEST_SKIP() << why;
+  WriteTwoRuns(dir_);
+  dir_.Write("a/KORVENAL.CFG", "DIRFILE: areas.lst\r\nANSIFILE: ..\\disk\\top.ans\r\n");
+  for (const Row& row : rows) {
+    for (const auto& entry : fs::directory_iterator(dir_.At("disk"))) fs::remove_all(entry.path());
+    dir_.Write("disk/TOP.ANS", ReportOfB());
+    if (row.inodes_full) FillInodes();
+    if (row.blocks_full) FillBlocks();
+    std::set<std::string> before;
+    for (const std::string& name : EntriesOf(dir_.At("disk"))) before.insert(name);
+    RunResult run = RunKorvenalIn(dir_.At("a"));
+    EXPECT_EQ(run.exit_status, row.exit_status) << row.label;
+    EXPECT_EQ(run.console, kExpectedBanner + std::string(row.console_line)) << row.label;
+    EXPECT_EQ(run.standard_output, row.standard_output) << row.label;
+    EXPECT_EQ(ReadWholeFile(dir_.At("disk/TOP.ANS")), ReportOfB()) << row.label;
+    std::vector<std::string> after = EntriesOf(dir_.At("disk"));
+    EXPECT_EQ(std::set<std::string>(after.begin(), after.end()), before) << row.label;
   }
 }
 

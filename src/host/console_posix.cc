@@ -10,6 +10,7 @@
 
 #include "host/host.h"
 #include "host/posix.h"
+#include "host/replace_posix.h"
 #include "text/cp437.h"
 
 volatile std::sig_atomic_t BreakRequested = 0;
@@ -76,7 +77,12 @@ void HostPrepareConsole() {
   action.sa_handler = OnBreak;
   sigemptyset(&action.sa_mask);
   action.sa_flags = 0;  // no SA_RESTART: a read waiting on a pipe or terminal ends
-  sigaction(SIGINT, &action, nullptr);
+  // A run started with the break ignored, as in the background, keeps it so.
+  struct sigaction current;
+  if (sigaction(SIGINT, nullptr, &current) != 0 || current.sa_handler != SIG_IGN) {
+    sigaction(SIGINT, &action, nullptr);
+  }
+  ArmEndingSignals();
   signal(SIGPIPE, SIG_IGN);
   signal(SIGXFSZ, SIG_IGN);
 }
@@ -112,4 +118,5 @@ void HostDiscardTypeAhead() {
 void ResetHostState() {
   BreakRequested = 0;
   console_is_terminal = false;
+  ResetReplacement();
 }

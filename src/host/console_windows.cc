@@ -137,4 +137,5 @@ void ResetHostState() {
   break_requested = false;
   waiting = false;
   console_is_real = false;
+  ResetReplacement();
 }

@@ -1,8 +1,8 @@
 // DOS names on Windows are the system's own: drive letters, both
 // separators, case-insensitive lookup and the device names need no mapping.
-// The program converts the code page 437 bytes, keeps a run of separators
-// from turning into a network or device path, and puts a drive mapped with
-// --drive in front.
+// The program converts the code page 437 bytes, writes each separator as
+// "\", keeps a run of separators from turning into a network or device path,
+// and puts a drive mapped with --drive in front.
 #include <windows.h>
 
 #include <string_view>
@@ -77,6 +77,12 @@ uint16_t ResolveHostName(const ShortText<>& name, HostName& out, NameUse /*use*/
   for (size_t i = 0; i < rest.size(); ++i) {
     bool run = IsSeparator(rest[i]) && (i > 0 ? IsSeparator(rest[i - 1]) : path.EndsInSeparator());
     if (run) continue;
+    // The system's own separator: Wine takes a name that starts with "/" as
+    // a path of its POSIX host, where Windows means the current drive's root.
+    if (IsSeparator(rest[i])) {
+      if (!path.Append("\\")) return kPathNotFound;
+      continue;
+    }
     if (!path.AppendCp437(rest[i])) return kPathNotFound;
   }
   out.resolved = true;

@@ -1,5 +1,5 @@
 // How the Windows host hands DOS names to the system: converted, with every
-// run of separators cut to one, behind a drive mapped with --drive.
+// run of separators cut to one backslash, behind a drive mapped with --drive.
 #include <string>
 
 #include "gtest/gtest.h"
@@ -9,18 +9,19 @@
 
 namespace {
 
-TEST(WindowsNames, AreTheBytesInUtf8WithEverySeparatorRunCutToOne) {
+TEST(WindowsNames, AreTheBytesInUtf8WithEverySeparatorRunCutToOneBackslash) {
   ResetDriveMap();
   const struct {
     const char* name;
     const char* host;
   } rows[] = {
       {"C:\\BBS\\TOP.ANS", "C:\\BBS\\TOP.ANS"},
-      {"c:files/docs", "c:files/docs"},
-      {"C:\\\\FILES//DOCS\\/\\X", "C:\\FILES/DOCS\\X"},
+      {"c:files/docs", "c:files\\docs"},
+      {"C:\\\\FILES//DOCS\\/\\X", "C:\\FILES\\DOCS\\X"},
+      {"/BBS/TOP.ANS", "\\BBS\\TOP.ANS"},              // the current drive's root, also under Wine
       {"\\\\SERVER\\SHARE\\X", "\\SERVER\\SHARE\\X"},  // never a network name
       {"\\\\?\\C:\\X", "\\?\\C:\\X"},                  // nor a raw path
-      {"//./PIPE/X", "/./PIPE/X"},                     // nor a device path
+      {"//./PIPE/X", "\\.\\PIPE\\X"},                  // nor a device path
       {"T\x8E \xB0.ANS ", "T\xC3\x84 \xE2\x96\x91.ANS "},
   };
   for (const auto& row : rows) {

@@ -32,4 +32,7 @@ bool WideNameOf(const char* path, wchar_t (&wide)[kHostNameSize]);
 void BeginBreakableWait();
 void EndBreakableWait();
 
+// Forgets a replacement under way, without touching any file.
+void ResetReplacement();
+
 #endif  // KORVENAL_HOST_WINDOWS_HOST_H_

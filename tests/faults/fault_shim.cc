@@ -13,14 +13,20 @@
 // - KORVENAL_FAULT_FILE=<name as handed to open, or "stdin", "stdout" or
 //   "temporary">, KORVENAL_FAULT_CALL=open|read|write|close|fsync|rename|unlink
 //   (or two of them joined by "+"), KORVENAL_FAULT_NTH=<n> and
-//   KORVENAL_FAULT_ERRNO=EIO|ENOSPC|EACCES|EMFILE|EPIPE|EINTR: the n-th call of
+//   KORVENAL_FAULT_ERRNO=EIO|ENOSPC|EDQUOT|EACCES|EMFILE|EPIPE|EINTR|EOPNOTSUPP: the n-th call of
 //   that kind on that file, counted over all of its opens, fails once with that
 //   error. A failed open opens nothing; a failed close has released the
 //   descriptor all the same, as a close on this host always does.
 //
-// A file created exclusively (O_CREAT with O_EXCL) is the program's
-// temporary file: its name is random, so the log and the fault settings call
-// it "temporary", and a rename or unlink of it counts as a call on it.
+// - KORVENAL_FAULT_HOLD=<call> and KORVENAL_FAULT_HOLD_MARK=<file>: the first
+//   call of that kind on the temporary file is held: the library creates
+//   <file>, waits while it exists (20 s at most), then makes the call. A
+//   test signals the run, or moves its directories, while it is held.
+//
+// A file created exclusively (O_CREAT with O_EXCL) or without a name
+// (O_TMPFILE) is the program's temporary file: its name is random, so the log
+// and the fault settings call it "temporary", and a link giving it a name, a
+// rename or an unlink of it counts as a call on it (the *at forms as well).
 // A directory read (getdents64) counts as a read. The console (the standard
 // error) is never touched. The library uses no heap and no C++ runtime, so it
 // can sit in front of a program built with the sanitizers.
@@ -37,13 +43,14 @@
 #include <stdlib.h>
 #include <string.h>
 #include <sys/types.h>
+#include <time.h>
 #include <unistd.h>
 
 namespace {
 
-enum CallKind { kOpen, kRead, kWrite, kClose, kFsync, kRename, kUnlink, kCallKinds };
-constexpr const char* kCallNames[kCallKinds] = {"open",  "read",   "write", "close",
-                                                "fsync", "rename", "unlink"};
+enum CallKind { kOpen, kRead, kWrite, kClose, kFsync, kRename, kUnlink, kLink, kCallKinds };
+constexpr const char* kCallNames[kCallKinds] = {"open",  "read",   "write",  "close",
+                                                "fsync", "rename", "unlink", "link"};
 constexpr char kTemporaryName[] = "temporary";
 
 constexpr int kMaxDescriptors = 1024;
@@ -60,6 +67,10 @@ using GetDentsFunction = ssize_t (*)(int, void*, size_t);
 using FsyncFunction = int (*)(int);
 using RenameFunction = int (*)(const char*, const char*);
 using UnlinkFunction = int (*)(const char*);
+using RenameAtFunction = int (*)(int, const char*, int, const char*);
+using RenameAt2Function = int (*)(int, const char*, int, const char*, unsigned);
+using UnlinkAtFunction = int (*)(int, const char*, int);
+using LinkAtFunction = int (*)(int, const char*, int, const char*, int);
 
 template <typename Function>
 Function Next(const char* name) {
@@ -69,6 +80,8 @@ Function Next(const char* name) {
 struct Settings {
   bool ready = false;
   const char* log_path = nullptr;
+  const char* hold_call = nullptr;
+  const char* hold_mark = nullptr;
   const char* fault_file = nullptr;
   bool fault_call[kCallKinds] = {};
   long fault_nth = 0;
@@ -96,8 +109,9 @@ int ErrnoByName(const char* name) {
   static const struct {
     const char* name;
     int value;
-  } kErrors[] = {{"EIO", EIO},       {"ENOSPC", ENOSPC}, {"EACCES", EACCES},
-                 {"EMFILE", EMFILE}, {"EPIPE", EPIPE},   {"EINTR", EINTR}};
+  } kErrors[] = {{"EIO", EIO},       {"ENOSPC", ENOSPC},        {"EDQUOT", EDQUOT},
+                 {"EACCES", EACCES}, {"EMFILE", EMFILE},        {"EPIPE", EPIPE},
+                 {"EINTR", EINTR},   {"EOPNOTSUPP", EOPNOTSUPP}};
   for (const auto& error : kErrors) {
     if (strcmp(error.name, name) == 0) return error.value;
   }
@@ -109,6 +123,8 @@ void Configure() {
   settings.ready = true;
   settings.log_path = getenv("KORVENAL_FAULT_LOG");
   settings.fault_file = getenv("KORVENAL_FAULT_FILE");
+  settings.hold_call = getenv("KORVENAL_FAULT_HOLD");
+  settings.hold_mark = getenv("KORVENAL_FAULT_HOLD_MARK");
   const char* call = getenv("KORVENAL_FAULT_CALL");
   const char* nth = getenv("KORVENAL_FAULT_NTH");
   const char* error = getenv("KORVENAL_FAULT_ERRNO");
@@ -186,6 +202,27 @@ bool FailsNow(CallKind kind) {
   return true;
 }
 
+bool hold_done = false;
+
+// Holds the first call of the chosen kind on the temporary, as the
+// settings say.
+void HoldIfChosen(CallKind kind, int fd) {
+  static OpenFunction real_open = Next<OpenFunction>("open");
+  static CloseFunction real_close = Next<CloseFunction>("close");
+  if (hold_done || settings.hold_call == nullptr || settings.hold_mark == nullptr ||
+      strcmp(settings.hold_call, kCallNames[kind]) != 0 || !Tracked(fd) ||
+      open_number_of[fd] == 0 || open_number_of[fd] != temporary_open) {
+    return;
+  }
+  hold_done = true;
+  int mark = real_open(settings.hold_mark, O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+  if (mark >= 0) real_close(mark);
+  struct timespec pause = {0, 5 * 1000 * 1000};
+  for (int waited = 0; waited < 4000 && access(settings.hold_mark, F_OK) == 0; ++waited) {
+    nanosleep(&pause, nullptr);
+  }
+}
+
 // Logs a call of `kind` on `fd` and tells whether it is the one to fail.
 bool FailsCallOn(CallKind kind, int fd) {
   Configure();
@@ -205,14 +242,16 @@ bool IsChosenName(const char* path) {
 }
 
 bool IsTemporary(const char* path) {
-  return temporary_open != 0 && path != nullptr && strcmp(path, temporary_path) == 0;
+  return temporary_open != 0 && path != nullptr && temporary_path[0] != '\0' &&
+         strcmp(path, temporary_path) == 0;
 }
 
 // Shared by every open entry point: `open_real` performs the real open.
 template <typename OpenReal>
 int Open(const char* path, int flags, OpenReal open_real) {
   Configure();
-  bool temporary = (flags & (O_CREAT | O_EXCL)) == (O_CREAT | O_EXCL);
+  bool temporary =
+      (flags & (O_CREAT | O_EXCL)) == (O_CREAT | O_EXCL) || (flags & O_TMPFILE) == O_TMPFILE;
   const char* name = temporary ? kTemporaryName : path;
   bool is_chosen = IsChosenName(name);
   if (is_chosen && FailsNow(kOpen)) return Failed();
@@ -223,7 +262,8 @@ int Open(const char* path, int flags, OpenReal open_real) {
   ++opens;
   open_number_of[fd] = opens;
   if (temporary) {
-    strncpy(temporary_path, path, kNameSize - 1);
+    // An unnamed file gets its name from the link that names it.
+    strncpy(temporary_path, (flags & O_TMPFILE) == O_TMPFILE ? "" : path, kNameSize - 1);
     temporary_open = opens;
   }
   if (opens <= kMaxNames) {
@@ -312,12 +352,14 @@ ssize_t getdents64(int fd, void* buffer, size_t size) {
 ssize_t write(int fd, const void* buffer, size_t size) {
   static WriteFunction real = Next<WriteFunction>("write");
   if (FailsCallOn(kWrite, fd)) return Failed();
+  HoldIfChosen(kWrite, fd);
   return real(fd, buffer, size);
 }
 
 int fsync(int fd) {
   static FsyncFunction real = Next<FsyncFunction>("fsync");
   if (FailsCallOn(kFsync, fd)) return Failed();
+  HoldIfChosen(kFsync, fd);
   return real(fd);
 }
 
@@ -331,6 +373,40 @@ int unlink(const char* path) {
   static UnlinkFunction real = Next<UnlinkFunction>("unlink");
   if (FailsCallOnPath(kUnlink, path)) return Failed();
   return real(path);
+}
+
+int renameat(int from_directory, const char* from, int to_directory, const char* to) {
+  static RenameAtFunction real = Next<RenameAtFunction>("renameat");
+  if (FailsCallOnPath(kRename, from)) return Failed();
+  return real(from_directory, from, to_directory, to);
+}
+
+int renameat2(int from_directory, const char* from, int to_directory, const char* to,
+              unsigned flags) {
+  static RenameAt2Function real = Next<RenameAt2Function>("renameat2");
+  if (FailsCallOnPath(kRename, from)) return Failed();
+  return real(from_directory, from, to_directory, to, flags);
+}
+
+int unlinkat(int directory, const char* path, int flags) {
+  static UnlinkAtFunction real = Next<UnlinkAtFunction>("unlinkat");
+  if (FailsCallOnPath(kUnlink, path)) return Failed();
+  return real(directory, path, flags);
+}
+
+// The link that names an unnamed temporary file: its new name is the
+// temporary's from here on.
+int linkat(int from_directory, const char* from, int to_directory, const char* to, int flags) {
+  static LinkAtFunction real = Next<LinkAtFunction>("linkat");
+  Configure();
+  bool names_temporary = temporary_open != 0 && temporary_path[0] == '\0';
+  if (names_temporary) {
+    LogCall(kLink, temporary_open, kTemporaryName);
+    if (IsChosenName(kTemporaryName) && FailsNow(kLink)) return Failed();
+  }
+  int result = real(from_directory, from, to_directory, to, flags);
+  if (names_temporary && result == 0) strncpy(temporary_path, to, kNameSize - 1);
+  return result;
 }
 
 int close(int fd) {

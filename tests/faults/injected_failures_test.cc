@@ -191,12 +191,12 @@ Observed RunOnce(const std::string& directory, std::vector<std::string> environm
 
 // --- the record of a clean run ---------------------------------------------------
 
-enum class Call { kOpen, kRead, kWrite, kClose, kFsync, kRename, kUnlink };
-constexpr Call kCalls[] = {Call::kOpen,  Call::kRead,   Call::kWrite, Call::kClose,
-                           Call::kFsync, Call::kRename, Call::kUnlink};
+enum class Call { kOpen, kRead, kWrite, kClose, kFsync, kRename, kUnlink, kLink };
+constexpr Call kCalls[] = {Call::kOpen,  Call::kRead,   Call::kWrite,  Call::kClose,
+                           Call::kFsync, Call::kRename, Call::kUnlink, Call::kLink};
 const char* CallName(Call call) {
-  static const char* const kNames[] = {"open",  "read",   "write", "close",
-                                       "fsync", "rename", "unlink"};
+  static const char* const kNames[] = {"open",  "read",   "write",  "close",
+                                       "fsync", "rename", "unlink", "link"};
   return kNames[static_cast<int>(call)];
 }
 
@@ -229,12 +229,14 @@ struct FileRole {
   Role role;
   int counter = -1;     // which description file, for kCounter
   bool lookup = false;  // a directory searched for that file's name
+  bool held = false;    // the report's directory, held while it is replaced
 };
 
 std::string Describe(const FileRole& file) {
   static const char* const kRoles[] = {"configuration", "list", "description file", "report"};
   std::string text = kRoles[static_cast<int>(file.role)];
   if (file.role == Role::kCounter) text += " " + CounterDirs()[file.counter].disk_dir;
+  if (file.held) return "directory held for the " + text;
   return file.lookup ? "directory searched for the " + text : text;
 }
 
@@ -255,7 +257,8 @@ bool RoleOfFile(const std::string& tree, const std::string& name, FileRole& role
 }
 
 // The role of every open of the clean run, by open number. A directory opened
-// for a name lookup belongs to the next file opened after it.
+// for a name lookup belongs to the next file opened after it; the last one
+// before the report's new file is the report's directory, held to the end.
 std::map<int, FileRole> RolesOfOpens(const std::string& tree, const std::vector<Event>& events) {
   std::map<int, FileRole> roles;
   std::vector<int> pending_lookups;
@@ -274,6 +277,9 @@ std::map<int, FileRole> RolesOfOpens(const std::string& tree, const std::vector<
     }
     roles[event.open_number] = role;
     for (int lookup : pending_lookups) roles[lookup] = {role.role, role.counter, true};
+    if (event.name == kTemporary && !pending_lookups.empty()) {
+      roles[pending_lookups.back()].held = true;
+    }
     pending_lookups.clear();
   }
   return roles;
@@ -285,8 +291,10 @@ struct HostError {
   const char* name;
   int value;
 };
-constexpr HostError kHostErrors[] = {{"EIO", EIO},       {"ENOSPC", ENOSPC}, {"EACCES", EACCES},
-                                     {"EMFILE", EMFILE}, {"EPIPE", EPIPE},   {"EINTR", EINTR}};
+// EDQUOT stands for every quota a file system keeps.
+constexpr HostError kHostErrors[] = {{"EIO", EIO},       {"ENOSPC", ENOSPC}, {"EDQUOT", EDQUOT},
+                                     {"EACCES", EACCES}, {"EMFILE", EMFILE}, {"EPIPE", EPIPE},
+                                     {"EINTR", EINTR}};
 
 enum class Direction { kRead, kWrite };
 
@@ -297,6 +305,7 @@ int FailureCode(int error, Direction direction) {
     case EIO:
       return direction == Direction::kRead ? 161 : 160;
     case ENOSPC:
+    case EDQUOT:
       return 101;
     case EACCES:
       return 5;
@@ -355,6 +364,18 @@ Expectation Expect(const Facts& facts, const FileRole& file, Call call, int erro
   if (error == EINTR) return Completed(facts, facts.clean_report);
   // A directory that cannot be searched is a file that cannot be opened; its
   // close, like any close of something only read, loses nothing.
+  if (file.held) {
+    // Its listing is read after the report has replaced the old one, to
+    // remove what killed runs left: a failure there loses nothing. Its flush
+    // comes after the rename.
+    if (call == Call::kRead || call == Call::kClose) return Completed(facts, facts.clean_report);
+    // One that may be searched but not read is held all the same.
+    if (call == Call::kOpen && error == EACCES) return Completed(facts, facts.clean_report);
+    if (call == Call::kFsync) {
+      return Stopped(FailureCode(error, Direction::kWrite), {"WriteAnsiReport/CloseFile"},
+                     facts.clean_report);
+    }
+  }
   if (file.lookup) {
     if (call == Call::kClose) return Completed(facts, facts.clean_report);
     // The report's name is looked up before its new file is created.
@@ -386,12 +407,13 @@ Expectation Expect(const Facts& facts, const FileRole& file, Call call, int erro
     case Role::kReport: {
       int code = FailureCode(error, Direction::kWrite);
       // A named report is written to a new file of its own that replaces the
-      // old one at the close; where that file cannot be created, the report
-      // is written in place. Any later failure leaves the old report as it
-      // was. The standard output keeps what reached it.
+      // old one at the close; where the directory refuses that file to this
+      // user, the report is written in place, and any other failure to create
+      // it is the open's. Any later failure leaves the old report as it was.
+      // The standard output keeps what reached it.
       bool replaced = !scenario.standard_streams;
       if (call == Call::kOpen) {
-        if (replaced) return Completed(facts, facts.clean_report);
+        if (replaced && error == EACCES) return Completed(facts, facts.clean_report);
         return FailedWith(facts, "Bad filename: " + scenario.ansi_file);
       }
       if (call != Call::kWrite) {
@@ -419,6 +441,7 @@ struct Case {
   int nth;
   HostError error;
   bool unlink_fails_too = false;  // the new report's file cannot be removed either
+  bool temporary_left = false;    // and so it is left
 };
 
 std::string Describe(const Scenario& scenario, const Case& row) {
@@ -633,9 +656,13 @@ int RunTable(const Scenario& scenario, FailedCalls calls) {
     }
   }
   // The unlink of a new report's file is called only after a failure: the
-  // record of a clean run has none. Make it fail behind a failed write.
+  // record of a clean run has none. Make it fail behind a failed write, when
+  // a new file created without a name has none to remove yet, and behind a
+  // failed close, when it has one.
   if (!scenario.standard_streams && calls == FailedCalls::kOnFiles) {
-    cases.push_back({kTemporary, {Role::kReport}, Call::kWrite, 1, kHostErrors[0], true});
+    bool unnamed = !opens_of_calls[{kTemporary, Call::kLink}].empty();
+    cases.push_back({kTemporary, {Role::kReport}, Call::kWrite, 1, kHostErrors[0], true, !unnamed});
+    cases.push_back({kTemporary, {Role::kReport}, Call::kClose, 1, kHostErrors[0], true, true});
   }
 
   std::vector<std::string> directories;
@@ -656,7 +683,7 @@ int RunTable(const Scenario& scenario, FailedCalls calls) {
   for (size_t i = 0; i < cases.size(); ++i) {
     const Case& row = cases[i];
     Expectation expected = Expect(facts, row.role, row.call, row.error.value, row.nth);
-    expected.temporary_left = row.unlink_fails_too;
+    expected.temporary_left = row.temporary_left;
     CheckRun(scenario, row, expected, runs[i], tree_listing);
   }
   return static_cast<int>(cases.size());

@@ -1,0 +1,100 @@
+// What a replaced report carries over from the old one on POSIX systems:
+// owner and group, permission bits, and the extended attributes, the ACL
+// among them, read through the held directory.
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string_view>
+
+#include "host/replace_posix.h"
+
+namespace {
+
+// The most a list of attribute names and one value may take on Linux.
+constexpr size_t kAttributeListSize = 65536;
+constexpr size_t kAttributeValueSize = 65536;
+
+// Scratch room for one copy; nothing is kept from one run to the next.
+char old_names[kAttributeListSize];
+char new_names[kAttributeListSize];
+char old_value[kAttributeValueSize];
+char new_value[kAttributeValueSize];
+
+// The old file's name for the attribute calls: through the held directory's
+// entry in /proc where there is one, else the path as resolved.
+void OldFilePath(const WriteTarget& target, HostName& out) {
+  int length = std::snprintf(out.path, sizeof out.path, "/proc/self/fd/%d/%s", target.directory,
+                             target.entry);
+  if (length <= 0 || static_cast<size_t>(length) >= sizeof out.path ||
+      access("/proc/self/fd", X_OK) != 0) {
+    out = target.path;
+  }
+}
+
+bool Listed(std::string_view names, std::string_view name) {
+  while (!names.empty()) {
+    std::string_view next = names.substr(0, names.find('\0'));
+    if (next == name) return true;
+    names.remove_prefix(next.size() + 1 > names.size() ? names.size() : next.size() + 1);
+  }
+  return false;
+}
+
+// Sets one attribute of the old file on the new one, unless it has it
+// already (as a security label given by the system often is).
+int CarryOne(int handle, const char* old_path, const char* name) {
+  ssize_t size = lgetxattr(old_path, name, old_value, sizeof old_value);
+  if (size < 0) return errno == ENODATA ? 0 : errno;
+  ssize_t present = fgetxattr(handle, name, new_value, sizeof new_value);
+  if (present == size && std::memcmp(old_value, new_value, static_cast<size_t>(size)) == 0) {
+    return 0;
+  }
+  return fsetxattr(handle, name, old_value, static_cast<size_t>(size), 0) == 0 ? 0 : errno;
+}
+
+int CarryExtendedAttributes(int handle, const WriteTarget& target) {
+  HostName old_path;
+  OldFilePath(target, old_path);
+  ssize_t old_size = llistxattr(old_path.path, old_names, sizeof old_names);
+  if (old_size < 0) {
+    if (errno != ENOTSUP && errno != EOPNOTSUPP) return errno;
+    old_size = 0;
+  }
+  ssize_t new_size = flistxattr(handle, new_names, sizeof new_names);
+  if (new_size < 0) {
+    if (errno != ENOTSUP && errno != EOPNOTSUPP) return errno;
+    new_size = 0;
+  }
+  std::string_view olds(old_names, static_cast<size_t>(old_size));
+  std::string_view news(new_names, static_cast<size_t>(new_size));
+  for (size_t at = 0; at < olds.size(); at += std::strlen(old_names + at) + 1) {
+    if (int error = CarryOne(handle, old_path.path, old_names + at)) return error;
+  }
+  // What the new file got from its directory alone (a default ACL) goes.
+  for (size_t at = 0; at < news.size(); at += std::strlen(new_names + at) + 1) {
+    if (!Listed(olds, new_names + at) && fremovexattr(handle, new_names + at) != 0 &&
+        errno != ENODATA) {
+      return errno;
+    }
+  }
+  return 0;
+}
+
+}  // namespace
+
+int CarryAttributes(int handle, const WriteTarget& target) {
+  const struct stat& old = target.old;
+  struct stat now;
+  if (fstat(handle, &now) != 0) return errno;
+  // The owner first: a change of owner clears the set-user-ID bit.
+  if ((now.st_uid != old.st_uid || now.st_gid != old.st_gid) &&
+      fchown(handle, old.st_uid, old.st_gid) != 0) {
+    return errno;
+  }
+  if (fchmod(handle, old.st_mode & 07777) != 0) return errno;
+  return CarryExtendedAttributes(handle, target);
+}

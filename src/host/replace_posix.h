@@ -1,0 +1,62 @@
+// What the POSIX files that write the report share: the file a written name
+// leads to, held by a descriptor of its directory, and the new file that
+// replaces it as a whole. Nothing outside src/host/ includes this.
+#ifndef KORVENAL_HOST_REPLACE_POSIX_H_
+#define KORVENAL_HOST_REPLACE_POSIX_H_
+
+#include <sys/stat.h>
+
+#include <cstdint>
+#include <string_view>
+
+#include "host/host.h"
+#include "host/host_names.h"
+#include "host/replacement_name.h"
+
+// An entry's name within its directory, NUL-terminated; a file name takes
+// at most 255 bytes.
+inline constexpr size_t kEntrySize = kReplacementNameSize;
+
+// Where a write to a name goes: the file itself, every link followed, and
+// the directory that holds it, open from the moment the name was resolved,
+// so that a directory moved meanwhile still receives the file.
+struct WriteTarget {
+  enum class Kind : uint8_t { kNew, kRegular, kFifo, kCharacterDevice };
+  Kind kind = Kind::kNew;
+  HostName path;
+  int directory = -1;
+  char entry[kEntrySize] = {};
+  struct stat old = {};  // the existing file, for every kind but kNew
+  HostFileIdentity identity;
+};
+
+enum class Creation : uint8_t { kCreated, kInPlace, kFailed };
+
+// Creates the new file that will replace `target` (a regular file or a new
+// one) and takes over its directory descriptor: kCreated with `handle`.
+// kInPlace when the directory takes no new file from this user, or when
+// the old file's owner, bits, ACL or extended attributes cannot be carried
+// over: the caller writes in place. kFailed with `failure` for anything else
+// (no space, no inode, quota, an I/O error), nothing left behind.
+Creation CreateReplacement(WriteTarget& target, int& handle, uint16_t& failure);
+
+// Gives the new file `handle` what the old one of `target` has: owner and
+// group, permission bits, the ACL and every extended attribute this user can
+// read. Returns 0 or the errno of the first that could not be carried.
+int CarryAttributes(int handle, const WriteTarget& target);
+
+// Removes from `directory` the new files for `entry` that runs killed on the
+// way left: regular files of this user with one link that no process holds
+// locked. Each run holds its own new file locked for as long as it exists.
+void SweepStaleReplacements(int directory, std::string_view entry);
+
+// Handlers for the signals that end a run by default (SIGTERM, SIGHUP,
+// SIGQUIT, SIGALRM, SIGUSR1, SIGUSR2): each removes the new file if one has
+// a name, then ends the process by the same signal's default action. A
+// signal ignored at start stays ignored.
+void ArmEndingSignals();
+
+// Forgets a replacement under way, without touching any file.
+void ResetReplacement();
+
+#endif  // KORVENAL_HOST_REPLACE_POSIX_H_

@@ -1,0 +1,47 @@
+#include "host/replacement_name.h"
+
+#include <cstring>
+
+namespace {
+
+constexpr size_t kEntryCut = 200;
+constexpr size_t kSuffixLength = 8;
+constexpr char kSuffixLetters[] = "0123456789abcdefghijklmnopqrstuv";
+
+std::string_view CutEntry(std::string_view entry) {
+  if (entry.size() <= kEntryCut) return entry;
+  size_t length = kEntryCut;
+  // Not within a UTF-8 character: back to the start of the one cut.
+  while (length > 0 && (static_cast<unsigned char>(entry[length]) & 0xC0) == 0x80) --length;
+  return entry.substr(0, length);
+}
+
+bool IsSuffixLetter(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'v'); }
+
+}  // namespace
+
+void MakeReplacementName(std::string_view entry, uint64_t seed, char (&out)[kReplacementNameSize]) {
+  entry = CutEntry(entry);
+  size_t length = 0;
+  out[length++] = '.';
+  std::memcpy(out + length, entry.data(), entry.size());
+  length += entry.size();
+  out[length++] = '.';
+  for (size_t i = 0; i < kSuffixLength; ++i) {
+    out[length++] = kSuffixLetters[seed & 31];
+    seed >>= 5;
+  }
+  out[length] = '\0';
+}
+
+bool IsReplacementNameOf(std::string_view name, std::string_view entry) {
+  entry = CutEntry(entry);
+  if (name.size() != 1 + entry.size() + 1 + kSuffixLength || name[0] != '.' ||
+      name.substr(1, entry.size()) != entry || name[1 + entry.size()] != '.') {
+    return false;
+  }
+  for (char c : name.substr(2 + entry.size())) {
+    if (!IsSuffixLetter(c)) return false;
+  }
+  return true;
+}

@@ -1,0 +1,22 @@
+// The name of the new file that replaces a report as a whole, the same on
+// every host: "." + the report's entry + "." + 8 letters of [0-9a-v], beside
+// the report. A run tells its own kind of file by it.
+#ifndef KORVENAL_HOST_REPLACEMENT_NAME_H_
+#define KORVENAL_HOST_REPLACEMENT_NAME_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+// Room for a replacement name: a file name's 255 bytes and the NUL.
+inline constexpr size_t kReplacementNameSize = 256;
+
+// The name for the report `entry`, its letters drawn from `seed`. The entry
+// is cut to its first 200 bytes, never within a UTF-8 character, so that the
+// whole stays a file name.
+void MakeReplacementName(std::string_view entry, uint64_t seed, char (&out)[kReplacementNameSize]);
+
+// True when `name` is a replacement name for the report `entry`.
+bool IsReplacementNameOf(std::string_view name, std::string_view entry);
+
+#endif  // KORVENAL_HOST_REPLACEMENT_NAME_H_

@@ -1,0 +1,304 @@
+// The report replaced as a whole on POSIX systems: a new file written beside
+// it, flushed, and renamed over it in one step, all relative to the held
+// directory. The new file has no name until just before the rename where
+// the file system allows it (O_TMPFILE), so that a run killed on the way
+// leaves nothing; elsewhere it is created under a hidden name, which the
+// ending signals and every stop of the run remove.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "host/host.h"
+#include "host/posix.h"
+#include "host/replace_posix.h"
+#include "host/replacement_name.h"
+
+namespace {
+
+// The replacement under way. `named` is read by the signal handlers: it is
+// true exactly while `name` in `directory` leads to the new file.
+struct Replacement {
+  volatile std::sig_atomic_t named = 0;
+  bool pending = false;
+  bool unnamed = false;  // created without a name, given one only at the commit
+  int directory = -1;
+  char name[kEntrySize] = {};
+  char target[kEntrySize] = {};
+};
+Replacement replacement;
+
+constexpr int kEndingSignals[] = {SIGTERM, SIGHUP, SIGQUIT, SIGALRM, SIGUSR1, SIGUSR2};
+
+sigset_t EndingSignalSet() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (int signal : kEndingSignals) sigaddset(&set, signal);
+  return set;
+}
+
+// Keeps the ending signals waiting while a name is given to the new file or
+// taken from it, so that a handler never sees a name half made.
+class EndingSignalsHeld {
+ public:
+  EndingSignalsHeld() {
+    sigset_t set = EndingSignalSet();
+    sigprocmask(SIG_BLOCK, &set, &before_);
+  }
+  ~EndingSignalsHeld() { sigprocmask(SIG_SETMASK, &before_, nullptr); }
+  EndingSignalsHeld(const EndingSignalsHeld&) = delete;
+  EndingSignalsHeld& operator=(const EndingSignalsHeld&) = delete;
+
+ private:
+  sigset_t before_;
+};
+
+void OnEndingSignal(int signal) {
+  int saved = errno;
+  if (replacement.named) unlinkat(replacement.directory, replacement.name, 0);
+  // SA_RESETHAND has put the default action back, and the signal is blocked
+  // until the handler returns: then it ends the process as if never caught.
+  raise(signal);
+  errno = saved;
+}
+
+// A name whose letters differ by process, time and attempt.
+void PickReplacementName(const char* entry, unsigned attempt, char (&out)[kEntrySize]) {
+  timespec now;
+  clock_gettime(CLOCK_REALTIME, &now);
+  uint64_t seed = (static_cast<uint64_t>(getpid()) << 32) ^ static_cast<uint64_t>(now.tv_nsec) ^
+                  (static_cast<uint64_t>(attempt) * 0x9E3779B97F4A7C15ull);
+  MakeReplacementName(entry, seed, out);
+}
+
+constexpr unsigned kNameAttempts = 100;
+
+// Whether this host can give an unnamed file a name: through its entry in
+// /proc, which needs no privilege.
+bool MayNameUnnamedFiles() { return access("/proc/self/fd", X_OK) == 0; }
+
+int OpenUnnamed(int directory, mode_t mode) {
+#ifdef O_TMPFILE
+  if (!MayNameUnnamedFiles()) {
+    errno = EOPNOTSUPP;
+    return -1;
+  }
+  int file;
+  do {
+    file = openat(directory, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+  } while (file < 0 && RetryAfterInterrupt(errno));
+  return file;
+#else
+  (void)directory;
+  (void)mode;
+  errno = EOPNOTSUPP;
+  return -1;
+#endif
+}
+
+// What a file system without unnamed files answers.
+bool WithoutUnnamedFiles(int error) {
+  return error == EOPNOTSUPP || error == EISDIR || error == EINVAL || error == ENOENT;
+}
+
+bool SameFile(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Creates the new file exclusively under a hidden name and locks it. A
+// sweep of another run may have taken the name in the moment before the
+// lock: then the next name is tried.
+int CreateNamed(const WriteTarget& target, mode_t mode) {
+  for (unsigned attempt = 0; attempt < kNameAttempts; ++attempt) {
+    int file;
+    {
+      EndingSignalsHeld held;
+      PickReplacementName(target.entry, attempt, replacement.name);
+      do {
+        file = openat(target.directory, replacement.name,
+                      O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, mode);
+      } while (file < 0 && RetryAfterInterrupt(errno));
+      if (file < 0 && errno == EEXIST) continue;
+      if (file < 0) return -1;
+      replacement.named = 1;
+    }
+    struct stat created, named;
+    if (flock(file, LOCK_EX | LOCK_NB) == 0 && fstat(file, &created) == 0 &&
+        fstatat(target.directory, replacement.name, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+        SameFile(created, named)) {
+      return file;
+    }
+    close(file);
+    replacement.named = 0;
+  }
+  errno = EEXIST;
+  return -1;
+}
+
+// Removes the new file's name, if it has one.
+void RemoveName() {
+  EndingSignalsHeld held;
+  if (replacement.named) {
+    // Nothing better to do if even this fails: the run is ending with a
+    // failure of its own, and the file is hidden.
+    while (unlinkat(replacement.directory, replacement.name, 0) != 0 && errno == EINTR) {
+    }
+  }
+  replacement.named = 0;
+}
+
+void Finish() {
+  RemoveName();
+  if (replacement.directory >= 0) close(replacement.directory);
+  replacement.directory = -1;
+  replacement.pending = false;
+}
+
+// A failure to create: the caller writes in place where only the directory
+// refuses this user a new entry.
+Creation Refused(int error, uint16_t& failure) {
+  if (error == EACCES || error == EPERM) return Creation::kInPlace;
+  failure = FailureFromHostError(error, Transfer::kWrite);
+  return Creation::kFailed;
+}
+
+// What cannot be carried over for want of a right or of support, as against
+// a failure of the disk.
+bool CannotCarry(int error) {
+  return error == EPERM || error == EACCES || error == ENOTSUP || error == EOPNOTSUPP ||
+         error == ERANGE || error == E2BIG || error == EINVAL;
+}
+
+int SyncRetrying(int descriptor) {
+  int synced;
+  do {
+    synced = fsync(descriptor);
+  } while (synced != 0 && RetryAfterInterrupt(errno));
+  return synced;
+}
+
+// Names the unnamed new file, through its entry in /proc.
+uint16_t GiveName(int file) {
+  char source[32];
+  std::snprintf(source, sizeof source, "/proc/self/fd/%d", file);
+  for (unsigned attempt = 0; attempt < kNameAttempts; ++attempt) {
+    PickReplacementName(replacement.target, attempt, replacement.name);
+    if (linkat(AT_FDCWD, source, replacement.directory, replacement.name, AT_SYMLINK_FOLLOW) == 0) {
+      replacement.named = 1;
+      return 0;
+    }
+    if (errno != EEXIST && errno != EINTR) return FailureFromHostError(errno, Transfer::kWrite);
+  }
+  return kAccessDenied;
+}
+
+// Flushes the directory, so that the new name survives a crash too. A
+// directory held without read access, or a file system that flushes no
+// directories, is left as it is.
+uint16_t SyncDirectory(int directory) {
+  if (SyncRetrying(directory) == 0) return 0;
+  if (errno == EBADF || errno == EINVAL || errno == EROFS || errno == ENOTSUP) return 0;
+  return FailureFromHostError(errno, Transfer::kWrite);
+}
+
+}  // namespace
+
+Creation CreateReplacement(WriteTarget& target, int& handle, uint16_t& failure) {
+  // One replacement at a time; another file is written in place.
+  if (replacement.pending) return Creation::kInPlace;
+  bool is_new = target.kind == WriteTarget::Kind::kNew;
+  mode_t mode = is_new ? 0666 : 0600;
+  int file = OpenUnnamed(target.directory, mode);
+  replacement.unnamed = file >= 0;
+  if (file < 0 && !WithoutUnnamedFiles(errno)) return Refused(errno, failure);
+  replacement.directory = target.directory;
+  std::snprintf(replacement.target, sizeof replacement.target, "%s", target.entry);
+  if (file >= 0) {
+    flock(file, LOCK_EX | LOCK_NB);  // nobody else knows the file yet
+  } else {
+    file = CreateNamed(target, mode);
+  }
+  if (file < 0) {
+    int error = errno;
+    replacement.directory = -1;
+    return Refused(error, failure);
+  }
+  replacement.pending = true;
+  if (int error = is_new ? 0 : CarryAttributes(file, target)) {
+    close(file);
+    RemoveName();
+    replacement.directory = -1;
+    replacement.pending = false;
+    return Refused(CannotCarry(error) ? EPERM : error, failure);
+  }
+  target.directory = -1;  // the replacement's now
+  handle = file;
+  return Creation::kCreated;
+}
+
+uint16_t HostCommitReplacement(HostHandle handle) {
+  int file = static_cast<int>(handle);
+  uint16_t failure = 0;
+  if (SyncRetrying(file) != 0) failure = FailureFromHostError(errno, Transfer::kWrite);
+  {
+    EndingSignalsHeld held;
+    if (failure == 0 && replacement.unnamed) failure = GiveName(file);
+    // The lock goes with the last descriptor: a sweep of another run must
+    // not take the name between the close and the rename.
+    int lock_keeper = failure == 0 ? fcntl(file, F_DUPFD_CLOEXEC, 0) : -1;
+    // A descriptor is released even when close reports an error.
+    if (close(file) != 0 && errno != EINTR && failure == 0) {
+      failure = FailureFromHostError(errno, Transfer::kWrite);
+    }
+    if (failure == 0) {
+      int renamed;
+      do {
+        renamed = renameat(replacement.directory, replacement.name, replacement.directory,
+                           replacement.target);
+      } while (renamed != 0 && RetryAfterInterrupt(errno));
+      if (renamed != 0) {
+        failure = FailureFromHostError(errno, Transfer::kWrite);
+      } else {
+        replacement.named = 0;
+      }
+    }
+    if (failure != 0) RemoveName();
+    if (lock_keeper >= 0) close(lock_keeper);
+  }
+  if (failure == 0) failure = SyncDirectory(replacement.directory);
+  if (failure == 0) SweepStaleReplacements(replacement.directory, replacement.target);
+  Finish();
+  return failure;
+}
+
+void HostAbandonReplacement() {
+  if (replacement.pending) RemoveName();
+  replacement.pending = false;
+}
+
+void ArmEndingSignals() {
+  struct sigaction action = {};
+  action.sa_handler = OnEndingSignal;
+  action.sa_mask = EndingSignalSet();
+  action.sa_flags = SA_RESETHAND;
+  for (int signal : kEndingSignals) {
+    struct sigaction current;
+    if (sigaction(signal, nullptr, &current) == 0 && current.sa_handler == SIG_IGN) continue;
+    sigaction(signal, &action, nullptr);
+  }
+}
+
+void ResetReplacement() {
+  replacement.named = 0;
+  replacement.pending = false;
+  replacement.unnamed = false;
+  replacement.directory = -1;
+  replacement.name[0] = '\0';
+  replacement.target[0] = '\0';
+}
