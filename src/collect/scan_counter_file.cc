@@ -16,7 +16,7 @@ void AddDownloads(DirEntry& entry, uint16_t count) {
 
 CounterScanSeen LastCounterScan;
 
-InputFile CounterFile;
+constinit InputFile CounterFile;
 
 void ScanCounterFile(const ShortText<>& name, int16_t row) {
   BindFile(CounterFile, name);

@@ -100,7 +100,7 @@ struct Replacement {
   HostName path;
   HostName target;
 };
-Replacement replacement;
+constinit Replacement replacement{};
 
 // A name for the replacement of `target`: ".<entry>.<suffix>" beside it, the
 // entry cut so that the whole stays within a file name's 255 bytes.

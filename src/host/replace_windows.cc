@@ -18,7 +18,7 @@ struct Replacement {
   wchar_t path[kHostNameSize];
   wchar_t target[kHostNameSize];
 };
-Replacement replacement;
+constinit Replacement replacement{};
 
 // What an existing file `wide` is: whether it is there, on a disk, and which.
 struct Existing {
