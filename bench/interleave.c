@@ -7,7 +7,9 @@
  *   interleave ROUNDS WARMUP_ROUNDS < COMMANDS > CSV
  *
  * COMMANDS holds one command a line: its name, its directory, the program
- * and its arguments, separated by tabs. The CSV has a line per command:
+ * and its arguments, separated by tabs. A line named "prepare" is not timed:
+ * it runs before every run of the command on the line after it, for a
+ * setup that each run must find as just made. The CSV has a line per command:
  * name, median, minimum and mean wall time in seconds, the median of its
  * minor page faults. A command that exits non-zero in any run ends the
  * timing with status 1.
@@ -23,10 +25,11 @@
 #include <time.h>
 #include <unistd.h>
 
-enum { kMaxCommands = 16, kMaxWords = 64, kMaxLine = 8192 };
+enum { kMaxCommands = 16, kMaxWords = 256, kMaxLine = 16384 };
 
 struct Command {
   char line[kMaxLine];
+  struct Command *prepare;  /* run before each run of this one, untimed */
   char *name;
   char *dir;
   char *argv[kMaxWords + 1];
@@ -37,26 +40,45 @@ struct Command {
 static struct Command commands[kMaxCommands];
 static int command_count;
 
+static struct Command preparations[kMaxCommands];
+static int preparation_count;
+
+/* Splits `line` into the command's name, directory and words. */
+static int ParseCommand(const char *line, size_t length, struct Command *command) {
+  memcpy(command->line, line, length + 1);
+  char *fields[kMaxWords + 2];
+  int count = 0;
+  for (char *field = strtok(command->line, "\t"); field != NULL && count < kMaxWords + 2;
+       field = strtok(NULL, "\t")) {
+    fields[count++] = field;
+  }
+  if (count < 3) return 0;
+  command->name = fields[0];
+  command->dir = fields[1];
+  for (int i = 2; i < count; ++i) command->argv[i - 2] = fields[i];
+  command->argv[count - 2] = NULL;
+  return 1;
+}
+
 static int ReadCommands(void) {
-  char line[kMaxLine];
+  static char line[kMaxLine];
+  struct Command *prepare = NULL;
   while (fgets(line, sizeof line, stdin) != NULL) {
     size_t length = strcspn(line, "\n");
     line[length] = '\0';
     if (length == 0) continue;
+    if (length + 1 > kMaxLine) return 0;
+    if (strncmp(line, "prepare\t", 8) == 0) {
+      if (preparation_count == kMaxCommands) return 0;
+      prepare = &preparations[preparation_count++];
+      if (!ParseCommand(line, length, prepare)) return 0;
+      continue;
+    }
     if (command_count == kMaxCommands) return 0;
     struct Command *command = &commands[command_count++];
-    memcpy(command->line, line, length + 1);
-    char *fields[kMaxWords + 2];
-    int count = 0;
-    for (char *field = strtok(command->line, "\t"); field != NULL && count < kMaxWords + 2;
-         field = strtok(NULL, "\t")) {
-      fields[count++] = field;
-    }
-    if (count < 3) return 0;
-    command->name = fields[0];
-    command->dir = fields[1];
-    for (int i = 2; i < count; ++i) command->argv[i - 2] = fields[i];
-    command->argv[count - 2] = NULL;
+    if (!ParseCommand(line, length, command)) return 0;
+    command->prepare = prepare;
+    prepare = NULL;
   }
   return command_count > 0;
 }
@@ -122,6 +144,10 @@ int main(int argc, char **argv) {
       int c = (i + round + warmup) % command_count;
       double seconds = 0;
       long faults = 0;
+      if (commands[c].prepare != NULL && RunOnce(commands[c].prepare, &seconds, &faults) != 0) {
+        fprintf(stderr, "interleave: the preparation of %s failed\n", commands[c].name);
+        return 1;
+      }
       int status = RunOnce(&commands[c], &seconds, &faults);
       if (status != 0) {
         fprintf(stderr, "interleave: %s exited with status %d\n", commands[c].name, status);
