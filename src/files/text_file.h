@@ -36,9 +36,9 @@ enum class FileMode : uint8_t { kUnbound, kClosed, kReading, kWriting };
 
 // One file of the program, over a transfer buffer of fixed storage that
 // belongs to the file (InputFile, OutputFile below). It starts unbound. The
-// files are built at compile time: a file defined constinit starts as zero
-// bytes the loader maps, and no page of its buffer is touched before the
-// file is first used.
+// files are built at compile time: for a file defined constinit no code runs
+// at start, and no page of its buffer is touched before the file is first
+// used.
 struct TextFile {
   constexpr TextFile(char* storage, size_t size, CounterMarks* counter_marks = nullptr)
       : buffer(storage), buffer_size(size), marks(counter_marks) {}
