@@ -8,7 +8,7 @@
 
 CollectWatcher CollectWatch;
 
-InputFile ListFile;
+constinit InputFile ListFile;
 
 namespace {
 

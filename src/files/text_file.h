@@ -35,9 +35,12 @@ inline constexpr size_t kWriteBufferSize = 128;
 enum class FileMode : uint8_t { kUnbound, kClosed, kReading, kWriting };
 
 // One file of the program, over a transfer buffer of fixed storage that
-// belongs to the file (InputFile, OutputFile below). It starts unbound.
+// belongs to the file (InputFile, OutputFile below). It starts unbound. The
+// files are built at compile time: for a file defined constinit no code runs
+// at start, and no page of its buffer is touched before the file is first
+// used.
 struct TextFile {
-  TextFile(char* storage, size_t size, CounterMarks* counter_marks = nullptr)
+  constexpr TextFile(char* storage, size_t size, CounterMarks* counter_marks = nullptr)
       : buffer(storage), buffer_size(size), marks(counter_marks) {}
 
   ShortText<> name;
@@ -62,18 +65,18 @@ struct TextFile {
 template <size_t BufferSize>
 struct BufferedTextFile : TextFile {
   static_assert(BufferSize >= kWriteBufferSize);
-  BufferedTextFile() : TextFile(storage, BufferSize) {}
+  constexpr BufferedTextFile() : TextFile(storage, BufferSize) {}
   BufferedTextFile(const BufferedTextFile&) = delete;
   BufferedTextFile& operator=(const BufferedTextFile&) = delete;
 
-  char storage[BufferSize];
+  char storage[BufferSize] = {};
 };
 
 // A file the program reads, with the marks of the counter search and, behind
 // its buffer, the few bytes that the counter parse may look at beyond the
 // end. It can be written as well.
 struct InputFile : TextFile {
-  InputFile() : TextFile(storage, kReadBufferSize, &counter_marks) {}
+  constexpr InputFile() : TextFile(storage, kReadBufferSize, &counter_marks) {}
   InputFile(const InputFile&) = delete;
   InputFile& operator=(const InputFile&) = delete;
 

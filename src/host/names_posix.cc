@@ -135,7 +135,7 @@ uint16_t Fail(HostName& out, uint16_t code, NameFailure why) {
 
 }  // namespace
 
-HostName LastReadOpen;
+constinit HostName LastReadOpen{};
 
 uint16_t ResolveHostName(const ShortText<>& name, HostName& out, NameUse use) {
   PathBuilder path{out};
