@@ -75,7 +75,7 @@ uint16_t HostOpenToWrite(const ShortText<>& name, const HostFileIdentity* keep, 
 uint16_t HostCommitReplacement(HostHandle handle);
 
 // Removes the new file of a replacement that will not be committed, if one is
-// under way, without closing anything. Every stop of the run calls it.
+// under way, without closing anything. A stop of the run has EndRun do it.
 void HostAbandonReplacement();
 
 // The identity of what `handle` reads or writes.
