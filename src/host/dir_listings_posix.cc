@@ -12,36 +12,29 @@
 
 namespace {
 
-// A directory's times are as coarse as its file system's (two seconds on
-// FAT), so a change right after the listing was read could leave them as
-// they were: only a directory that has not changed for longer than that is
-// kept.
-constexpr time_t kSettledSeconds = 3;
-
-time_t RealClock() {
-  timespec now;
-  clock_gettime(CLOCK_REALTIME, &now);
-  return now.tv_sec;
-}
-ListingClock clock_now = RealClock;
 ListingActivity activity;
-
-bool SameTime(const timespec& a, const timespec& b) {
-  return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
-}
 
 DirIdentity IdentityFrom(const struct stat& info) {
   return {info.st_dev, info.st_ino, info.st_mtim, info.st_ctim};
 }
 
-bool SameDirectory(const DirIdentity& a, const DirIdentity& b) {
-  return a.device == b.device && a.inode == b.inode && SameTime(a.modified, b.modified) &&
-         SameTime(a.changed, b.changed);
+// The directories last found too large to keep whole: read again, they give
+// only the entries a lookup wants at once, instead of filling the storage
+// again and dropping the listings kept there.
+constexpr int kTooLargeRemembered = 8;
+DirIdentity too_large[kTooLargeRemembered];
+int too_large_next = 0;
+
+bool KnownTooLarge(const DirIdentity& identity) {
+  for (const DirIdentity& known : too_large) {
+    if (SameDirectory(known, identity)) return true;
+  }
+  return false;
 }
 
-bool Settled(const struct stat& info) {
-  time_t settled_before = clock_now() - kSettledSeconds;
-  return info.st_mtim.tv_sec < settled_before && info.st_ctim.tv_sec < settled_before;
+void RememberTooLarge(const DirIdentity& identity) {
+  too_large[too_large_next] = identity;
+  too_large_next = (too_large_next + 1) % kTooLargeRemembered;
 }
 
 // Adds the entries of one buffer of getdents64 records to the listing.
@@ -99,34 +92,35 @@ uint16_t ReadListing(const char* directory, const ShortText<>& wanted, ListingMa
     handle = open(directory, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   } while (handle < 0 && RetryAfterInterrupt(errno));
   if (handle < 0) return FailureFromHostError(errno, Transfer::kRead);
+  // The identity before the entries: a change while they are read gives the
+  // directory other times, and the next lookup reads it again.
   struct stat info;
-  bool settled = fstat(handle, &info) == 0 && Settled(info);
-  uint16_t failure = BeginListing(directory, settled, wanted)
+  bool known = fstat(handle, &info) == 0;
+  DirIdentity identity = known ? IdentityFrom(info) : DirIdentity{};
+  ListingExtent extent = known && !KnownTooLarge(identity) ? ListingExtent::kWhole
+                                                            : ListingExtent::kWantedOnly;
+  uint16_t failure = BeginListing(directory, extent, wanted)
                          ? ReadEntries(handle)
                          : FailureFromHostError(ENOMEM, Transfer::kRead);
   close(handle);  // only read: a failed close loses nothing
   if (failure != 0) return failure;
-  DirIdentity identity = settled ? IdentityFrom(info) : DirIdentity{};
-  if (!FinishListing(settled ? &identity : nullptr, matches)) {
+  if (extent == ListingExtent::kWhole && !ListingIsWhole()) RememberTooLarge(identity);
+  if (!FinishListing(extent == ListingExtent::kWhole ? &identity : nullptr, matches)) {
     return FailureFromHostError(ENOMEM, Transfer::kRead);
   }
   return 0;
 }
 
-void SetListingClock(ListingClock clock) { clock_now = clock; }
-
-void LimitListingStorage(size_t bytes, size_t table_slots) {
+void LimitListingStorage(size_t bytes) {
   ResetDirListings();
-  ResetListingStore(bytes, table_slots);
+  ResetListingStore(bytes);
 }
 
 ListingActivity ListingActivitySoFar() { return activity; }
 
 void ResetDirListings() {
-  // The arenas and the read buffer are left as they are: nothing is read
-  // from them beyond what a listing wrote since, and clearing 80 MiB would
-  // make the system provide every page of it.
-  ResetListingStore(SIZE_MAX, SIZE_MAX);
-  clock_now = RealClock;
+  ResetListingStore(SIZE_MAX);
+  for (DirIdentity& known : too_large) known = DirIdentity{};
+  too_large_next = 0;
   activity = ListingActivity{};
 }

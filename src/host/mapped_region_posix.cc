@@ -1,0 +1,47 @@
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <algorithm>
+
+#include "host/mapped_region.h"
+
+namespace {
+
+// The first chunk, and the most a region grows by beyond what is asked: a
+// region doubles while small, and at the limit of the address space the
+// program is given, asks for no more than it needs.
+constexpr size_t kFirstChunk = size_t{64} << 10;
+constexpr size_t kLargestChunk = size_t{16} << 20;
+
+size_t RoundToPages(size_t bytes) {
+  static const auto page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+  return (bytes + page - 1) / page * page;
+}
+
+// Maps `size` bytes in place of the region's mapping, keeping its contents.
+bool Remap(MappedRegion& region, size_t size) {
+  void* at = region.base == nullptr
+                 ? mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0)
+                 : mremap(region.base, region.size, size, MREMAP_MAYMOVE);
+  if (at == MAP_FAILED) return false;
+  region.base = static_cast<char*>(at);
+  region.size = size;
+  return true;
+}
+
+}  // namespace
+
+bool GrowRegion(MappedRegion& region, size_t bytes) {
+  if (bytes <= region.size) return true;
+  if (bytes > region.limit) return false;
+  size_t needed = std::min(RoundToPages(bytes), region.limit);
+  size_t chunk = std::clamp(region.size, kFirstChunk, kLargestChunk);
+  size_t roomy = std::min(RoundToPages(std::max(bytes, region.size + chunk)), region.limit);
+  return (roomy > needed && Remap(region, roomy)) || Remap(region, needed);
+}
+
+void ReleaseRegion(MappedRegion& region) {
+  if (region.base != nullptr) munmap(region.base, region.size);
+  region.base = nullptr;
+  region.size = 0;
+}
