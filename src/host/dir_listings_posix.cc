@@ -8,6 +8,7 @@
 
 #include "host/dir_listings.h"
 #include "host/listing_store.h"
+#include "host/mapped_region.h"
 #include "host/posix.h"
 
 namespace {
@@ -44,25 +45,29 @@ bool AddRecords(const char* records, size_t size) {
     const auto* record = reinterpret_cast<const dirent64*>(records + at);
     at += record->d_reclen;
     std::string_view name = record->d_name;
-    int key_length = FoldName(name, key);
+    int key_length = name.size() <= kMaxTextLength ? FoldName(name, key) : -1;
     if (key_length < 0) continue;  // matches only when spelled exactly
     if (!AddToListing(name, std::string_view(key, static_cast<size_t>(key_length)))) return false;
   }
   return true;
 }
 
+// Where directories are read to, taken from the system at the first read:
+// opendir would allocate a stream on the heap.
+constexpr size_t kRecordBytes = 32 * 1024;
+MappedRegion records;
+
 // Reads every entry of the open directory `handle` into the listing.
 uint16_t ReadEntries(int handle) {
-  // Read into fixed storage: opendir would allocate a stream on the heap.
-  alignas(dirent64) static char records[32 * 1024];
+  if (!GrowRegion(records, kRecordBytes)) return FailureFromHostError(ENOMEM, Transfer::kRead);
   for (;;) {
-    ssize_t got = getdents64(handle, records, sizeof records);
+    ssize_t got = getdents64(handle, records.base, kRecordBytes);
     if (got == 0) return 0;
     if (got < 0) {
       if (RetryAfterInterrupt(errno)) continue;
       return FailureFromHostError(errno, Transfer::kRead);
     }
-    if (!AddRecords(records, static_cast<size_t>(got))) {
+    if (!AddRecords(records.base, static_cast<size_t>(got))) {
       // So many entries of one name that even they do not fit: the winner
       // cannot be told.
       return FailureFromHostError(ENOMEM, Transfer::kRead);
@@ -120,6 +125,7 @@ ListingActivity ListingActivitySoFar() { return activity; }
 
 void ResetDirListings() {
   ResetListingStore(SIZE_MAX);
+  ReleaseRegion(records);
   for (DirIdentity& known : too_large) known = DirIdentity{};
   too_large_next = 0;
   activity = ListingActivity{};
