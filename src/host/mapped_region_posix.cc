@@ -13,10 +13,15 @@ namespace {
 constexpr size_t kFirstChunk = size_t{64} << 10;
 constexpr size_t kLargestChunk = size_t{16} << 20;
 
-size_t RoundToPages(size_t bytes) {
+size_t PageSize() {
   static const auto page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
-  return (bytes + page - 1) / page * page;
+  return page;
 }
+
+size_t RoundToPages(size_t bytes) { return (bytes + PageSize() - 1) / PageSize() * PageSize(); }
+
+// The whole pages in `bytes`.
+size_t PagesIn(size_t bytes) { return bytes / PageSize() * PageSize(); }
 
 // Maps `size` bytes in place of the region's mapping, keeping its contents.
 bool Remap(MappedRegion& region, size_t size) {
@@ -37,7 +42,12 @@ bool GrowRegion(MappedRegion& region, size_t bytes) {
   size_t needed = std::min(RoundToPages(bytes), region.limit);
   size_t chunk = std::clamp(region.size, kFirstChunk, kLargestChunk);
   size_t roomy = std::min(RoundToPages(std::max(bytes, region.size + chunk)), region.limit);
-  return (roomy > needed && Remap(region, roomy)) || Remap(region, needed);
+  // Near the end of what the system gives, half the chunk and half again:
+  // a region that then grows by a page at a time would move at every page.
+  for (size_t extra = roomy - needed;; extra = PagesIn(extra / 2)) {
+    if (Remap(region, needed + extra)) return true;
+    if (extra == 0) return false;
+  }
 }
 
 void ReleaseRegion(MappedRegion& region) {
