@@ -19,23 +19,35 @@ DirIdentity IdentityFrom(const struct stat& info) {
   return {info.st_dev, info.st_ino, info.st_mtim, info.st_ctim};
 }
 
-// The directories last found too large to keep whole: read again, they give
-// only the entries a lookup wants at once, instead of filling the storage
-// again and dropping the listings kept there.
-constexpr int kTooLargeRemembered = 8;
-DirIdentity too_large[kTooLargeRemembered];
-int too_large_next = 0;
+// The directories last read whole but not kept, for lack of memory, and
+// when. Read again, one found too large to keep even alone gives only the
+// entries a lookup wants at once, instead of filling the storage again; one
+// that only found no room beside the kept listings may now take the place
+// of those that went unused for longer than it did between its two reads:
+// a list that asks more parents in turn than memory holds keeps as many as
+// fit, rather than dropping each just before it is asked again.
+struct NotKept {
+  DirIdentity identity;
+  uint64_t read_at = 0;  // on the listings' clock of lookups
+  bool too_large = false;
+};
+constexpr int kNotKeptRemembered = 64;
+NotKept not_kept[kNotKeptRemembered];
+int not_kept_next = 0;
 
-bool KnownTooLarge(const DirIdentity& identity) {
-  for (const DirIdentity& known : too_large) {
-    if (SameDirectory(known, identity)) return true;
+NotKept* FindNotKept(const DirIdentity& identity) {
+  for (NotKept& known : not_kept) {
+    if (known.read_at != 0 && SameDirectory(known.identity, identity)) return &known;
   }
-  return false;
+  return nullptr;
 }
 
-void RememberTooLarge(const DirIdentity& identity) {
-  too_large[too_large_next] = identity;
-  too_large_next = (too_large_next + 1) % kTooLargeRemembered;
+void RememberNotKept(NotKept* known, const DirIdentity& identity) {
+  if (known == nullptr) {
+    known = &not_kept[not_kept_next];
+    not_kept_next = (not_kept_next + 1) % kNotKeptRemembered;
+  }
+  *known = {identity, ListingLookups(), ListingTooLargeToKeep()};
 }
 
 // Adds the entries of one buffer of getdents64 records to the listing.
@@ -102,17 +114,21 @@ uint16_t ReadListing(const char* directory, const ShortText<>& wanted, ListingMa
   struct stat info;
   bool known = fstat(handle, &info) == 0;
   DirIdentity identity = known ? IdentityFrom(info) : DirIdentity{};
-  ListingExtent extent = known && !KnownTooLarge(identity) ? ListingExtent::kWhole
-                                                            : ListingExtent::kWantedOnly;
-  uint16_t failure = BeginListing(directory, extent, wanted)
+  NotKept* before = known ? FindNotKept(identity) : nullptr;
+  ListingExtent extent = known && (before == nullptr || !before->too_large)
+                             ? ListingExtent::kWhole
+                             : ListingExtent::kWantedOnly;
+  uint64_t idle_to_drop = before != nullptr ? ListingLookups() + 1 - before->read_at : kNeverDrop;
+  uint16_t failure = BeginListing(directory, extent, idle_to_drop, wanted)
                          ? ReadEntries(handle)
                          : FailureFromHostError(ENOMEM, Transfer::kRead);
   close(handle);  // only read: a failed close loses nothing
   if (failure != 0) return failure;
-  if (extent == ListingExtent::kWhole && !ListingIsWhole()) RememberTooLarge(identity);
-  if (!FinishListing(extent == ListingExtent::kWhole ? &identity : nullptr, matches)) {
+  bool whole = extent == ListingExtent::kWhole;
+  if (!FinishListing(whole ? &identity : nullptr, matches)) {
     return FailureFromHostError(ENOMEM, Transfer::kRead);
   }
+  if (whole && !ListingWasKept()) RememberNotKept(before, identity);
   return 0;
 }
 
@@ -126,7 +142,7 @@ ListingActivity ListingActivitySoFar() { return activity; }
 void ResetDirListings() {
   ResetListingStore(SIZE_MAX);
   ReleaseRegion(records);
-  for (DirIdentity& known : too_large) known = DirIdentity{};
-  too_large_next = 0;
+  for (NotKept& known : not_kept) known = NotKept{};
+  not_kept_next = 0;
   activity = ListingActivity{};
 }

@@ -209,10 +209,11 @@ TEST_F(DirListings, DirectoriesAskedInTurnAreEachReadOnce) {
   EXPECT_EQ(ListingStorageBytes(), 0u);
 }
 
-// Many directories through little storage: the listings that answered only
-// the lookup they were read for go first, and the rest are moved together,
-// without changing an answer.
-TEST_F(DirListings, ShortStorageDropsListingsUsedOnceFirst) {
+// Many directories through little storage, asked in turn: those that fit
+// stay kept, and the others are read each time, rather than each dropping
+// one that is asked again soon. The first area, asked before each of the
+// others, is never read again.
+TEST_F(DirListings, ShortStorageKeepsWhatFitsOfDirectoriesAskedInTurn) {
   std::vector<std::string> areas;
   for (int a = 0; a < 24; ++a) {
     std::vector<std::string> entries;
@@ -220,23 +221,34 @@ TEST_F(DirListings, ShortStorageDropsListingsUsedOnceFirst) {
       entries.push_back("a" + std::to_string(a) + "e" + std::to_string(e));
     areas.push_back(MakeArea("area" + std::to_string(a), entries));
   }
-  // Room for three such listings (about 1.5 KB each).
-  LimitListingStorage(4600);
+  // Room for three such listings (about 1.9 KB each).
+  LimitListingStorage(6000);
+  std::vector<unsigned> reads_by_round;
   for (int round = 0; round < 3; ++round) {
-    for (int a = 0; a < 24; ++a) {
-      // The first area is asked each time, so it stays among the kept ones.
+    unsigned reads_before = ListingActivitySoFar().reads;
+    for (int a = 1; a < 24; ++a) {
       ASSERT_EQ(Candidates(areas[0], "A0E1"), Names{"a0e1"}) << "round " << round << ", area " << a;
       int e = (a + round) % 40;
       std::string name = "a" + std::to_string(a) + "e" + std::to_string(e);
       std::string wanted = "A" + std::to_string(a) + "E" + std::to_string(e);
       ASSERT_EQ(Candidates(areas[a], wanted), Names{name}) << "round " << round << ", area " << a;
     }
+    reads_by_round.push_back(ListingActivitySoFar().reads - reads_before);
   }
-  // The first area is read once; the others, 23 in turn, are dropped before
-  // they come round again and read each time.
-  ListingActivity activity = ListingActivitySoFar();
-  EXPECT_EQ(activity.reads, 1u + 3 * 23);
-  EXPECT_EQ(activity.kept_uses, 3u * 48 - activity.reads);
+  EXPECT_EQ(reads_by_round, (std::vector<unsigned>{24, 21, 21}));
+
+  // Asked one after the other instead, each area is read at most twice: the
+  // second read takes the place of the listings gone unused.
+  LimitListingStorage(6000);
+  for (int a = 0; a < 24; ++a) {
+    unsigned reads_before = ListingActivitySoFar().reads;
+    for (int e = 0; e < 10; ++e) {
+      std::string name = "a" + std::to_string(a) + "e" + std::to_string(e);
+      std::string wanted = "A" + std::to_string(a) + "E" + std::to_string(e);
+      ASSERT_EQ(Candidates(areas[a], wanted), Names{name}) << "area " << a << ", entry " << e;
+    }
+    EXPECT_LE(ListingActivitySoFar().reads - reads_before, 2u) << "area " << a;
+  }
 }
 
 // A directory larger than the whole storage is not kept; its lookups are

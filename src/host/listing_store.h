@@ -32,23 +32,33 @@ bool SameDirectory(const DirIdentity& a, const DirIdentity& b);
 enum class ListingExtent : uint8_t { kWhole, kWantedOnly };
 
 // Starts the listing of the directory read under `path`, in the place of the
-// last one read when that was not kept. `wanted` must outlive the reading.
-// False when not even the path fits.
-bool BeginListing(std::string_view path, ListingExtent extent, const ShortText<>& wanted);
+// last one read when that was not kept. Where the system gives no more
+// storage, a whole listing may take the place only of kept listings that
+// went unused for more than `idle_to_drop` lookups (kNeverDrop: none), the
+// wanted entries that of any. `wanted` must outlive the reading. False when
+// not even the path fits.
+inline constexpr uint64_t kNeverDrop = UINT64_MAX;
+bool BeginListing(std::string_view path, ListingExtent extent, uint64_t idle_to_drop,
+                  const ShortText<>& wanted);
 
 // Adds an entry with its key to the listing being read. A whole listing that
-// no longer fits, even with the kept listings dropped, goes on with only the
-// wanted entries. False when not even those fit.
+// finds no room goes on with only the wanted entries. False when not even
+// those fit.
 bool AddToListing(std::string_view name, std::string_view key);
 
-// Whether the listing being read is still whole.
-bool ListingIsWhole();
+// Whether the listing being read went on with only the wanted entries
+// because it would not fit whole even with no listing kept; one that merely
+// found no room beside the kept ones is not.
+bool ListingTooLargeToKeep();
 
 // Indexes the listing just read and gives its entries of the wanted key in
 // `matches`. When `keep_as` is given and the listing is whole, keeps it under
 // that identity when there is room; else it stays until the next listing
 // begins. False when its index does not fit.
 bool FinishListing(const DirIdentity* keep_as, ListingMatches& matches);
+
+// Whether the listing just finished was kept.
+bool ListingWasKept();
 
 // A kept listing.
 struct Listing;
@@ -63,6 +73,10 @@ void MatchKept(Listing& listing, const ShortText<>& wanted, ListingMatches& matc
 
 // Drops a kept listing whose directory has changed.
 void DropKept(Listing& listing);
+
+// The lookups so far, read or answered from a kept listing: the clock on
+// which the store measures how long a listing went unused.
+uint64_t ListingLookups();
 
 // Empties the store, gives its storage back to the system, and lets it take
 // no more than `bytes` for its listings (SIZE_MAX: whatever the system gives).

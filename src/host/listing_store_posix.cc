@@ -16,8 +16,7 @@ struct Listing {
   size_t bytes = 0;        // of the whole block, a multiple of 8
   uint32_t path_hash = 0;
   DirIdentity identity;
-  uint64_t last_use = 0;
-  uint32_t uses = 0;  // lookups it answered, the one it was read for included
+  uint64_t last_use = 0;  // on the clock of lookups
   bool live = false;  // false once dropped; its block awaits compaction
 
   std::string_view path(const char* blocks) const {
@@ -40,7 +39,7 @@ size_t path_slots = 0;  // a power of two, or 0 before the first listing is kept
 
 size_t live_bytes = 0;  // of kept listings' blocks
 size_t dead_bytes = 0;  // of dropped ones', until they are compacted away
-uint64_t use_clock = 0;
+uint64_t use_clock = 0;  // lookups so far, read or answered from a kept listing
 
 // The listing being read; afterwards, when it was not kept, the last one
 // read, whose block the next read reuses.
@@ -48,6 +47,8 @@ Listing reading;
 bool reading_at_end = false;
 ListingExtent filling = ListingExtent::kWhole;
 const ShortText<>* filling_wanted = nullptr;
+bool too_large = false;  // the listing being read would not fit whole however much is dropped
+uint64_t admit_idle = 0;
 
 constexpr size_t kBlockAlignment = alignof(ListingSlot);
 
@@ -134,21 +135,12 @@ void Drop(Listing& listing) {
   dead_bytes += listing.bytes;
 }
 
-// Drops kept listings until `wanted` bytes are free: first those that only
-// answered the lookup they were read for, as an area's own listing does, in
-// the order they were read; then those used longest ago. A list's parents,
-// asked line after line, are the last to go.
-void DropListingsFor(size_t wanted) {
-  size_t freed = 0;
-  for (size_t i = 0; i < header_count && freed < wanted; ++i) {
-    Listing& listing = Headers()[i];
-    if (listing.live && listing.uses == 1) {
-      freed += listing.bytes;
-      Drop(listing);
-    }
-  }
-  if (freed >= wanted) return;
-  // The oldest last use that, with all used before it, frees enough.
+// Drops kept listings that went unused for more than `idle` lookups, those
+// used longest ago first, until `wanted` bytes are free. Returns whether it
+// dropped any.
+bool DropListingsFor(size_t wanted, uint64_t idle) {
+  if (use_clock <= idle) return false;
+  uint64_t used_before = use_clock - idle;  // a last use before this is idle enough
   auto freed_before = [](uint64_t use) {
     size_t bytes = 0;
     for (size_t i = 0; i < header_count; ++i) {
@@ -157,38 +149,54 @@ void DropListingsFor(size_t wanted) {
     }
     return bytes;
   };
+  // The oldest last use that, with all used before it, frees enough.
   uint64_t low = 0;
-  uint64_t high = use_clock + 1;
+  uint64_t high = used_before;
   while (low < high) {
     uint64_t middle = low + (high - low) / 2;
-    if (freed + freed_before(middle) >= wanted) {
+    if (freed_before(middle) >= wanted) {
       high = middle;
     } else {
       low = middle + 1;
     }
   }
+  bool dropped = false;
   for (size_t i = 0; i < header_count; ++i) {
     Listing& listing = Headers()[i];
-    if (listing.live && listing.last_use < low) Drop(listing);
+    if (listing.live && listing.last_use < low) {
+      Drop(listing);
+      dropped = true;
+    }
   }
+  return dropped;
 }
+
+// The idleness beyond which a kept listing may make room for the listing
+// being read: any, for the entries one lookup wants; for a whole one, only
+// those idle longer than the one being read was between its last two reads.
+uint64_t DroppableIdle() { return filling == ListingExtent::kWhole ? admit_idle : 0; }
 
 // Makes room for `bytes` more at the end of the blocks. Where the system
 // gives no more, kept listings make room: a quarter of them at least, so
 // that a reading that grows by small steps does not move the others at
-// every step. False when even with none kept there is no room.
+// every step. False when there is no room even so.
 bool Reserve(size_t bytes) {
-  if (GrowRegion(blocks, blocks_used + bytes)) return true;
-  if (live_bytes + dead_bytes == 0) return false;
-  DropListingsFor(std::max(bytes, live_bytes / 4));
-  Compact();
-  return GrowRegion(blocks, blocks_used + bytes) || Reserve(bytes);
+  while (!GrowRegion(blocks, blocks_used + bytes)) {
+    if (!DropListingsFor(std::max(bytes, live_bytes / 4), DroppableIdle()) && dead_bytes == 0) {
+      return false;
+    }
+    Compact();
+  }
+  return true;
 }
 
 // --- the listing being read -----------------------------------------------
 
-// Drops the entries of the listing being read that the lookup does not want.
-void KeepOnlyWanted() {
+// Drops the entries of the listing being read that the lookup does not want,
+// when `more` bytes of it found no room. Notes whether it would not fit even
+// alone in all the storage the system gave.
+void KeepOnlyWanted(size_t more) {
+  too_large = blocks_used + more - reading.begin > blocks.size;
   filling = ListingExtent::kWantedOnly;
   char* entries = EntriesOf(reading);
   size_t end = EntryBytesOf(reading);
@@ -209,9 +217,10 @@ void KeepOnlyWanted() {
 // Gives the listing just read its index, behind its entries.
 bool IndexReading() {
   size_t index_at = Aligned(blocks_used);
-  if (!Reserve(index_at - blocks_used + reading.count * sizeof(ListingSlot))) {
+  size_t index_bytes = index_at - blocks_used + reading.count * sizeof(ListingSlot);
+  if (!Reserve(index_bytes)) {
     if (filling != ListingExtent::kWhole) return false;
-    KeepOnlyWanted();
+    KeepOnlyWanted(index_bytes);
     return IndexReading();
   }
   index_at = Aligned(blocks_used);  // the reserve may have moved the block
@@ -224,20 +233,32 @@ bool IndexReading() {
   return true;
 }
 
+// Room for one more kept listing's header and its place in the path table,
+// the table at most half full. Where the system gives no more, as when the
+// blocks have taken all there is, kept listings make room as for a block.
+bool RoomForHeader() {
+  for (;;) {
+    if (GrowRegion(headers, (header_count + 1) * sizeof(Listing)) &&
+        ((header_count + 1) * 2 <= path_slots ||
+         RebuildPathTable(std::max<size_t>(64, path_slots * 2)))) {
+      return true;
+    }
+    if (!DropListingsFor(std::max<size_t>(live_bytes / 4, 1), admit_idle) && dead_bytes == 0) {
+      return false;
+    }
+    Compact();
+  }
+}
+
 // Makes the listing just read a kept one. False when there is no memory for
 // its header or its place in the path table.
 bool KeepReading(const DirIdentity& identity) {
-  if (!GrowRegion(headers, (header_count + 1) * sizeof(Listing))) return false;
-  if ((header_count + 1) * 2 > path_slots &&
-      !RebuildPathTable(std::max<size_t>(64, path_slots * 2))) {
-    return false;
-  }
+  if (!RoomForHeader()) return false;
   std::string_view path = reading.path(blocks.base);
   uint32_t& slot = SlotFor(path, reading.path_hash);
   if (slot != 0) Drop(Headers()[slot - 1]);  // its directory has changed since
   reading.identity = identity;
-  reading.last_use = ++use_clock;
-  reading.uses = 1;
+  reading.last_use = use_clock;
   reading.live = true;
   new (Headers() + header_count) Listing(reading);
   SlotFor(path, reading.path_hash) = static_cast<uint32_t>(++header_count);
@@ -256,13 +277,17 @@ bool SameDirectory(const DirIdentity& a, const DirIdentity& b) {
          same_time(a.changed, b.changed);
 }
 
-bool BeginListing(std::string_view path, ListingExtent extent, const ShortText<>& wanted) {
+bool BeginListing(std::string_view path, ListingExtent extent, uint64_t idle_to_drop,
+                  const ShortText<>& wanted) {
   if (reading_at_end) blocks_used = reading.begin;
   reading_at_end = false;
   // Dropped listings are compacted away once they outweigh the kept ones.
   if (dead_bytes > live_bytes) Compact();
   filling = extent;
   filling_wanted = &wanted;
+  too_large = false;
+  admit_idle = idle_to_drop;
+  ++use_clock;
   reading = Listing{};
   reading.begin = blocks_used;
   reading_at_end = true;
@@ -279,8 +304,8 @@ bool AddToListing(std::string_view name, std::string_view key) {
   size_t size = EntryBytes(name, key);
   if (!Reserve(size)) {
     if (filling != ListingExtent::kWhole) return false;
-    // Too large to keep: this lookup is answered from its own entries.
-    KeepOnlyWanted();
+    // No room to keep it: this lookup is answered from its own entries.
+    KeepOnlyWanted(size);
     return AddToListing(name, key);
   }
   WriteEntry(blocks.base + blocks_used, name, key);
@@ -289,7 +314,9 @@ bool AddToListing(std::string_view name, std::string_view key) {
   return true;
 }
 
-bool ListingIsWhole() { return filling == ListingExtent::kWhole; }
+bool ListingTooLargeToKeep() { return too_large; }
+
+bool ListingWasKept() { return !reading_at_end; }
 
 bool FinishListing(const DirIdentity* keep_as, ListingMatches& matches) {
   if (!IndexReading()) return false;
@@ -312,7 +339,6 @@ const DirIdentity& IdentityOf(const Listing& listing) { return listing.identity;
 
 void MatchKept(Listing& listing, const ShortText<>& wanted, ListingMatches& matches) {
   listing.last_use = ++use_clock;
-  ++listing.uses;
   MatchListing(listing, wanted, matches);
 }
 
@@ -330,6 +356,10 @@ void ResetListingStore(size_t bytes) {
   reading_at_end = false;
   filling = ListingExtent::kWhole;
   filling_wanted = nullptr;
+  too_large = false;
+  admit_idle = 0;
 }
+
+uint64_t ListingLookups() { return use_clock; }
 
 size_t ListingStorageBytes() { return blocks.size + headers.size + path_table.size; }
