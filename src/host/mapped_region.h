@@ -11,6 +11,9 @@ struct MappedRegion {
   char* base = nullptr;
   size_t size = 0;  // bytes mapped; 0 with no storage
   size_t limit = static_cast<size_t>(-1);  // the most it may grow to
+  // The smallest size the system refused, not asked for again: in a run,
+  // nothing gives memory back before the end.
+  size_t refused = static_cast<size_t>(-1);
 };
 
 // Makes the region at least `bytes` large, keeping its contents, taking a
@@ -19,7 +22,8 @@ struct MappedRegion {
 // more memory or `bytes` passes the limit.
 bool GrowRegion(MappedRegion& region, size_t bytes);
 
-// Gives all of the region's memory back; its limit stays.
+// Gives all of the region's memory back; its limit stays, and any size may
+// be asked for again.
 void ReleaseRegion(MappedRegion& region);
 
 #endif  // KORVENAL_HOST_MAPPED_REGION_H_

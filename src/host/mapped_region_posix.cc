@@ -40,13 +40,17 @@ bool GrowRegion(MappedRegion& region, size_t bytes) {
   if (bytes <= region.size) return true;
   if (bytes > region.limit) return false;
   size_t needed = std::min(RoundToPages(bytes), region.limit);
+  if (needed >= region.refused) return false;
   size_t chunk = std::clamp(region.size, kFirstChunk, kLargestChunk);
   size_t roomy = std::min(RoundToPages(std::max(bytes, region.size + chunk)), region.limit);
   // Near the end of what the system gives, half the chunk and half again:
   // a region that then grows by a page at a time would move at every page.
   for (size_t extra = roomy - needed;; extra = PagesIn(extra / 2)) {
     if (Remap(region, needed + extra)) return true;
-    if (extra == 0) return false;
+    if (extra == 0) {
+      region.refused = std::min(region.refused, needed);
+      return false;
+    }
   }
 }
 
@@ -54,4 +58,5 @@ void ReleaseRegion(MappedRegion& region) {
   if (region.base != nullptr) munmap(region.base, region.size);
   region.base = nullptr;
   region.size = 0;
+  region.refused = static_cast<size_t>(-1);
 }
