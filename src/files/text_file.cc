@@ -1,5 +1,6 @@
 #include "files/text_file.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "files/failure.h"
@@ -35,7 +36,7 @@ bool Refill(TextFile& file) {
   // break key gets through.
   if (file.kind != HandleKind::kRegularFile) HostWaitToRead(file.handle);
   size_t wanted = ReadSize(file);
-  if (file.size_known && file.left_to_read < wanted) wanted = static_cast<size_t>(file.left_to_read);
+  if (file.size_known) wanted = static_cast<size_t>(std::min<uint64_t>(wanted, file.left_to_read));
   size_t got = 0;
   uint16_t failure = wanted == 0 ? 0 : HostRead(file.handle, file.buffer, wanted, got);
   if (failure != 0) {

@@ -48,11 +48,6 @@ struct TextFile {
   bool standard_stream = false;    // stdin or stdout: CloseFile leaves it open
   bool replacing = false;          // written to a new file that replaces the named one at close
   bool reached_end = false;        // the host said there is nothing more to read
-  // A regular file is read no further than the size it had when it was
-  // opened, so that one that grows as it is read still ends; one whose size
-  // the host gave as 0 (as /proc's) is read to its end.
-  bool size_known = false;
-  uint64_t left_to_read = 0;  // of that size
   bool line_feed_in_line = false;  // the last ReadLine met an LF not behind a CR
   size_t position = 0;             // next unread byte, or bytes waiting to be written
   size_t end = 0;                  // bytes in the buffer when reading
@@ -61,6 +56,11 @@ struct TextFile {
   // Where the counter scan found "@" and Ctrl-Z in the buffer, for the files
   // the program reads; every refill forgets them.
   CounterMarks* marks;
+  // A regular file is read no further than the size it had when it was
+  // opened, so that one that grows as it is read still ends; one whose size
+  // the host gave as 0 (as /proc's) is read to its end.
+  bool size_known = false;
+  uint64_t left_to_read = 0;  // of that size
 };
 
 // A TextFile with its buffer in the same fixed storage.

@@ -24,8 +24,8 @@ int Descriptor(HostHandle handle) { return static_cast<int>(handle); }
 
 }  // namespace
 
-uint16_t HostOpen(const ShortText<>& name, Transfer direction, HostHandle& handle,
-                  HandleKind& kind, uint64_t* size) {
+uint16_t HostOpen(const ShortText<>& name, Transfer direction, HostHandle& handle, HandleKind& kind,
+                  uint64_t* size) {
   if (direction == Transfer::kWrite) {
     WriteWay way = WriteWay::kInPlace;
     return HostOpenToWrite(name, nullptr, 0, way, handle, kind);

@@ -30,8 +30,8 @@ DWORD Portion(size_t size) { return size > 0x40000000 ? 0x40000000 : static_cast
 
 }  // namespace
 
-uint16_t HostOpen(const ShortText<>& name, Transfer direction, HostHandle& handle,
-                  HandleKind& kind, uint64_t* size) {
+uint16_t HostOpen(const ShortText<>& name, Transfer direction, HostHandle& handle, HandleKind& kind,
+                  uint64_t* size) {
   if (direction == Transfer::kWrite) {
     WriteWay way = WriteWay::kInPlace;
     return HostOpenToWrite(name, nullptr, 0, way, handle, kind);

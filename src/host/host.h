@@ -51,8 +51,8 @@ inline bool SameHostFile(const HostFileIdentity& a, const HostFileIdentity& b) {
 // looked at before it is opened: no other device is ever opened to read.
 // With `size`, a file opened to read gives the size it has now there (0 for
 // anything but a regular file, and for one the host cannot size, as /proc's).
-uint16_t HostOpen(const ShortText<>& name, Transfer direction, HostHandle& handle,
-                  HandleKind& kind, uint64_t* size = nullptr);
+uint16_t HostOpen(const ShortText<>& name, Transfer direction, HostHandle& handle, HandleKind& kind,
+                  uint64_t* size = nullptr);
 
 // How a file opened to write takes the place of what the name held.
 // kInPlace: a regular file is created or truncated and written as it goes.

@@ -1,7 +1,7 @@
 // The keys of entry names and the index of a listing: its entries sorted by
-// key (in the order of their hashes) and, among one key's, by name, so that building it costs n log n and a
-// lookup log n however many entries share a key, and the first candidate in
-// byte order, or one spelled exactly, is found without weighing the others.
+// key (in the order of their hashes) and, among one key's, by name, so that building it costs n log
+// n and a lookup log n however many entries share a key, and the first candidate in byte order, or
+// one spelled exactly, is found without weighing the others.
 #include <algorithm>
 #include <cstring>
 
@@ -140,21 +140,18 @@ void BuildIndex(const char* entries, size_t entry_bytes, ListingSlot* slots) {
 void MatchIndex(const char* entries, const ListingSlot* slots, size_t count,
                 std::string_view wanted, ListingMatches& matches) {
   uint64_t hash = HashOf(wanted);
-  const ListingSlot* first =
-      std::partition_point(slots, slots + count, [&](const ListingSlot& slot) {
-        return KeyBefore(entries, slot, hash, wanted);
-      });
-  const ListingSlot* end =
-      std::partition_point(first, slots + count, [&](const ListingSlot& slot) {
-        return KeyAt(entries, slot.entry) == wanted;
-      });
+  const ListingSlot* first = std::partition_point(
+      slots, slots + count,
+      [&](const ListingSlot& slot) { return KeyBefore(entries, slot, hash, wanted); });
+  const ListingSlot* end = std::partition_point(first, slots + count, [&](const ListingSlot& slot) {
+    return KeyAt(entries, slot.entry) == wanted;
+  });
   matches.Set(entries, first, end);
 }
 
 bool ListingMatches::Holds(std::string_view name) const {
-  const ListingSlot* at = std::partition_point(first_, end_, [&](const ListingSlot& slot) {
-    return NameAt(entries_, slot.entry) < name;
-  });
+  const ListingSlot* at = std::partition_point(
+      first_, end_, [&](const ListingSlot& slot) { return NameAt(entries_, slot.entry) < name; });
   return at != end_ && NameAt(entries_, at->entry) == name;
 }
 

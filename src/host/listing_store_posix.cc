@@ -17,7 +17,7 @@ struct Listing {
   uint32_t path_hash = 0;
   DirIdentity identity;
   uint64_t last_use = 0;  // on the clock of lookups
-  bool live = false;  // false once dropped; its block awaits compaction
+  bool live = false;      // false once dropped; its block awaits compaction
 
   std::string_view path(const char* blocks) const {
     return std::string_view(blocks + begin, path_length);
@@ -37,8 +37,8 @@ size_t header_count = 0;
 MappedRegion path_table;
 size_t path_slots = 0;  // a power of two, or 0 before the first listing is kept
 
-size_t live_bytes = 0;  // of kept listings' blocks
-size_t dead_bytes = 0;  // of dropped ones', until they are compacted away
+size_t live_bytes = 0;   // of kept listings' blocks
+size_t dead_bytes = 0;   // of dropped ones', until they are compacted away
 uint64_t use_clock = 0;  // lookups so far, read or answered from a kept listing
 
 // The listing being read; afterwards, when it was not kept, the last one
@@ -52,7 +52,9 @@ uint64_t admit_idle = 0;
 
 constexpr size_t kBlockAlignment = alignof(ListingSlot);
 
-size_t Aligned(size_t bytes) { return (bytes + kBlockAlignment - 1) / kBlockAlignment * kBlockAlignment; }
+size_t Aligned(size_t bytes) {
+  return (bytes + kBlockAlignment - 1) / kBlockAlignment * kBlockAlignment;
+}
 
 Listing* Headers() { return reinterpret_cast<Listing*>(headers.base); }
 uint32_t* PathSlots() { return reinterpret_cast<uint32_t*>(path_table.base); }
@@ -63,7 +65,9 @@ uint32_t HashBytes(std::string_view bytes) {
   return hash;
 }
 
-char* EntriesOf(const Listing& listing) { return blocks.base + listing.begin + listing.path_length; }
+char* EntriesOf(const Listing& listing) {
+  return blocks.base + listing.begin + listing.path_length;
+}
 size_t EntryBytesOf(const Listing& listing) {
   // The index starts 8-aligned behind the entries; the entries end where the
   // block's end stands while it is read.
@@ -97,7 +101,8 @@ bool RebuildPathTable(size_t slots) {
   std::fill(PathSlots(), PathSlots() + path_slots, 0u);
   for (size_t i = 0; i < header_count; ++i) {
     const Listing& listing = Headers()[i];
-    if (listing.live) SlotFor(listing.path(blocks.base), listing.path_hash) = static_cast<uint32_t>(i + 1);
+    if (listing.live)
+      SlotFor(listing.path(blocks.base), listing.path_hash) = static_cast<uint32_t>(i + 1);
   }
   return true;
 }

@@ -9,7 +9,7 @@
 
 struct MappedRegion {
   char* base = nullptr;
-  size_t size = 0;  // bytes mapped; 0 with no storage
+  size_t size = 0;                         // bytes mapped; 0 with no storage
   size_t limit = static_cast<size_t>(-1);  // the most it may grow to
   // The smallest size the system refused, not asked for again: in a run,
   // nothing gives memory back before the end.
