@@ -15,6 +15,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -58,6 +59,12 @@ RunResult RunCommandIn(const TempDir& dir, const std::vector<std::string>& comma
                        int timeout_seconds) {
   RunOptions options;
   options.timeout_seconds = timeout_seconds;
+  if (command[0] == kStrace) {
+    // The leak check of a sanitized build cannot work under a tracer.
+    const char* given = std::getenv("ASAN_OPTIONS");
+    options.environment.push_back(
+        {"ASAN_OPTIONS", std::string(given != nullptr ? given : "") + ":detect_leaks=0"});
+  }
   return RunProgram(command[0], {command.begin() + 1, command.end()}, dir.path(), options);
 }
 
