@@ -87,6 +87,10 @@ struct InputFile : TextFile {
 };
 // A file the program only writes: one block of kWriteBufferSize.
 using OutputFile = BufferedTextFile<kWriteBufferSize>;
+// A file the program reads only line by line (the configuration, the list):
+// no counter scan reads it, and lines come fast enough through a small buffer.
+template <size_t BufferSize>
+using LineFile = BufferedTextFile<BufferSize>;
 
 // Returns `file` to unbound with an empty buffer, as at the start of a run.
 // A file still open is not closed: its handle stays with the host.
