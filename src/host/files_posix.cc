@@ -22,6 +22,14 @@ HandleKind KindOf(const struct stat& info) {
 
 int Descriptor(HostHandle handle) { return static_cast<int>(handle); }
 
+// stat, repeated when interrupted; 0, or -1 with errno set.
+int StatRetrying(const char* path, struct stat& info) {
+  while (stat(path, &info) != 0) {
+    if (!RetryAfterInterrupt(errno)) return -1;
+  }
+  return 0;
+}
+
 }  // namespace
 
 uint16_t HostOpen(const ShortText<>& name, Transfer direction, HostHandle& handle, HandleKind& kind,
@@ -32,13 +40,17 @@ uint16_t HostOpen(const ShortText<>& name, Transfer direction, HostHandle& handl
   }
   // Kept for a check, which shows what the run made of the name.
   HostName& host = LastReadOpen;
-  if (uint16_t failure = ResolveHostName(name, host)) return failure;
   // Looked at before it is opened: opening a device already acts on it (a
   // serial line hangs up a caller, a tape rewinds), so only a regular file,
   // or a device that the name itself designates, is ever opened.
   struct stat before;
-  while (stat(host.path, &before) != 0) {
-    if (!RetryAfterInterrupt(errno)) {
+  // Where every component exists as spelled, each step of the lookup would
+  // take that spelling, so the name as spelled is the lookup's answer, and
+  // the one look before the open finds it; only a name that leads nowhere
+  // so is looked up component by component.
+  if (!SpellHostName(name, host) || StatRetrying(host.path, before) != 0) {
+    if (uint16_t failure = ResolveHostName(name, host)) return failure;
+    if (StatRetrying(host.path, before) != 0) {
       host.failure = NameFailureFromHostError(errno);
       return FailureFromHostError(errno, direction);
     }

@@ -138,13 +138,21 @@ uint16_t Fail(HostName& out, uint16_t code, NameFailure why) {
 
 constinit HostName LastReadOpen{};
 
-uint16_t ResolveHostName(const ShortText<>& name, HostName& out, NameUse use) {
-  PathBuilder path{out};
+namespace {
+
+// How a name's translation begins, before its components.
+enum class NameStart : uint8_t { kComponents, kDevice, kTooLong };
+
+// Clears `out`, puts in front what comes before the components of `name` (a
+// mapped drive's directory, the root) and leaves the components in `rest`;
+// a device name gives its host path whole.
+NameStart StartHostName(const ShortText<>& name, PathBuilder& path, std::string_view& rest) {
+  HostName& out = path.name;
   out.path[0] = '\0';
   out.device = false;
   out.resolved = true;  // until a failure says otherwise
   out.failure = NameFailure::kNone;
-  std::string_view rest = name.view();
+  rest = name.view();
   const char* drive_directory = nullptr;
   if (rest.size() >= 2 && rest[1] == ':' && IsDriveLetter(rest[0])) {
     drive_directory = MappedDriveDirectory(rest[0]);
@@ -153,32 +161,74 @@ uint16_t ResolveHostName(const ShortText<>& name, HostName& out, NameUse use) {
   // After the drive letter, so that "C:NUL" is the device too.
   ShortText<> last = LastComponent(rest);
   out.device = IsDeviceName(last, "NUL") || IsDeviceName(last, "CON");
-  if (IsDeviceName(last, "NUL")) return path.Append("/dev/null"), 0;
-  if (IsDeviceName(last, "CON")) return path.Append("/dev/tty"), 0;
+  if (IsDeviceName(last, "NUL")) return path.Append("/dev/null"), NameStart::kDevice;
+  if (IsDeviceName(last, "CON")) return path.Append("/dev/tty"), NameStart::kDevice;
   if (drive_directory != nullptr) {
     // A mapped drive has no current directory of its own: "C:X" and "C:\X"
     // are both below the drive's directory.
-    if (!path.Append(drive_directory) || !path.Append("/")) {
-      return Fail(out, kPathNotFound, NameFailure::kTooLong);
-    }
+    if (!path.Append(drive_directory) || !path.Append("/")) return NameStart::kTooLong;
   } else if (!rest.empty() && IsSeparator(rest[0])) {
     path.Append("/");
   }
+  return NameStart::kComponents;
+}
 
-  while (!rest.empty()) {
+// Takes the next non-empty component off `rest` ("" when none is left) and
+// says whether it is the last.
+std::string_view NextComponent(std::string_view& rest, bool& is_last) {
+  std::string_view component;
+  while (component.empty() && !rest.empty()) {
     size_t cut = 0;
     while (cut < rest.size() && !IsSeparator(rest[cut])) ++cut;
-    std::string_view component = rest.substr(0, cut);
+    component = rest.substr(0, cut);
     rest.remove_prefix(cut < rest.size() ? cut + 1 : cut);
+  }
+  is_last = rest.find_first_not_of("\\/") == std::string_view::npos;
+  return component;
+}
+
+// `component` in UTF-8, as the host spells it; its length.
+size_t SpellComponent(std::string_view component, char (&utf8)[kMaxTextLength * 3]) {
+  size_t utf8_length = 0;
+  for (char c : component)
+    utf8_length += Cp437ToUtf8(static_cast<unsigned char>(c), utf8 + utf8_length);
+  return utf8_length;
+}
+
+}  // namespace
+
+bool SpellHostName(const ShortText<>& name, HostName& out) {
+  PathBuilder path{out};
+  std::string_view rest;
+  NameStart start = StartHostName(name, path, rest);
+  if (start != NameStart::kComponents) return start == NameStart::kDevice;
+  bool is_last = false;
+  while (!rest.empty()) {
+    std::string_view component = NextComponent(rest, is_last);
+    if (component.empty()) break;
+    char utf8[kMaxTextLength * 3];
+    if (!path.Append(std::string_view(utf8, SpellComponent(component, utf8))) ||
+        (!is_last && !path.Append("/"))) {
+      return false;
+    }
+  }
+  return true;
+}
+
+uint16_t ResolveHostName(const ShortText<>& name, HostName& out, NameUse use) {
+  PathBuilder path{out};
+  std::string_view rest;
+  NameStart start = StartHostName(name, path, rest);
+  if (start == NameStart::kDevice) return 0;
+  if (start == NameStart::kTooLong) return Fail(out, kPathNotFound, NameFailure::kTooLong);
+
+  while (!rest.empty()) {
+    bool is_last = false;
+    std::string_view component = NextComponent(rest, is_last);
     if (component.empty()) continue;
-    bool is_last = rest.find_first_not_of("\\/") == std::string_view::npos;
 
     char utf8[kMaxTextLength * 3];
-    size_t utf8_length = 0;
-    for (char c : component)
-      utf8_length += Cp437ToUtf8(static_cast<unsigned char>(c), utf8 + utf8_length);
-
-    std::string_view spelling(utf8, utf8_length);
+    std::string_view spelling(utf8, SpellComponent(component, utf8));
     ShortText<> wanted(component);
     UpperText(wanted);
     char found[256];

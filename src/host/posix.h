@@ -33,6 +33,12 @@ uint16_t FailureFromHostError(int error, Transfer direction);
 // Why a lookup or an open that failed with host error `error` found no file.
 NameFailure NameFailureFromHostError(int error);
 
+// The host path that the DOS name `name` has when each of its components is
+// taken as spelled, translated as ResolveHostName translates it: what that
+// lookup gives wherever every component exists so. False when it would not
+// fit.
+bool SpellHostName(const ShortText<>& name, HostName& out);
+
 // A directory with the sticky bit that others may write to, such as /tmp: an
 // entry there may have been planted by another user. One is used only when
 // it belongs to the user who runs the program or to the directory's owner.
