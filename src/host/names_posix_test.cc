@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <ctime>
+#include <ostream>
 #include <string>
 
 #include "gtest/gtest.h"
@@ -10,6 +11,7 @@
 #include "host/drive_map.h"
 #include "host/host.h"
 #include "host/host_names.h"
+#include "host/posix.h"
 #include "support/program_state.h"
 #include "support/temp_dir.h"
 
@@ -229,6 +231,158 @@ TEST_F(HostNames, AFailedLookupOrOpenKeepsTheHostsReason) {
     EXPECT_EQ(std::string(LastReadOpen.path), "shut/");
     chmod(dir_.At("shut").c_str(), 0755);
   }
+}
+
+// What an open to read made of a name: its failure, what the lookup kept of
+// it, and the bytes of the file it opened.
+struct ReadOutcome {
+  uint16_t failure = 0;
+  NameFailure why = NameFailure::kNone;
+  bool resolved = false;
+  bool device = false;
+  std::string path;
+  std::string bytes;
+};
+
+bool operator==(const ReadOutcome& a, const ReadOutcome& b) {
+  return a.failure == b.failure && a.why == b.why && a.resolved == b.resolved &&
+         a.device == b.device && a.path == b.path && a.bytes == b.bytes;
+}
+
+std::ostream& operator<<(std::ostream& out, const ReadOutcome& o) {
+  return out << "{" << o.failure << ", why " << static_cast<int>(o.why) << ", "
+             << (o.resolved ? "resolved" : "unresolved") << (o.device ? ", device" : "") << ", \""
+             << o.path << "\", \"" << o.bytes << "\"}";
+}
+
+std::string BytesOf(HostHandle handle, HandleKind kind) {
+  if (kind != HandleKind::kRegularFile) return "";
+  char bytes[64];
+  size_t got = 0;
+  return HostRead(handle, bytes, sizeof bytes, got) == 0 ? std::string(bytes, got) : "<read>";
+}
+
+// The run's own open of `name`.
+ReadOutcome OpenToRead(const std::string& name) {
+  HostHandle handle;
+  HandleKind kind;
+  ReadOutcome outcome;
+  outcome.failure = HostOpen(ShortText<>(name), Transfer::kRead, handle, kind);
+  if (outcome.failure == 0) {
+    outcome.bytes = BytesOf(handle, kind);
+    HostClose(handle, Transfer::kRead);
+  }
+  outcome.why = LastReadOpen.failure;
+  outcome.resolved = LastReadOpen.resolved;
+  outcome.device = LastReadOpen.device;
+  outcome.path = LastReadOpen.path;
+  return outcome;
+}
+
+// The same name looked up component by component, then looked at and opened
+// by the host path found as the run's open does: a regular file, or the
+// device that the name designates.
+ReadOutcome WalkThenOpen(const std::string& name) {
+  HostName host;
+  ReadOutcome outcome;
+  outcome.failure = ResolveHostName(ShortText<>(name), host);
+  outcome.resolved = host.resolved;
+  outcome.device = host.device;
+  outcome.path = host.path;
+  outcome.why = host.failure;
+  if (outcome.failure != 0) return outcome;
+  struct stat info;
+  if (stat(host.path, &info) != 0) {
+    outcome.failure = FailureFromHostError(errno, Transfer::kRead);
+    outcome.why = NameFailureFromHostError(errno);
+    return outcome;
+  }
+  if (!host.device && !S_ISREG(info.st_mode)) {
+    outcome.failure = kAccessDenied;
+    outcome.why = NameFailure::kNotAFile;
+    return outcome;
+  }
+  int descriptor = open(host.path, O_RDONLY | O_NONBLOCK);
+  if (descriptor < 0) {
+    outcome.failure = FailureFromHostError(errno, Transfer::kRead);
+    outcome.why = NameFailureFromHostError(errno);
+    return outcome;
+  }
+  if (S_ISREG(info.st_mode)) {
+    char bytes[64];
+    ssize_t got = read(descriptor, bytes, sizeof bytes);
+    outcome.bytes = got >= 0 ? std::string(bytes, static_cast<size_t>(got)) : "<read>";
+  }
+  close(descriptor);
+  return outcome;
+}
+
+// An open tries the name as spelled in one look before it walks the
+// components; whichever way it goes, it ends where the walk ends.
+TEST_F(HostNames, OpenAsSpelledEndsWhereTheComponentWalkEnds) {
+  ScopedWorkingDirectory here(dir_.path());
+  dir_.Write("Files/Area/descript.ion", "exact");
+  dir_.Write("Files/Area/Descript.ion", "capital");
+  dir_.Write("Files/Area/NUL", "a file called NUL");
+  dir_.Write("Files/Other/DESCRIPT.ION", "other");
+  dir_.Write("srv/Files/Area/descript.ion", "mapped");
+  ASSERT_EQ(symlink("Files/Area", dir_.At("link").c_str()), 0);
+  ASSERT_EQ(symlink("descript.ion", dir_.At("Files/Area/pointer").c_str()), 0);
+  ASSERT_EQ(symlink("nowhere", dir_.At("Files/dangling").c_str()), 0);
+  ASSERT_EQ(MapDrive('D', "srv"), DriveMapping::kMapped);
+  struct Row {
+    const char* label;
+    std::string name;
+    std::string expected;  // the bytes read, or the failure code in <>
+  };
+  const Row rows[] = {
+      {"exact", "C:Files\\Area\\descript.ion", "exact"},
+      {"exact, forward and doubled separators", "Files//Area/\\descript.ion", "exact"},
+      {"exact, absolute", DosForm(dir_.path()) + "\\Files\\Area\\descript.ion", "exact"},
+      {"first component folded", "C:FILES\\Area\\descript.ion", "exact"},
+      {"middle component folded", "C:Files\\AREA\\descript.ion", "exact"},
+      {"last component folded", "C:Files\\Area\\DESCRIPT.ION", "capital"},
+      {"every component folded", "C:files\\area\\DESCRIPT.ion", "capital"},
+      {"exact beside a folded twin", "C:Files\\Area\\Descript.ion", "capital"},
+      {"code page 437, exact", "C:umlaut\\K\x84se.txt", ""},
+      {"code page 437, folded", "C:UMLAUT\\K\x8ESE.TXT", ""},
+      {"mapped drive, exact", "D:\\Files\\Area\\descript.ion", "mapped"},
+      {"mapped drive, folded", "D:FILES\\AREA\\DESCRIPT.ION", "mapped"},
+      {"mapped drive, no root", "D:Files\\Area\\descript.ion", "mapped"},
+      {"NUL over a file of that name", "C:Files\\Area\\NUL", ""},
+      {"nul, folded", "C:FILES\\AREA\\nul", ""},
+      {"link on the way, exact", "C:link\\descript.ion", "exact"},
+      {"link on the way, folded", "C:LINK\\descript.ion", "exact"},
+      {"link as the last component", "C:Files\\Area\\pointer", "exact"},
+      {"link as the last component, folded", "C:FILES\\AREA\\POINTER", "exact"},
+      {"dangling link", "C:Files\\dangling", "<2>"},
+      {"parent component", "C:Files\\Area\\..\\Other\\DESCRIPT.ION", "other"},
+      {"missing directory", "C:Files\\Nope\\descript.ion", "<3>"},
+      {"missing last component", "C:Files\\Area\\missing.ion", "<2>"},
+      {"a file where a directory goes", "C:Files\\Area\\descript.ion\\x", "<3>"},
+      {"a directory to read", "C:Files\\Area", "<5>"},
+  };
+  // Each name found from fresh listings, then from those kept on the way.
+  for (bool kept : {false, true}) {
+    ResetDirListings();
+    for (const Row& row : rows) {
+      if (!kept) ResetDirListings();
+      ReadOutcome walked = WalkThenOpen(row.name);
+      ReadOutcome opened = OpenToRead(row.name);
+      EXPECT_EQ(opened, walked) << row.label << (kept ? ", kept" : ", read anew");
+      std::string got =
+          opened.failure == 0 ? opened.bytes : "<" + std::to_string(opened.failure) + ">";
+      EXPECT_EQ(got, row.expected) << row.label;
+    }
+  }
+  // A name spelled as the tree is needs no listing, not even a kept one.
+  ResetDirListings();
+  ASSERT_EQ(OpenToRead("C:FILES\\AREA\\DESCRIPT.ION").failure, 0);
+  ListingActivity before = ListingActivitySoFar();
+  ASSERT_GT(before.reads, 0u);
+  ASSERT_EQ(OpenToRead("C:Files\\Area\\descript.ion").failure, 0);
+  EXPECT_EQ(ListingActivitySoFar().reads, before.reads);
+  EXPECT_EQ(ListingActivitySoFar().kept_uses, before.kept_uses);
 }
 
 TEST_F(HostNames, OpenWriteCreatesTheFileAsSpelled) {
