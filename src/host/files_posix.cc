@@ -47,9 +47,12 @@ uint16_t HostOpen(const ShortText<>& name, Transfer direction, HostHandle& handl
   // Where every component exists as spelled, each step of the lookup would
   // take that spelling, so the name as spelled is the lookup's answer, and
   // the one look before the open finds it; only a name that leads nowhere
-  // so is looked up component by component.
-  if (!SpellHostName(name, host) || StatRetrying(host.path, before) != 0) {
+  // so is looked up component by component. A tree that the names do not
+  // spell is not tried so again until a lookup finds a name as spelled.
+  bool as_spelled = NamesFoundAsSpelled() && SpellHostName(name, host);
+  if (!as_spelled || StatRetrying(host.path, before) != 0) {
     if (uint16_t failure = ResolveHostName(name, host)) return failure;
+    NoteNameFoundAsSpelled(name, host);
     if (StatRetrying(host.path, before) != 0) {
       host.failure = NameFailureFromHostError(errno);
       return FailureFromHostError(errno, direction);

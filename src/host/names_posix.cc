@@ -139,6 +139,18 @@ uint16_t Fail(HostName& out, uint16_t code, NameFailure why) {
 constinit HostName LastReadOpen{};
 
 namespace {
+constinit bool names_found_as_spelled = true;
+}  // namespace
+
+bool NamesFoundAsSpelled() { return names_found_as_spelled; }
+
+void NoteNameFoundAsSpelled(const ShortText<>& name, const HostName& found) {
+  HostName spelled;
+  names_found_as_spelled =
+      SpellHostName(name, spelled) && std::strcmp(spelled.path, found.path) == 0;
+}
+
+namespace {
 
 // How a name's translation begins, before its components.
 enum class NameStart : uint8_t { kComponents, kDevice, kTooLong };
@@ -260,6 +272,7 @@ bool NameComparisonKey(const char* path, HostName& key) {
 
 void ResetHostNames() {
   ResetDirListings();
+  names_found_as_spelled = true;
   LastReadOpen.path[0] = '\0';
   LastReadOpen.device = LastReadOpen.resolved = false;
   LastReadOpen.failure = NameFailure::kNone;

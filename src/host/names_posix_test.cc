@@ -375,12 +375,15 @@ TEST_F(HostNames, OpenAsSpelledEndsWhereTheComponentWalkEnds) {
       EXPECT_EQ(got, row.expected) << row.label;
     }
   }
-  // A name spelled as the tree is needs no listing, not even a kept one.
-  ResetDirListings();
+  // A name spelled as the tree is needs no listing, not even a kept one,
+  // once a lookup has found a name as spelled again after one that was not.
+  ResetHostNames();
   ASSERT_EQ(OpenToRead("C:FILES\\AREA\\DESCRIPT.ION").failure, 0);
+  ASSERT_EQ(OpenToRead("C:Files\\Area\\descript.ion").failure, 0);
   ListingActivity before = ListingActivitySoFar();
   ASSERT_GT(before.reads, 0u);
-  ASSERT_EQ(OpenToRead("C:Files\\Area\\descript.ion").failure, 0);
+  ASSERT_GT(before.kept_uses, 0u);
+  ASSERT_EQ(OpenToRead("C:Files\\Other\\DESCRIPT.ION").failure, 0);
   EXPECT_EQ(ListingActivitySoFar().reads, before.reads);
   EXPECT_EQ(ListingActivitySoFar().kept_uses, before.kept_uses);
 }

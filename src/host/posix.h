@@ -39,6 +39,13 @@ NameFailure NameFailureFromHostError(int error);
 // fit.
 bool SpellHostName(const ShortText<>& name, HostName& out);
 
+// Whether names to read are tried as spelled before they are looked up:
+// until a lookup finds a name under another spelling, and again from the
+// next that finds one as spelled (NoteNameFoundAsSpelled, after each lookup
+// of a name to read, with what it found).
+bool NamesFoundAsSpelled();
+void NoteNameFoundAsSpelled(const ShortText<>& name, const HostName& found);
+
 // A directory with the sticky bit that others may write to, such as /tmp: an
 // entry there may have been planted by another user. One is used only when
 // it belongs to the user who runs the program or to the directory's owner.
