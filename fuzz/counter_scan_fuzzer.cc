@@ -21,11 +21,11 @@
 
 #include "collect/dir_table.h"
 #include "collect/scan_counter_file.h"
-#include "files/counter_search.h"
 #include "files/failure.h"
 #include "files/text_file.h"
 #include "fuzz_support.h"
 #include "reference.h"
+#include "scan/counter_search.h"
 #include "support/program_state.h"
 
 namespace {

@@ -19,10 +19,6 @@ size_t ReadSize(const TextFile& file) {
                                                                     : file.buffer_size;
 }
 
-void ForgetCounterMarks(TextFile& file) {
-  if (file.marks != nullptr) ForgetMarks(*file.marks);
-}
-
 // Fetches the next buffer once the last is used up: Fill's slow path, a
 // function of its own so that Fill's per-byte test stays small enough to
 // inline.
@@ -42,7 +38,7 @@ bool Refill(TextFile& file) {
   }
   file.position = 0;
   file.end = got;
-  ForgetCounterMarks(file);
+  ++file.fills;
   return true;
 }
 
@@ -136,7 +132,6 @@ void Attach(TextFile& file, HostHandle handle, HandleKind kind, FileMode mode, S
   file.standard_stream = stream == Stream::kStandard;
   file.reached_end = false;
   file.position = file.end = 0;
-  ForgetCounterMarks(file);
 }
 
 // Closes an open file before it is opened again; unbound files fail with 102.
@@ -196,8 +191,7 @@ void OpenToWrite(TextFile& file, WriteWay way) {
 
 void ResetFile(TextFile& file) {
   std::memset(file.buffer, 0, file.buffer_size);
-  file = TextFile(file.buffer, file.buffer_size, file.marks);
-  ForgetCounterMarks(file);
+  file = TextFile(file.buffer, file.buffer_size);
 }
 
 void BindFile(TextFile& file, const ShortText<>& name) {

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "files/counter_search.h"
 #include "files/text_file.h"
+#include "scan/counter_search.h"
 
 class ScopedScanSetup {
  public:

@@ -1,4 +1,4 @@
-#include "files/counter_search.h"
+#include "scan/counter_search.h"
 
 #include <cstdint>
 #include <random>

@@ -1,7 +1,7 @@
-#include "files/counter_search.h"
+#include "scan/counter_search.h"
 
-#include "files/byte_words.h"
-#include "files/counter_search_kernels.h"
+#include "scan/byte_words.h"
+#include "scan/counter_search_kernels.h"
 
 namespace {
 
