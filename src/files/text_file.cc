@@ -4,6 +4,7 @@
 
 #include "files/failure.h"
 #include "files/number_token.h"
+#include "files/text_file_testing.h"
 #include "host/host.h"
 
 namespace {
@@ -221,6 +222,7 @@ void KeepFromReplacing(const TextFile& file) {
 void ResetFileLayer() {
   TakeFailure();
   kept_source_count = 0;
+  read_size_limit = 0;
 }
 
 uint16_t ProbeWrite(const TextFile& file) {

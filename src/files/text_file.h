@@ -111,7 +111,8 @@ void OpenReplace(TextFile& file);
 inline constexpr int kMaxSources = 4;
 void KeepFromReplacing(const TextFile& file);
 
-// No failure pending and no sources kept, as at the start.
+// No failure pending, no sources kept and reads of whole buffers, as at the
+// start.
 void ResetFileLayer();
 
 // What OpenWrite of the bound file would report, found without creating,
@@ -146,11 +147,6 @@ int32_t ReadNumber(TextFile& file);
 
 void WriteText(TextFile& file, const ShortText<>& text);
 void WriteLineEnd(TextFile& file);
-
-// Tests only: reads fetch at most `size` bytes from the host (and never more
-// than the buffer holds), so that buffer ends fall anywhere in a file; 0
-// restores whole buffers.
-void LimitReadSizeForTesting(size_t size);
 
 // Hands over what is buffered and closes; the standard streams stay open.
 // A failure of either step replaces the pending code. The file is closed

@@ -43,21 +43,16 @@ inline constexpr SearchKernel kAllSearchKernels[] = {SearchKernel::kPortable, Se
 // Reads no byte outside [begin, end).
 size_t FindCounterMarks(const char* buffer, size_t begin, size_t end, uint32_t* offsets);
 
-// The same with one given kernel, which the machine must have.
-size_t FindCounterMarksWith(SearchKernel kernel, const char* buffer, size_t begin, size_t end,
-                            uint32_t* offsets);
-
 // Whether this processor (and this build) can run `kernel`. The portable
 // kernel runs everywhere.
 bool MachineHasKernel(SearchKernel kernel);
 
-// The kernel FindCounterMarks uses: the fastest the machine has, unless a
-// test chose another with UseSearchKernel.
+// The kernel FindCounterMarks uses: the fastest the machine has, chosen at
+// the first search (a test may choose another: counter_search_testing.h).
 SearchKernel ChosenSearchKernel();
 
-// Tests only: makes FindCounterMarks use `kernel`, when the machine has it.
-// Returns whether it does.
-bool UseSearchKernel(SearchKernel kernel);
+// No kernel chosen yet, as at the start: the next search chooses the fastest.
+void ResetCounterSearch();
 
 // "portable", "neon", "sse2", "avx2" or "avx512".
 const char* SearchKernelName(SearchKernel kernel);

@@ -171,8 +171,7 @@ TEST_F(PlainCounters, AgreeWithTheByteLoopAtEveryBufferSizeAndKernel) {
   const size_t read_sizes[] = {1, 2, 3, 4, 5, 7, 8, 10, 11, 12, 13, 16, 63, 64, 65, 4096};
   for (SearchKernel kernel : MachineKernels()) {
     for (size_t read_size : read_sizes) {
-      ScopedScanSetup setup(kernel, read_size);
-      ASSERT_TRUE(setup.usable());
+      ASSERT_TRUE(UseScanSetup(kernel, read_size));
       for (unsigned seed = 0; seed < 40; ++seed) {
         const std::string label = SetupLabel(kernel, read_size) + ", seed " + std::to_string(seed);
         std::mt19937 random(seed);
