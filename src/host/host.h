@@ -45,9 +45,12 @@ inline bool SameHostFile(const HostFileIdentity& a, const HostFileIdentity& b) {
 // device that the name itself designates (NUL, CON) opens as well; anything
 // else (a FIFO, a socket, a device, a directory) is refused as access denied.
 // For kWrite: in place, as HostOpenToWrite with WriteWay::kInPlace does.
-// Returns 0 with `handle` and `kind` set, or the failure code.
-uint16_t HostOpen(const ShortText<>& name, Transfer direction, HostHandle& handle,
-                  HandleKind& kind);
+// Returns 0 with `handle` and `kind` set, or the failure code. A name is
+// looked at before it is opened: no other device is ever opened to read.
+// With `size`, a file opened to read gives the size it has now there (0 for
+// anything but a regular file, and for one the host cannot size, as /proc's).
+uint16_t HostOpen(const ShortText<>& name, Transfer direction, HostHandle& handle, HandleKind& kind,
+                  uint64_t* size = nullptr);
 
 // How a file opened to write takes the place of what the name held.
 // kInPlace: a regular file is created or truncated and written as it goes.
