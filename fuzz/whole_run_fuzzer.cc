@@ -138,7 +138,7 @@ std::vector<std::string> HeaderStatements() {
   };
 }
 
-std::string ExpectedHeader() {
+std::string BuildExpectedHeader() {
   std::vector<std::string> statements = HeaderStatements();
   constexpr size_t kStatementBytes[] = {103, 80, 74, 85, 41, 95};
   std::string header;
@@ -146,6 +146,12 @@ std::string ExpectedHeader() {
     FUZZ_CHECK(statements[i].size() == kStatementBytes[i]);
     header += statements[i];
   }
+  return header;
+}
+
+// Built once: nothing in an input changes it.
+const std::string& ExpectedHeader() {
+  static const std::string header = BuildExpectedHeader();
   return header;
 }
 
@@ -202,7 +208,7 @@ void CheckTableAfterCollection(const std::vector<Directory>& listed) {
 void CheckReport(const std::vector<Directory>& ranked, uint32_t total) {
   std::string report;
   FUZZ_CHECK(Host().ReadFile(kReportFile, report));
-  std::string header = ExpectedHeader();
+  const std::string& header = ExpectedHeader();
   FUZZ_CHECK(report.compare(0, header.size(), header) == 0);
   // DirCount data rows and the bottom border, each placed on its screen row.
   std::vector<std::string_view> rows =

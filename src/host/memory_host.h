@@ -165,11 +165,11 @@ class MemoryHost {
     Lookup lookup = Lookup::kFound;
     std::shared_ptr<Node> node;
   };
-  struct PathBuilder;
 
   Walked Walk(std::string_view path) const;
-  uint16_t FindEntry(PathBuilder& path, std::string_view spelling, const ShortText<>& wanted,
-                     char (&found)[256], NameFailure& why) const;
+  uint16_t FindEntry(const Walked& directory, std::string_view spelling,
+                     const ShortText<>& wanted, char (&found)[256], NameFailure& why) const;
+  Walked Step(const Walked& directory, std::string_view found, const char* path) const;
   uint16_t FindWriteTarget(const HostName& name, WriteTarget& target) const;
   HostHandle AddHandle(OpenFile file);
   OpenFile* HandleAt(HostHandle handle);

@@ -7,8 +7,10 @@
 #include "host/memory_host.h"
 #include "text/cp437.h"
 
+namespace {
+
 // The host path under construction, with its length.
-struct MemoryHost::PathBuilder {
+struct PathBuilder {
   HostName& name;
   size_t length = 0;
 
@@ -19,13 +21,7 @@ struct MemoryHost::PathBuilder {
     name.path[length] = '\0';
     return true;
   }
-  void Truncate(size_t to) {
-    length = to;
-    name.path[length] = '\0';
-  }
 };
-
-namespace {
 
 bool IsDosSeparator(char c) { return c == '\\' || c == '/'; }
 
@@ -76,20 +72,20 @@ uint16_t Fail(HostName& out, uint16_t code, NameFailure why) {
 
 }  // namespace
 
-// The entry spelled exactly `spelling` if the directory in `path` has one,
-// else the first in byte order whose key is `wanted`; `found` stays empty
-// when none is. Fails as reading the directory would.
-uint16_t MemoryHost::FindEntry(PathBuilder& path, std::string_view spelling,
+// The entry spelled exactly `spelling` if `directory` has one, else the first
+// in byte order whose key is `wanted`; `found` stays empty when none is.
+// Fails as reading the directory would.
+uint16_t MemoryHost::FindEntry(const Walked& directory, std::string_view spelling,
                                const ShortText<>& wanted, char (&found)[256],
                                NameFailure& why) const {
   found[0] = '\0';
-  Walked directory = Walk(path.length == 0 ? "." : path.name.path);
-  if (directory.lookup == Lookup::kFound && directory.node->kind != Node::Kind::kDirectory) {
-    directory.lookup = Lookup::kNotADirectory;
+  Lookup lookup = directory.lookup;
+  if (lookup == Lookup::kFound && directory.node->kind != Node::Kind::kDirectory) {
+    lookup = Lookup::kNotADirectory;
   }
-  if (directory.lookup != Lookup::kFound) {
-    why = NameFailureOf(directory.lookup);
-    return FailureOf(directory.lookup);
+  if (lookup != Lookup::kFound) {
+    why = NameFailureOf(lookup);
+    return FailureOf(lookup);
   }
   // What a look at "directory/spelling" would find.
   auto exact = directory.node->entries.find(spelling);
@@ -106,6 +102,16 @@ uint16_t MemoryHost::FindEntry(PathBuilder& path, std::string_view spelling,
     }
   }
   return 0;
+}
+
+// The directory that the entry `found` of `directory` is, so that a name is
+// looked up component by component without walking from the root each time;
+// `path` is where the name has got to, walked again only after "..".
+MemoryHost::Walked MemoryHost::Step(const Walked& directory, std::string_view found,
+                                    const char* path) const {
+  if (found == ".") return directory;
+  if (found == "..") return Walk(path);
+  return {Lookup::kFound, directory.node->entries.find(found)->second};
 }
 
 uint16_t MemoryHost::ResolveName(const ShortText<>& name, HostName& out, NameUse) const {
@@ -132,6 +138,7 @@ uint16_t MemoryHost::ResolveName(const ShortText<>& name, HostName& out, NameUse
     path.Append("/");
   }
 
+  Walked directory = Walk(path.length == 0 ? "." : out.path);
   while (!rest.empty()) {
     size_t cut = 0;
     while (cut < rest.size() && !IsDosSeparator(rest[cut])) ++cut;
@@ -151,7 +158,7 @@ uint16_t MemoryHost::ResolveName(const ShortText<>& name, HostName& out, NameUse
     char found[256];
     if (spelling.size() >= sizeof found) return Fail(out, kPathNotFound, NameFailure::kTooLong);
     NameFailure why = NameFailure::kNone;
-    if (uint16_t failure = FindEntry(path, spelling, wanted, found, why)) {
+    if (uint16_t failure = FindEntry(directory, spelling, wanted, found, why)) {
       return Fail(out, failure, why);
     }
     if (found[0] == '\0' && !is_last) return Fail(out, kPathNotFound, NameFailure::kPathNotFound);
@@ -159,6 +166,7 @@ uint16_t MemoryHost::ResolveName(const ShortText<>& name, HostName& out, NameUse
         (!is_last && !path.Append("/"))) {
       return Fail(out, kPathNotFound, NameFailure::kTooLong);
     }
+    if (!is_last) directory = Step(directory, found, out.path);
   }
   return 0;
 }

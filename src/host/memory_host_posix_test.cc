@@ -171,6 +171,7 @@ const char* const kNames[] = {
     "DOCS",                   // a directory
     "\\\\DOCS//\\DESCRIPT.ION",
     "DOCS\\..\\LIST.LST",
+    "docs\\..\\GAMES\\..\\.\\umlaut\\K\x84SE.TXT",
     ".\\LIST.LST",
     "DOCS\\.",
     "C:LIST.LST",             // a drive that is not mapped
