@@ -258,5 +258,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FUZZ_CHECK(PendingFailure == 0);
   CheckReport(ranked, total);
   FUZZ_CHECK(Host().open_handles() == 0);
+  FUZZ_CHECK(Host().console().empty() && Host().standard_output().empty());
   return 0;
 }
