@@ -205,6 +205,7 @@ std::shared_ptr<MemoryHost::Node> MemoryHost::NewFile() {
 void MemoryHost::Recycle(std::shared_ptr<Node> node) {
   if (node == nullptr || node->kind != Node::Kind::kFile || node.use_count() != 1) return;
   node->bytes.clear();
+  node->key_state = Node::Key::kUnknown;
   spare_files_.push_back(std::move(node));
 }
 

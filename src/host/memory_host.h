@@ -125,6 +125,11 @@ class MemoryHost {
     Kind kind = Kind::kDirectory;
     bool removed = false;  // no longer in the tree
     uint64_t inode = 0;
+    // The key a case-folded lookup matches it under, once one has asked
+    // (a node sits under one name all its life).
+    enum class Key : uint8_t { kUnknown, kNone, kKnown };
+    Key key_state = Key::kUnknown;
+    std::string key;
     std::string bytes;                                                   // a file's
     // A directory's; an entry that was removed stays as nullptr.
     std::map<std::string, std::shared_ptr<Node>, std::less<>> entries;

@@ -52,12 +52,6 @@ bool FoldEntryName(std::string_view utf8, ShortText<>& key) {
   return true;
 }
 
-bool IsDeviceName(const ShortText<>& last, std::string_view device) {
-  ShortText<> upper = last;
-  UpperText(upper);
-  return upper.view() == device;
-}
-
 ShortText<> LastComponent(std::string_view name) {
   size_t start = name.size();
   while (start > 0 && !IsDosSeparator(name[start - 1])) --start;
@@ -94,9 +88,14 @@ uint16_t MemoryHost::FindEntry(const Walked& directory, std::string_view spellin
     TakeName(spelling, found);
     return 0;
   }
-  ShortText<> key;
   for (const auto& [name, node] : directory.node->entries) {
-    if (node != nullptr && FoldEntryName(name, key) && key.view() == wanted.view()) {
+    if (node == nullptr) continue;
+    if (node->key_state == Node::Key::kUnknown) {
+      ShortText<> key;
+      node->key_state = FoldEntryName(name, key) ? Node::Key::kKnown : Node::Key::kNone;
+      node->key = key.view();
+    }
+    if (node->key_state == Node::Key::kKnown && node->key == wanted.view()) {
       TakeName(name, found);
       return 0;
     }
@@ -127,9 +126,10 @@ uint16_t MemoryHost::ResolveName(const ShortText<>& name, HostName& out, NameUse
     rest.remove_prefix(2);
   }
   ShortText<> last = LastComponent(rest);
-  out.device = IsDeviceName(last, "NUL") || IsDeviceName(last, "CON");
-  if (IsDeviceName(last, "NUL")) return path.Append("/dev/null"), 0;
-  if (IsDeviceName(last, "CON")) return path.Append("/dev/tty"), 0;
+  UpperText(last);
+  out.device = last.view() == "NUL" || last.view() == "CON";
+  if (last.view() == "NUL") return path.Append("/dev/null"), 0;
+  if (last.view() == "CON") return path.Append("/dev/tty"), 0;
   if (drive_directory != nullptr) {
     if (!path.Append(drive_directory) || !path.Append("/")) {
       return Fail(out, kPathNotFound, NameFailure::kTooLong);
