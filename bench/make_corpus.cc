@@ -1,7 +1,8 @@
 // Writes a benchmark setup for korvenal into a directory: KORVENAL.CFG,
 // AREAS.LST, files/areaNNN/descript.ion for every area, each description
 // file filled with believable 4DOS-style description lines that carry
-// download counters, up to a given size, and report/, where the report goes.
+// download counters, up to a given size. The report goes into the top
+// directory (TOP.ANS), beside the list, as a service keeps it.
 //
 //   make_corpus [--games] DIR AREAS BYTES_PER_FILE [SEED]
 //
@@ -15,13 +16,6 @@
 // depends on the arguments alone: the generator has its own random source.
 // EXPECTED.TXT gets each area's name and its download sum modulo 65536, the
 // figure korvenal and the grep pipeline must both arrive at.
-//
-// The report is written into a directory of its own (REPORT\TOP.ANS), as a
-// service keeps its screens apart from its file areas: replacing the report
-// changes the times of the directory it is in, and a directory that changed
-// a moment ago has its listing read afresh at every lookup. Back-to-back
-// timed runs in a setup whose top directory held the report would measure
-// that, which a service run every few minutes never meets.
 //
 // Every counter is written as "@d" and decimal digits followed by a blank or
 // a line end, so a plain grep for "@d[0-9]*" finds the same values. Mail
@@ -238,8 +232,7 @@ int main(int argc, char** argv) {
   // The games shape spells the tree as the list does.
   const bool as_listed = shape == Shape::kGames;
   const std::string files = as_listed ? "/FILES" : "/files";
-  const std::string report = as_listed ? "/REPORT" : "/report";
-  if (!MakeDirectory(root) || !MakeDirectory(root + files) || !MakeDirectory(root + report)) {
+  if (!MakeDirectory(root) || !MakeDirectory(root + files)) {
     return 1;
   }
   std::string list;
@@ -262,6 +255,6 @@ int main(int argc, char** argv) {
       WriteFile(root + "/AREAS.LST", list) && WriteFile(root + "/EXPECTED.TXT", expected) &&
       WriteFile(
           root + "/KORVENAL.CFG",
-          "/ Korvenal benchmark setup\r\nDIRFILE: AREAS.LST\r\nANSIFILE: REPORT\\TOP.ANS\r\n");
+          "/ Korvenal benchmark setup\r\nDIRFILE: AREAS.LST\r\nANSIFILE: TOP.ANS\r\n");
   return written ? 0 : 1;
 }

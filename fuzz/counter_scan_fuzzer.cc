@@ -9,11 +9,15 @@
 // Every input runs with each counter-search kernel the machine has, once
 // with whole read buffers and, unless it stands behind the filler, once with
 // short reads whose size the second byte picks (1 to 64 bytes), so that
-// buffer ends fall everywhere.
+// buffer ends fall everywhere. Each kernel's marks of the whole content,
+// from a start that the third byte picks (every place within a block), are
+// also held against a byte loop's.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "collect/dir_table.h"
 #include "collect/scan_counter_file.h"
@@ -54,6 +58,22 @@ void CheckScan(uint16_t expected) {
   FUZZ_CHECK(LowestFreeDescriptor() == free_descriptor);
 }
 
+// The marks of content[begin, end) from `kernel`, in a buffer that ends with
+// the content so that a read beyond it shows under the sanitizers, against
+// those of a byte loop.
+void CheckMarks(SearchKernel kernel, const std::string& content, size_t begin) {
+  std::vector<char> buffer(content.begin(), content.end());
+  std::vector<uint32_t> offsets(content.size() - begin + kMarkSlack);
+  size_t count = FindCounterMarksWith(kernel, buffer.data(), begin, buffer.size(), offsets.data());
+  size_t expected = 0;
+  for (size_t at = begin; at < content.size(); ++at) {
+    if (content[at] != '@' && content[at] != '\x1A') continue;
+    FUZZ_CHECK(expected < count && offsets[expected] == at);
+    ++expected;
+  }
+  FUZZ_CHECK(count == expected);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -70,8 +90,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const size_t read_sizes[] = {kReadBufferSize,
                                content.size() == size ? short_read : kReadBufferSize};
   const SearchKernel machine_choice = ChosenSearchKernel();
+  const size_t mark_begin = size > 2 ? std::min<size_t>(data[2] % 64, content.size()) : 0;
   for (SearchKernel kernel : kAllSearchKernels) {
     if (!UseSearchKernel(kernel)) continue;
+    CheckMarks(kernel, content, mark_begin);
     for (size_t read_size : read_sizes) {
       LimitReadSizeForTesting(read_size);
       CheckScan(expected);

@@ -44,8 +44,9 @@ bool ReadRegularFile(const std::string& path, std::string& bytes);
 void MakeDirectory(const std::string& path);
 void RemoveFileIfPresent(const std::string& path);
 
-// The descriptor the next open would get: unchanged across an input unless
-// the code under test leaked one.
+// The descriptor the next open would get (on Windows, the count of the
+// process's handles): unchanged across an input unless the code under test
+// leaked one.
 int LowestFreeDescriptor();
 
 #endif  // KORVENAL_FUZZ_FUZZ_SUPPORT_H_

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "files/counter_search.h"
 #include "gtest/gtest.h"
 #include "support/expected_report.h"
 #include "support/run_program.h"
@@ -35,6 +36,14 @@ int Columns(const std::string& utf8) {
   return columns;
 }
 
+// The counter search the program under test runs here: NEON on aarch64;
+// on x86-64 the one this machine's own choice gives, as the Windows program
+// asks the same processor.
+std::string ExpectedSearchKernel() {
+  if (HostUnderTest() == ProgramHost::kLinuxAarch64) return "neon";
+  return SearchKernelName(ChosenSearchKernel());
+}
+
 std::string SourceFile(const std::string& relative) {
   return ReadWholeFile(std::string(KORVENAL_SOURCE_DIR) + "/" + relative);
 }
@@ -50,7 +59,9 @@ TEST(CommandLine, HelpAndVersionPrintOnTheStandardOutputAndTouchNothing) {
        {std::vector<std::string>{"--version"}, {"-V"}}) {
     RunResult run = RunKorvenalWith(arguments, dir.path(), options);
     EXPECT_EQ(run.exit_status, 0) << ShownArguments(arguments);
-    EXPECT_EQ(run.standard_output, "korvenal 1.0\n") << ShownArguments(arguments);
+    EXPECT_EQ(run.standard_output,
+              "korvenal 1.0\ncounter search: " + ExpectedSearchKernel() + "\n")
+        << ShownArguments(arguments);
     EXPECT_EQ(run.console, "") << ShownArguments(arguments);
   }
   RunResult help = RunKorvenalWith({"--help"}, dir.path(), options);

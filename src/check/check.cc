@@ -24,8 +24,8 @@ constexpr int kCountColumns = 9;
 constexpr int kBarColumns = 5;
 constexpr int kDetailIndent = kNumberColumns + 2;
 
-HostName config_host;
-HostName list_host;  // empty for the standard input
+constinit HostName config_host{};
+constinit HostName list_host{};  // empty for the standard input
 uint32_t dir_file_line = 0;
 uint32_t ansi_file_line = 0;
 uint32_t lines_checked = 0;

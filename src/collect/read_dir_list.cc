@@ -8,7 +8,7 @@
 
 CollectWatcher CollectWatch;
 
-InputFile ListFile;
+constinit LineFile<16384> ListFile;
 
 namespace {
 

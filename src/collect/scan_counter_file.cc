@@ -14,7 +14,7 @@ void AddDownloads(DirEntry& entry, uint16_t count) {
 
 }  // namespace
 
-InputFile CounterFile;
+constinit InputFile CounterFile;
 
 CounterScanSeen ScanCounterFile(const ShortText<>& name, int16_t row) {
   BindFile(CounterFile, name);

@@ -1,6 +1,5 @@
 #include "console/console.h"
 
-#include <cstdlib>
 #include <cstring>
 
 #include "host/host.h"
@@ -11,13 +10,6 @@ ConsoleColour current_colour = ConsoleColour::kLightGrey;
 
 void Show(std::string_view text, LineEnd line_end) {
   HostShowOnConsole(text, static_cast<uint8_t>(current_colour), line_end);
-}
-
-void EndRunIfBreakRequested() {
-  if (!HostTakeBreak()) return;
-  HostDiscardTypeAhead();
-  Show("^C", LineEnd::kYes);
-  std::_Exit(kBreakExitStatus);
 }
 
 }  // namespace
@@ -35,7 +27,8 @@ void WriteConsoleStatement(LineEnd line_end, const ShortText<>& first, const Sho
   std::memcpy(statement, first.data(), static_cast<size_t>(first.length()));
   std::memcpy(statement + first.length(), second.data(), static_cast<size_t>(second.length()));
   Show({statement, static_cast<size_t>(first.length() + second.length())}, line_end);
-  EndRunIfBreakRequested();
+  // The host's end for the break shows "^C" in the colour just used.
+  if (HostTakeBreak()) HostEndRunForBreak();
 }
 
 void ResetConsole() { current_colour = ConsoleColour::kLightGrey; }

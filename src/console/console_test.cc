@@ -13,7 +13,7 @@ TEST(FailWith, WritesOneErrorLineAndEndsWithStatusOne) {
         PrepareConsole();
         FailWith("Bad filename: C:\\NOWHERE\\TOP.ANS");
       },
-      testing::ExitedWithCode(kFailWithExitStatus),
+      testing::ExitedWithCode(1),
       "^Error: Bad filename: C:\\\\NOWHERE\\\\TOP.ANS\n$");
 }
 

@@ -1,10 +1,9 @@
 #include "console/fail_with.h"
 
-#include <cstdlib>
-
 #include "console/console.h"
+#include "host/end_run.h"
 
 void FailWith(const ShortText<>& message) {
   WriteConsoleStatement(LineEnd::kYes, "Error: ", message);
-  std::_Exit(kFailWithExitStatus);
+  EndRun(ExitStatus::kReportedFailure);
 }

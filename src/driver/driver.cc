@@ -8,6 +8,7 @@
 #include "driver/help.h"
 #include "driver/options.h"
 #include "host/drive_map.h"
+#include "host/end_run.h"
 #include "host/host.h"
 #include "rank/rank_directories.h"
 #include "report/write_ansi_report.h"
@@ -21,7 +22,7 @@ void WriteBanner() {
   WriteConsoleStatement(LineEnd::kYes, kCreditText);
 }
 
-int RunPhases() {
+ExitStatus RunPhases() {
   PrepareConsole();
   WriteBanner();
   ReadConfig();
@@ -29,13 +30,13 @@ int RunPhases() {
   RankDirectories();
   WriteAnsiReport();
   WriteConsoleStatement(LineEnd::kYes, AnsiFile, " created.");
-  return 0;
+  return ExitStatus::kCompleted;
 }
 
 // The phases up to the ranking, as a run has them, shown as they go; the
 // report is only probed, so that a name a run could not create ends the
 // check with the run's line.
-int RunCheck() {
+ExitStatus RunCheck() {
   PrepareConsole();
   WriteBanner();
   StartCheck();
@@ -46,15 +47,15 @@ int RunCheck() {
   ShowRankingAndWarnings();
   ProbeAnsiReport();
   WriteConsoleStatement(LineEnd::kYes, CheckClosingLine());
-  return 0;
+  return ExitStatus::kCompleted;
 }
 
 // Nothing has been read or written when the command line is found wrong.
-int RefuseCommandLine(const ShortText<>& problem) {
+ExitStatus RefuseCommandLine(const ShortText<>& problem) {
   PrepareConsole();
   WriteConsoleStatement(LineEnd::kYes, "Error: ", problem);
   WriteConsoleStatement(LineEnd::kYes, "Try \"korvenal --help\" for the options.");
-  return kUsageExitStatus;
+  return ExitStatus::kUsageError;
 }
 
 }  // namespace
@@ -71,7 +72,7 @@ void MapDrives(CommandLine& command) {
   }
 }
 
-int RunKorvenal(int argc, const char* const* argv) {
+ExitStatus RunKorvenal(int argc, const char* const* argv) {
   // Before anything is opened or written: a file that took a closed standard
   // stream's number would receive what is meant for that stream.
   HostSettleStandardStreams();
@@ -84,10 +85,10 @@ int RunKorvenal(int argc, const char* const* argv) {
       return RunCheck();
     case ProgramMode::kHelp:
       WriteHelp();
-      return 0;
+      return ExitStatus::kCompleted;
     case ProgramMode::kVersion:
       WriteVersion();
-      return 0;
+      return ExitStatus::kCompleted;
     case ProgramMode::kUsageError:
       break;
   }

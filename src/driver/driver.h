@@ -3,13 +3,14 @@
 #define KORVENAL_DRIVER_DRIVER_H_
 
 #include "driver/options.h"
+#include "host/end_run.h"
 
 // Runs the program for its command line (`argc` and `argv` as main has
 // them). Without arguments: banner, configuration, collection, ranking,
 // report, completion line over the program-wide state. Returns the exit
 // status of a completed run, a check, help, version or a usage error; every
-// other ending leaves the process from where it happens.
-int RunKorvenal(int argc, const char* const* argv);
+// stop ends the process from where it happens, through EndRun.
+ExitStatus RunKorvenal(int argc, const char* const* argv);
 
 // What RunKorvenal does with the drives of the parsed command line, whatever
 // its mode: maps them in the order given (host/drive_map.h). The first that

@@ -4,6 +4,7 @@
 
 #include "console/plain_output.h"
 #include "console/version.h"
+#include "files/counter_search.h"
 
 namespace {
 
@@ -23,7 +24,8 @@ constexpr std::string_view kHelpLines[] = {
     "  --drive LETTER=DIR  find names on drive LETTER (C:\\X and C:X) below the",
     "                      host directory DIR; once for each drive letter",
     "  -h, --help          show this help",
-    "  -V, --version       show the program's name and version",
+    "  -V, --version       show the program's name and version, and the counter",
+    "                      search that this processor runs",
     "",
     "Exit status: 0 done, 1 an \"Error: \" line, 64 a wrong command line, 255 a",
     "break; any other is a failed file operation (\"Runtime error\").",
@@ -45,6 +47,11 @@ void WriteVersion() {
   SetPlainStopLocation("WriteVersion/write");
   PlainAppend("korvenal ");
   PlainAppend(kVersionText);
+  PlainEndLine();
+  // The kernel is chosen from what the processor reports; a user with a
+  // slow scan can see which one it got.
+  PlainAppend("counter search: ");
+  PlainAppend(SearchKernelName(ChosenSearchKernel()));
   PlainEndLine();
   PlainFlush();
 }

@@ -1,3 +1,3 @@
 #include "driver/driver.h"
 
-int main(int argc, char** argv) { return RunKorvenal(argc, argv); }
+int main(int argc, char** argv) { return static_cast<int>(RunKorvenal(argc, argv)); }

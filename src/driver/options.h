@@ -13,10 +13,6 @@
 #include "host/drive_map.h"
 #include "text/short_text.h"
 
-// A command line that makes no sense ends with this status, which no run and
-// no failure stop uses (2 is a failure stop's "file not found").
-inline constexpr int kUsageExitStatus = 64;
-
 enum class ProgramMode : uint8_t { kRun, kCheck, kHelp, kVersion, kUsageError };
 
 // One --drive LETTER=DIR, as written; both views point into the argument.

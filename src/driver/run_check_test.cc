@@ -32,7 +32,7 @@ TEST_F(RunCheck, SaysInItsLastLinesWhereItStoppedLookingForDuplicates) {
   int file = open(dir.At("out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   int saved = dup(STDOUT_FILENO);
   dup2(file, STDOUT_FILENO);
-  int status;
+  ExitStatus status;
   {
     ScopedWorkingDirectory in_tree(dir.path());
     const char* const arguments[] = {"korvenal", "--check"};
@@ -42,7 +42,7 @@ TEST_F(RunCheck, SaysInItsLastLinesWhereItStoppedLookingForDuplicates) {
   close(saved);
   close(file);
 
-  EXPECT_EQ(status, 0);
+  EXPECT_EQ(status, ExitStatus::kCompleted);
   std::string output = ReadWholeFile(dir.At("out"));
   const std::string last_lines =
       "\nNo warnings.\n"

@@ -28,6 +28,10 @@ MarkKernel KernelFunction(SearchKernel kernel) {
     case SearchKernel::kAvx512:
       return FindMarksAvx512;
 #endif
+#if KORVENAL_NEON_SEARCH
+    case SearchKernel::kNeon:
+      return FindMarksNeon;
+#endif
     default:
       return FindMarksPortable;
   }
@@ -93,6 +97,10 @@ bool MachineHasKernel(SearchKernel kernel) {
       return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
              __builtin_cpu_supports("avx512vbmi2") && __builtin_cpu_supports("popcnt");
 #endif
+#if KORVENAL_NEON_SEARCH
+    case SearchKernel::kNeon:
+      return true;  // part of every aarch64 processor
+#endif
     default:
       return false;
   }
@@ -113,6 +121,8 @@ const char* SearchKernelName(SearchKernel kernel) {
   switch (kernel) {
     case SearchKernel::kPortable:
       return "portable";
+    case SearchKernel::kNeon:
+      return "neon";
     case SearchKernel::kSse2:
       return "sse2";
     case SearchKernel::kAvx2:

@@ -27,10 +27,11 @@ struct CounterMarks {
 
 inline void ForgetMarks(CounterMarks& marks) { marks.searched_end = marks.count = marks.next = 0; }
 
-enum class SearchKernel : uint8_t { kPortable, kSse2, kAvx2, kAvx512 };
-// Slowest first.
-inline constexpr SearchKernel kAllSearchKernels[] = {SearchKernel::kPortable, SearchKernel::kSse2,
-                                                     SearchKernel::kAvx2, SearchKernel::kAvx512};
+enum class SearchKernel : uint8_t { kPortable, kNeon, kSse2, kAvx2, kAvx512 };
+// Slowest first among those of one processor family.
+inline constexpr SearchKernel kAllSearchKernels[] = {SearchKernel::kPortable, SearchKernel::kNeon,
+                                                     SearchKernel::kSse2, SearchKernel::kAvx2,
+                                                     SearchKernel::kAvx512};
 
 // Writes the offset from `buffer` of every "@" and Ctrl-Z byte in
 // buffer[begin, end) to `offsets`, in ascending order, and returns how many
@@ -54,7 +55,7 @@ SearchKernel ChosenSearchKernel();
 // Returns whether it does.
 bool UseSearchKernel(SearchKernel kernel);
 
-// "portable", "sse2", "avx2" or "avx512".
+// "portable", "neon", "sse2", "avx2" or "avx512".
 const char* SearchKernelName(SearchKernel kernel);
 
 #endif  // KORVENAL_FILES_COUNTER_SEARCH_H_

@@ -7,13 +7,14 @@
 #include <cstddef>
 #include <cstdint>
 
-// The vector kernels exist on x86-64 with GCC or clang. Windows is left to
-// the portable kernel: GCC there does not keep the stack aligned for 256-
-// and 512-bit spills, so a vector kernel could fault.
-#if defined(__x86_64__) && !defined(_WIN32) && defined(__GNUC__)
-#define KORVENAL_X86_SEARCH 1
-#else
+// The build says which vector kernels it compiles for its processor
+// (KORVENAL_X86_SEARCH, KORVENAL_NEON_SEARCH); neither means the portable
+// kernel alone.
+#ifndef KORVENAL_X86_SEARCH
 #define KORVENAL_X86_SEARCH 0
+#endif
+#ifndef KORVENAL_NEON_SEARCH
+#define KORVENAL_NEON_SEARCH 0
 #endif
 
 inline constexpr char kMarkAt = '@';
@@ -53,6 +54,9 @@ size_t FindMarksPortable(const char* buffer, size_t begin, size_t end, uint32_t*
 size_t FindMarksSse2(const char* buffer, size_t begin, size_t end, uint32_t* offsets);
 size_t FindMarksAvx2(const char* buffer, size_t begin, size_t end, uint32_t* offsets);
 size_t FindMarksAvx512(const char* buffer, size_t begin, size_t end, uint32_t* offsets);
+#endif
+#if KORVENAL_NEON_SEARCH
+size_t FindMarksNeon(const char* buffer, size_t begin, size_t end, uint32_t* offsets);
 #endif
 
 #endif  // KORVENAL_FILES_COUNTER_SEARCH_KERNELS_H_

@@ -75,23 +75,24 @@ TEST(FindCounterMarks, EveryKernelFindsTheMarksAByteLoopFinds) {
   }
 }
 
-// The program is built for the baseline x86-64; the faster kernels must
-// come from the run-time choice.
+// The program is built for each processor family's baseline; the faster
+// kernels must come from the run-time choice.
 TEST(FindCounterMarks, ChoosesTheFastestKernelTheProcessorHas) {
   SearchKernel chosen = ChosenSearchKernel();
   EXPECT_TRUE(MachineHasKernel(chosen));
   std::vector<SearchKernel> kernels = MachineKernels();
   EXPECT_EQ(chosen, kernels.back());
-#if defined(__x86_64__) && !defined(_WIN32)
-  EXPECT_NE(chosen, SearchKernel::kPortable);
+#if KORVENAL_X86_SEARCH
+  EXPECT_GE(chosen, SearchKernel::kSse2);
   if (__builtin_cpu_supports("avx2")) {
     EXPECT_GE(chosen, SearchKernel::kAvx2);
   }
   if (__builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vbmi2")) {
     EXPECT_EQ(chosen, SearchKernel::kAvx512);
   }
+#elif KORVENAL_NEON_SEARCH
+  EXPECT_EQ(kernels, (std::vector<SearchKernel>{SearchKernel::kPortable, SearchKernel::kNeon}));
 #else
-  // Elsewhere (aarch64, Windows) the portable kernel is the only one.
   EXPECT_EQ(kernels, std::vector<SearchKernel>{SearchKernel::kPortable});
 #endif
   RecordProperty("kernel", SearchKernelName(chosen));

@@ -1,9 +1,8 @@
-// The x86-64 kernels. The program is built for the baseline x86-64
-// processor; each kernel carries its own target, and FindCounterMarks runs
-// one only after the processor has said it has the instructions.
+// The x86-64 kernels, on Linux and Windows alike. The program is built for
+// the baseline x86-64 processor; each kernel carries its own target, and
+// FindCounterMarks runs one only after the processor has said it has the
+// instructions.
 #include "files/counter_search_kernels.h"
-
-#if KORVENAL_X86_SEARCH
 
 #include <immintrin.h>
 
@@ -89,5 +88,3 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi2,popcnt"))) size_t FindMarksA
   }
   return count + FindMarksPortable(buffer, at, end, offsets + count);
 }
-
-#endif  // KORVENAL_X86_SEARCH

@@ -1,7 +1,6 @@
 #include "files/failure.h"
 
-#include <cstdlib>
-
+#include "host/end_run.h"
 #include "host/host.h"
 #include "text/short_text.h"
 
@@ -29,9 +28,9 @@ void StopOnFailure(std::string_view location) {
   // output is dropped, as the stop promises.
   size_t put = 0;
   HostWrite(HostStandardOutput(), line.data(), static_cast<size_t>(line.length()), put);
-  // A report that was to replace the old one as a whole never does.
-  HostAbandonReplacement();
-  std::_Exit(code);
+  // A report that was to replace the old one as a whole never does: the
+  // end removes its new file.
+  EndRun(FailureStopStatus(code));
 }
 
 void StopIfBreakRequested() {

@@ -35,9 +35,12 @@ inline constexpr size_t kWriteBufferSize = 128;
 enum class FileMode : uint8_t { kUnbound, kClosed, kReading, kWriting };
 
 // One file of the program, over a transfer buffer of fixed storage that
-// belongs to the file (InputFile, OutputFile below). It starts unbound.
+// belongs to the file (InputFile, OutputFile below). It starts unbound. The
+// files are built at compile time: for a file defined constinit no code runs
+// at start, and no page of its buffer is touched before the file is first
+// used.
 struct TextFile {
-  TextFile(char* storage, size_t size, CounterMarks* counter_marks = nullptr)
+  constexpr TextFile(char* storage, size_t size, CounterMarks* counter_marks = nullptr)
       : buffer(storage), buffer_size(size), marks(counter_marks) {}
 
   ShortText<> name;
@@ -56,24 +59,29 @@ struct TextFile {
   // Where the counter scan found "@" and Ctrl-Z in the buffer, for the files
   // the program reads; every refill forgets them.
   CounterMarks* marks;
+  // A regular file is read no further than the size it had when it was
+  // opened, so that one that grows as it is read still ends; one whose size
+  // the host gave as 0 (as /proc's) is read to its end.
+  bool size_known = false;
+  uint64_t left_to_read = 0;  // of that size
 };
 
 // A TextFile with its buffer in the same fixed storage.
 template <size_t BufferSize>
 struct BufferedTextFile : TextFile {
   static_assert(BufferSize >= kWriteBufferSize);
-  BufferedTextFile() : TextFile(storage, BufferSize) {}
+  constexpr BufferedTextFile() : TextFile(storage, BufferSize) {}
   BufferedTextFile(const BufferedTextFile&) = delete;
   BufferedTextFile& operator=(const BufferedTextFile&) = delete;
 
-  char storage[BufferSize];
+  char storage[BufferSize] = {};
 };
 
 // A file the program reads, with the marks of the counter search and, behind
 // its buffer, the few bytes that the counter parse may look at beyond the
 // end. It can be written as well.
 struct InputFile : TextFile {
-  InputFile() : TextFile(storage, kReadBufferSize, &counter_marks) {}
+  constexpr InputFile() : TextFile(storage, kReadBufferSize, &counter_marks) {}
   InputFile(const InputFile&) = delete;
   InputFile& operator=(const InputFile&) = delete;
 
@@ -82,6 +90,10 @@ struct InputFile : TextFile {
 };
 // A file the program only writes: one block of kWriteBufferSize.
 using OutputFile = BufferedTextFile<kWriteBufferSize>;
+// A file the program reads only line by line (the configuration, the list):
+// no counter scan reads it, and lines come fast enough through a small buffer.
+template <size_t BufferSize>
+using LineFile = BufferedTextFile<BufferSize>;
 
 // Returns `file` to unbound with an empty buffer, as at the start of a run.
 // A file still open is not closed: its handle stays with the host.

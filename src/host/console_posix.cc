@@ -6,8 +6,8 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 
+#include "host/end_run.h"
 #include "host/host.h"
 #include "host/posix.h"
 #include "host/replace_posix.h"
@@ -19,8 +19,9 @@ namespace {
 
 bool console_is_terminal = false;
 
-// Every console line after the banner's first half is light grey.
+// The console's colour: the one its last statement was shown in.
 constexpr uint8_t kLightGreyColour = 7;
+uint8_t console_colour = kLightGreyColour;
 
 void OnBreak(int /*signal*/) { BreakRequested = 1; }
 
@@ -73,6 +74,7 @@ void AddForeground(ConsoleWriter& writer, uint8_t colour) {
 
 void HostPrepareConsole() {
   console_is_terminal = isatty(STDERR_FILENO);
+  console_colour = kLightGreyColour;
   struct sigaction action = {};
   action.sa_handler = OnBreak;
   sigemptyset(&action.sa_mask);
@@ -88,6 +90,7 @@ void HostPrepareConsole() {
 }
 
 void HostShowOnConsole(std::string_view text, uint8_t colour, LineEnd line_end) {
+  console_colour = colour;
   ConsoleWriter writer;
   // Each statement sets its colour and resets the terminal at its end, so the
   // terminal keeps its own attributes however the run ends.
@@ -104,11 +107,10 @@ bool HostTakeBreak() {
 }
 
 void HostEndRunForBreak() {
-  HostAbandonReplacement();
   BreakRequested = 0;
   HostDiscardTypeAhead();
-  HostShowOnConsole("^C", kLightGreyColour, LineEnd::kYes);
-  std::_Exit(kBreakExitStatus);
+  HostShowOnConsole("^C", console_colour, LineEnd::kYes);
+  EndRun(ExitStatus::kBreak);
 }
 
 void HostDiscardTypeAhead() {
@@ -118,5 +120,6 @@ void HostDiscardTypeAhead() {
 void ResetHostState() {
   BreakRequested = 0;
   console_is_terminal = false;
+  console_colour = kLightGreyColour;
   ResetReplacement();
 }

@@ -8,6 +8,7 @@
 
 #include <atomic>
 
+#include "host/end_run.h"
 #include "host/host.h"
 #include "host/windows_host.h"
 #include "text/cp437.h"
@@ -19,18 +20,18 @@ std::atomic<bool> waiting{false};
 bool console_is_real = false;
 WORD original_attributes = 0;
 
-// Every console line after the banner's first half is light grey.
+// The console's colour: the one its last statement was shown in. The break
+// may be seen on the system's thread for it.
 constexpr uint8_t kLightGreyColour = 7;
+std::atomic<uint8_t> console_colour{kLightGreyColour};
 
 void ShowBreakEcho();
 
 // Ends the run from whichever thread sees the break; the main thread may be
 // stuck in a wait that nothing else ends.
 [[noreturn]] void EndByBreak() {
-  HostAbandonReplacement();
   ShowBreakEcho();
-  TerminateProcess(GetCurrentProcess(), kBreakExitStatus);
-  ExitProcess(kBreakExitStatus);
+  EndRun(ExitStatus::kBreak);
 }
 
 BOOL WINAPI OnBreak(DWORD event) {
@@ -91,7 +92,7 @@ void ShowOnRealConsole(std::string_view text, uint8_t colour, LineEnd line_end) 
 
 void ShowBreakEcho() {
   HostDiscardTypeAhead();
-  HostShowOnConsole("^C", kLightGreyColour, LineEnd::kYes);
+  HostShowOnConsole("^C", console_colour, LineEnd::kYes);
 }
 
 }  // namespace
@@ -109,10 +110,12 @@ void HostPrepareConsole() {
   console_is_real =
       GetConsoleMode(ErrorHandle(), &mode) && GetConsoleScreenBufferInfo(ErrorHandle(), &info);
   if (console_is_real) original_attributes = info.wAttributes;
+  console_colour = kLightGreyColour;
   SetConsoleCtrlHandler(OnBreak, TRUE);
 }
 
 void HostShowOnConsole(std::string_view text, uint8_t colour, LineEnd line_end) {
+  console_colour = colour;
   if (console_is_real) {
     ShowOnRealConsole(text, colour, line_end);
   } else {
@@ -137,5 +140,6 @@ void ResetHostState() {
   break_requested = false;
   waiting = false;
   console_is_real = false;
+  console_colour = kLightGreyColour;
   ResetReplacement();
 }

@@ -24,8 +24,8 @@ int Descriptor(HostHandle handle) { return static_cast<int>(handle); }
 
 }  // namespace
 
-uint16_t HostOpen(const ShortText<>& name, Transfer direction, HostHandle& handle,
-                  HandleKind& kind) {
+uint16_t HostOpen(const ShortText<>& name, Transfer direction, HostHandle& handle, HandleKind& kind,
+                  uint64_t* size) {
   if (direction == Transfer::kWrite) {
     WriteWay way = WriteWay::kInPlace;
     return HostOpenToWrite(name, nullptr, 0, way, handle, kind);
@@ -33,6 +33,20 @@ uint16_t HostOpen(const ShortText<>& name, Transfer direction, HostHandle& handl
   // Kept for a check, which shows what the run made of the name.
   HostName& host = LastReadOpen;
   if (uint16_t failure = ResolveHostName(name, host)) return failure;
+  // Looked at before it is opened: opening a device already acts on it (a
+  // serial line hangs up a caller, a tape rewinds), so only a regular file,
+  // or a device that the name itself designates, is ever opened.
+  struct stat before;
+  while (stat(host.path, &before) != 0) {
+    if (!RetryAfterInterrupt(errno)) {
+      host.failure = NameFailureFromHostError(errno);
+      return FailureFromHostError(errno, direction);
+    }
+  }
+  if (!host.device && !S_ISREG(before.st_mode)) {
+    host.failure = NameFailure::kNotAFile;
+    return kAccessDenied;
+  }
   // Non-blocking, so that a FIFO without a writer opens at once and shows as
   // what it is, and no terminal becomes this program's; a device name of the
   // host's own keeps its usual behaviour.
@@ -45,6 +59,7 @@ uint16_t HostOpen(const ShortText<>& name, Transfer direction, HostHandle& handl
     host.failure = NameFailureFromHostError(errno);
     return FailureFromHostError(errno, direction);
   }
+  // Looked at again: what the name leads to may have been swapped since.
   struct stat info;
   bool known = fstat(descriptor, &info) == 0;
   if (!known || (!host.device && !S_ISREG(info.st_mode)) || S_ISDIR(info.st_mode)) {
@@ -54,6 +69,7 @@ uint16_t HostOpen(const ShortText<>& name, Transfer direction, HostHandle& handl
   }
   handle = descriptor;
   kind = KindOf(info);
+  if (size != nullptr) *size = S_ISREG(info.st_mode) ? static_cast<uint64_t>(info.st_size) : 0;
   return 0;
 }
 

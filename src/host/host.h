@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "host/end_run.h"
 #include "host/failure_codes.h"
 #include "text/line_end.h"
 #include "text/short_text.h"
@@ -21,9 +22,6 @@ using HostHandle = intptr_t;
 // What a handle leads to. A regular file that takes fewer bytes than offered
 // is full; a device takes what it takes, and is handed each write at once.
 enum class HandleKind : uint8_t { kRegularFile, kDevice, kOther };
-
-// A break by the user (Ctrl-C) ends the run with this status.
-inline constexpr int kBreakExitStatus = 255;
 
 // --- files -----------------------------------------------------------------
 
@@ -47,9 +45,12 @@ inline bool SameHostFile(const HostFileIdentity& a, const HostFileIdentity& b) {
 // device that the name itself designates (NUL, CON) opens as well; anything
 // else (a FIFO, a socket, a device, a directory) is refused as access denied.
 // For kWrite: in place, as HostOpenToWrite with WriteWay::kInPlace does.
-// Returns 0 with `handle` and `kind` set, or the failure code.
-uint16_t HostOpen(const ShortText<>& name, Transfer direction, HostHandle& handle,
-                  HandleKind& kind);
+// Returns 0 with `handle` and `kind` set, or the failure code. A name is
+// looked at before it is opened: no other device is ever opened to read.
+// With `size`, a file opened to read gives the size it has now there (0 for
+// anything but a regular file, and for one the host cannot size, as /proc's).
+uint16_t HostOpen(const ShortText<>& name, Transfer direction, HostHandle& handle, HandleKind& kind,
+                  uint64_t* size = nullptr);
 
 // How a file opened to write takes the place of what the name held.
 // kInPlace: a regular file is created or truncated and written as it goes.
@@ -77,7 +78,7 @@ uint16_t HostOpenToWrite(const ShortText<>& name, const HostFileIdentity* keep, 
 uint16_t HostCommitReplacement(HostHandle handle);
 
 // Removes the new file of a replacement that will not be committed, if one is
-// under way, without closing anything. Every stop of the run calls it.
+// under way, without closing anything. A stop of the run has EndRun do it.
 void HostAbandonReplacement();
 
 // The identity of what `handle` reads or writes.
@@ -89,8 +90,8 @@ HostFileIdentity HostIdentityOf(HostHandle handle);
 void HostWaitToRead(HostHandle handle);
 
 // Fetches up to `size` bytes; `got` is 0 at the end of the file. Returns 0 or
-// the failure code. A wait that the break key interrupts ends the run with
-// kBreakExitStatus; any other interruption is retried.
+// the failure code. A wait that the break key interrupts ends the run for the
+// break (HostEndRunForBreak); any other interruption is retried.
 uint16_t HostRead(HostHandle handle, char* buffer, size_t size, size_t& got);
 
 // Hands `size` bytes to the host in one call; `put` says how many it took,
@@ -142,22 +143,25 @@ void HostPrepareConsole();
 
 // Shows code page 437 `text` on the console in palette colour `colour`, then
 // a line end if asked, in the host's own text and line ends. Colours are
-// produced only on a terminal. Never fails.
+// produced only on a terminal. `colour` is the console's colour from then on,
+// the one the break's "^C" is shown in. Never fails.
 void HostShowOnConsole(std::string_view text, uint8_t colour, LineEnd line_end);
 
 // True when the break key was pressed since the last call; clears the flag.
 bool HostTakeBreak();
 
-// Ends the run for a break that is noticed between console statements:
-// abandons a replacement under way, drops the type-ahead, shows "^C" and a
-// line end in light grey and exits with kBreakExitStatus.
+// The one end of a run for the break, wherever it is noticed (after a console
+// statement, between the phases, in a wait): clears the break, drops the
+// type-ahead, shows "^C" and a line end in the console's colour and ends the
+// run through EndRun with ExitStatus::kBreak, which removes a replacement's
+// new file.
 [[noreturn]] void HostEndRunForBreak();
 
 // Drops the keystrokes waiting on a terminal's input.
 void HostDiscardTypeAhead();
 
 // Returns the host layer's own state to the start of a run: no break
-// requested, the console not known as a terminal.
+// requested, the console not known as a terminal, its colour light grey.
 void ResetHostState();
 
 #endif  // KORVENAL_HOST_HOST_H_

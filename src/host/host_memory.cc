@@ -19,9 +19,9 @@ MemoryHost& Host() { return InstalledMemoryHost(); }
 
 // --- files -----------------------------------------------------------------
 
-uint16_t HostOpen(const ShortText<>& name, Transfer direction, HostHandle& handle,
-                  HandleKind& kind) {
-  return Host().Open(name, direction, handle, kind, LastReadOpen);
+uint16_t HostOpen(const ShortText<>& name, Transfer direction, HostHandle& handle, HandleKind& kind,
+                  uint64_t* size) {
+  return Host().Open(name, direction, handle, kind, LastReadOpen, size);
 }
 
 uint16_t HostOpenToWrite(const ShortText<>& name, const HostFileIdentity* keep, size_t keep_count,
@@ -35,7 +35,9 @@ void HostAbandonReplacement() { Host().AbandonReplacement(); }
 
 HostFileIdentity HostIdentityOf(HostHandle handle) { return Host().IdentityOf(handle); }
 
-void HostWaitToRead(HostHandle handle) { Host().WaitToRead(handle); }
+void HostWaitToRead(HostHandle handle) {
+  if (Host().WaitToRead(handle)) HostEndRunForBreak();
+}
 
 uint16_t HostRead(HostHandle handle, char* buffer, size_t size, size_t& got) {
   return Host().Read(handle, buffer, size, got);
@@ -79,7 +81,10 @@ void HostShowOnConsole(std::string_view text, uint8_t colour, LineEnd line_end) 
 
 bool HostTakeBreak() { return Host().TakeBreak(); }
 
-void HostEndRunForBreak() { Host().EndRunForBreak(); }
+void HostEndRunForBreak() {
+  Host().ShowBreakEnd();
+  EndRun(ExitStatus::kBreak);
+}
 
 void HostDiscardTypeAhead() { Host().DiscardTypeAhead(); }
 
@@ -87,7 +92,7 @@ void ResetHostState() { Host().ResetState(); }
 
 // --- names (host_names.h) --------------------------------------------------
 
-HostName LastReadOpen;
+constinit HostName LastReadOpen{};
 
 uint16_t ResolveHostName(const ShortText<>& name, HostName& out, NameUse use) {
   return Host().ResolveName(name, out, use);

@@ -268,11 +268,10 @@ void MemoryHost::ShowOnConsole(std::string_view text, uint8_t, LineEnd line_end)
 
 bool MemoryHost::TakeBreak() { return std::exchange(break_pressed_, false); }
 
-void MemoryHost::EndRunForBreak() {
-  AbandonReplacement();
+void MemoryHost::ShowBreakEnd() {
   break_pressed_ = false;
-  ShowOnConsole("^C", 7, LineEnd::kYes);
-  std::_Exit(kBreakExitStatus);
+  // The console captured here has no colours to show it in.
+  ShowOnConsole("^C", 0, LineEnd::kYes);
 }
 
 void MemoryHost::ResetState() {

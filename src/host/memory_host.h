@@ -4,7 +4,9 @@
 // a second. It is a third implementation of the seam beside the POSIX and
 // Windows ones (host_memory.cc forwards each seam function to the installed
 // MemoryHost), built only into the fuzz targets and the unit tests, never
-// into the program. Being test support, it keeps its tree on the heap.
+// into the program. Being test support, it keeps its tree on the heap. The
+// class itself never ends the process: the seam's functions in
+// host_memory.cc do, through EndRun (end_run_memory.cc).
 //
 // It answers as the POSIX host does: DOS names are looked up by the same
 // rules (drive letters and mapped drives, both separators, code page 437 as
@@ -81,13 +83,15 @@ class MemoryHost {
   // --- files (host.h) ------------------------------------------------------
   // HostOpen, which records what it made of the name in `resolved`.
   uint16_t Open(const ShortText<>& name, Transfer direction, HostHandle& handle, HandleKind& kind,
-                HostName& resolved);
+                HostName& resolved, uint64_t* size = nullptr);
   uint16_t OpenToWrite(const ShortText<>& name, const HostFileIdentity* keep, size_t keep_count,
                        WriteWay& way, HostHandle& handle, HandleKind& kind);
   uint16_t CommitReplacement(HostHandle handle);
   void AbandonReplacement();
   HostFileIdentity IdentityOf(HostHandle handle) const;
-  void WaitToRead(HostHandle handle);
+  // HostWaitToRead, but without ending anything: true when the break (a
+  // test's PressBreak) is to end the wait and the run.
+  bool WaitToRead(HostHandle handle);
   uint16_t Read(HostHandle handle, char* buffer, size_t size, size_t& got);
   uint16_t Write(HostHandle handle, const char* bytes, size_t size, size_t& put);
   uint16_t Close(HostHandle handle, Transfer direction);
@@ -107,7 +111,8 @@ class MemoryHost {
   void PrepareConsole() {}
   void ShowOnConsole(std::string_view text, uint8_t colour, LineEnd line_end);
   bool TakeBreak();
-  [[noreturn]] void EndRunForBreak();
+  // HostEndRunForBreak up to its EndRun: clears the break and shows "^C".
+  void ShowBreakEnd();
   void DiscardTypeAhead() {}
   // ResetHostState: no break pressed, no replacement under way.
   void ResetState();

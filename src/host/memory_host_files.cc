@@ -41,7 +41,7 @@ std::string_view EntryPart(std::string_view path) {
 }  // namespace
 
 uint16_t MemoryHost::Open(const ShortText<>& name, Transfer direction, HostHandle& handle,
-                          HandleKind& kind, HostName& resolved) {
+                          HandleKind& kind, HostName& resolved, uint64_t* size) {
   if (direction == Transfer::kWrite) {
     WriteWay way = WriteWay::kInPlace;
     return OpenToWrite(name, nullptr, 0, way, handle, kind);
@@ -62,6 +62,7 @@ uint16_t MemoryHost::Open(const ShortText<>& name, Transfer direction, HostHandl
   }
   handle = AddHandle(OpenFile{true, Transfer::kRead, file.node, 0});
   kind = KindOfNode(node);
+  if (size != nullptr) *size = node.kind == Node::Kind::kFile ? node.bytes.size() : 0;
   return 0;
 }
 
@@ -154,9 +155,7 @@ HostFileIdentity MemoryHost::IdentityOf(HostHandle handle) const {
   return {kMemoryDevice, file->node->inode, true};
 }
 
-void MemoryHost::WaitToRead(HostHandle) {
-  if (TakeBreak()) EndRunForBreak();
-}
+bool MemoryHost::WaitToRead(HostHandle) { return TakeBreak(); }
 
 uint16_t MemoryHost::Read(HostHandle handle, char* buffer, size_t size, size_t& got) {
   got = 0;

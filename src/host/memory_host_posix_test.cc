@@ -78,10 +78,12 @@ class MemoryHostAgainstPosix : public ::testing::Test {
   std::string PosixRead(const std::string& name) {
     HostHandle handle;
     HandleKind kind;
-    uint16_t code = HostOpen(ShortText<>(name), Transfer::kRead, handle, kind);
+    uint64_t size = 0;
+    uint16_t code = HostOpen(ShortText<>(name), Transfer::kRead, handle, kind, &size);
     std::string result = Outcome(code, LastReadOpen);
     if (code == 0) {
-      result += " kind=" + std::to_string(static_cast<int>(kind)) + " [" +
+      result += " kind=" + std::to_string(static_cast<int>(kind)) +
+                " size=" + std::to_string(size) + " [" +
                 ReadAll(handle, [](HostHandle h, char* b, size_t s, size_t& g) {
                   return HostRead(h, b, s, g);
                 }) + "]";
@@ -93,10 +95,12 @@ class MemoryHostAgainstPosix : public ::testing::Test {
     HostHandle handle;
     HandleKind kind;
     HostName host;
-    uint16_t code = memory_.Open(ShortText<>(name), Transfer::kRead, handle, kind, host);
+    uint64_t size = 0;
+    uint16_t code = memory_.Open(ShortText<>(name), Transfer::kRead, handle, kind, host, &size);
     std::string result = Outcome(code, host);
     if (code == 0) {
-      result += " kind=" + std::to_string(static_cast<int>(kind)) + " [" +
+      result += " kind=" + std::to_string(static_cast<int>(kind)) +
+                " size=" + std::to_string(size) + " [" +
                 ReadAll(handle, [this](HostHandle h, char* b, size_t s, size_t& g) {
                   return memory_.Read(h, b, s, g);
                 }) + "]";
@@ -299,6 +303,15 @@ TEST(MemoryHost, CapturesTheConsoleAndTheStandardStreams) {
   memory.PressBreak();
   EXPECT_TRUE(memory.TakeBreak());
   EXPECT_FALSE(memory.TakeBreak());
+  // A wait ends for a break pressed before it; the end shows "^C" and
+  // clears the break.
+  EXPECT_FALSE(memory.WaitToRead(memory.StandardInput()));
+  memory.PressBreak();
+  EXPECT_TRUE(memory.WaitToRead(memory.StandardInput()));
+  memory.PressBreak();
+  memory.ShowBreakEnd();
+  EXPECT_FALSE(memory.TakeBreak());
+  EXPECT_EQ(memory.console(), "\xC3\x84!\n^C\x1b[2J^C\n");
 }
 
 }  // namespace

@@ -55,7 +55,7 @@ bool NamesDevice(std::string_view name) {
 
 }  // namespace
 
-HostName LastReadOpen;
+constinit HostName LastReadOpen{};
 
 // The system guards its own shared directories: `use` changes nothing here.
 uint16_t ResolveHostName(const ShortText<>& name, HostName& out, NameUse /*use*/) {

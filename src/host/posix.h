@@ -1,5 +1,5 @@
 // What the POSIX implementation files of the host seam share: the break flag
-// that interrupted calls look at, and the one translation of errno values into
+// that interrupted calls look at, the end by a signal, and the one translation of errno values into
 // the program's failure codes. Nothing outside src/host/ includes this.
 #ifndef KORVENAL_HOST_POSIX_H_
 #define KORVENAL_HOST_POSIX_H_
@@ -16,9 +16,14 @@
 // Set by the break handler (Ctrl-C), cleared by HostTakeBreak.
 extern volatile std::sig_atomic_t BreakRequested;
 
+// Ends the process by the default action of `signal`, which its handler
+// (armed with SA_RESETHAND) is handling, after the clean-up of EndRun. Safe
+// in a signal handler.
+[[noreturn]] void EndRunBySignal(int signal);
+
 // True when a host call that failed with `error` is to be repeated: it was
 // interrupted (EINTR) by something other than the user's break. Ends the run
-// with kBreakExitStatus when the break interrupted it.
+// for the break (HostEndRunForBreak) when the break interrupted it.
 bool RetryAfterInterrupt(int error);
 
 // The failure code for host error `error` met while opening, reading or closing

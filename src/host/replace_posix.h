@@ -52,9 +52,14 @@ void SweepStaleReplacements(int directory, std::string_view entry);
 
 // Handlers for the signals that end a run by default (SIGTERM, SIGHUP,
 // SIGQUIT, SIGALRM, SIGUSR1, SIGUSR2): each removes the new file if one has
-// a name, then ends the process by the same signal's default action. A
-// signal ignored at start stays ignored.
+// a name, then ends the process by the same signal's default action
+// (EndRunBySignal). A signal ignored at start stays ignored.
 void ArmEndingSignals();
+
+// Removes the new file's name, if it has one, and touches nothing else: what
+// an ending run must not leave behind (end_run_posix.cc). Safe in a signal
+// handler.
+void RemoveReplacementName();
 
 // Forgets a replacement under way, without touching any file.
 void ResetReplacement();

@@ -26,7 +26,7 @@ struct Replacement {
   char entry[kReplacementNameSize];  // the report's name in its directory
   size_t directory_length = 0;       // of `path`, up to and with its last separator
 };
-Replacement replacement;
+constinit Replacement replacement{};
 
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 

@@ -59,14 +59,7 @@ class EndingSignalsHeld {
   sigset_t before_;
 };
 
-void OnEndingSignal(int signal) {
-  int saved = errno;
-  if (replacement.named) unlinkat(replacement.directory, replacement.name, 0);
-  // SA_RESETHAND has put the default action back, and the signal is blocked
-  // until the handler returns: then it ends the process as if never caught.
-  raise(signal);
-  errno = saved;
-}
+void OnEndingSignal(int signal) { EndRunBySignal(signal); }
 
 // A name whose letters differ by process, time and attempt.
 void PickReplacementName(const char* entry, unsigned attempt, char (&out)[kEntrySize]) {
@@ -141,8 +134,9 @@ int CreateNamed(const WriteTarget& target, mode_t mode) {
   return -1;
 }
 
-// Removes the new file's name, if it has one.
-void RemoveName() {
+}  // namespace
+
+void RemoveReplacementName() {
   EndingSignalsHeld held;
   if (replacement.named) {
     // Nothing better to do if even this fails: the run is ending with a
@@ -153,8 +147,10 @@ void RemoveName() {
   replacement.named = 0;
 }
 
+namespace {
+
 void Finish() {
-  RemoveName();
+  RemoveReplacementName();
   if (replacement.directory >= 0) close(replacement.directory);
   replacement.directory = -1;
   replacement.pending = false;
@@ -232,7 +228,7 @@ Creation CreateReplacement(WriteTarget& target, int& handle, uint16_t& failure) 
   replacement.pending = true;
   if (int error = is_new ? 0 : CarryAttributes(file, target)) {
     close(file);
-    RemoveName();
+    RemoveReplacementName();
     replacement.directory = -1;
     replacement.pending = false;
     return Refused(CannotCarry(error) ? EPERM : error, failure);
@@ -268,7 +264,7 @@ uint16_t HostCommitReplacement(HostHandle handle) {
         replacement.named = 0;
       }
     }
-    if (failure != 0) RemoveName();
+    if (failure != 0) RemoveReplacementName();
     if (lock_keeper >= 0) close(lock_keeper);
   }
   if (failure == 0) failure = SyncDirectory(replacement.directory);
@@ -278,7 +274,7 @@ uint16_t HostCommitReplacement(HostHandle handle) {
 }
 
 void HostAbandonReplacement() {
-  if (replacement.pending) RemoveName();
+  if (replacement.pending) RemoveReplacementName();
   replacement.pending = false;
 }
 

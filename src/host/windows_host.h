@@ -27,7 +27,7 @@ bool WideNameOf(const char* path, wchar_t (&wide)[kHostNameSize]);
 
 // Brackets a call that may wait for another process or the user (a read or
 // write on a pipe or the console): a break that comes while it waits, or came
-// just before, ends the run at once with kBreakExitStatus. The system does not
+// just before, ends the run for the break at once (HostEndRunForBreak). The system does not
 // cancel such a wait by itself.
 void BeginBreakableWait();
 void EndBreakableWait();

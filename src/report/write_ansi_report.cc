@@ -1,6 +1,5 @@
 #include "report/write_ansi_report.h"
 
-#include <cmath>
 #include <string_view>
 
 #include "collect/dir_table.h"
@@ -11,7 +10,7 @@
 #include "rank/ranking.h"
 #include "text/line_end.h"
 
-OutputFile ReportFile;
+constinit OutputFile ReportFile;
 
 namespace {
 
@@ -108,14 +107,6 @@ void WriteFooter() {
 [[noreturn]] void FailWithBadFilename() { FailWith(JoinText("Bad filename: ", AnsiFile)); }
 
 }  // namespace
-
-int BarLength(uint16_t downloads, int32_t total) {
-  // Both counts are exact in a double and the quotient is formed first; for
-  // every pair the ranking can produce this rounds exactly as the real
-  // quotient would, ties to even included.
-  double cells = static_cast<double>(downloads) / static_cast<double>(total) * kBarCells;
-  return static_cast<int>(std::nearbyint(cells));
-}
 
 ShortText<> DataRowText(int16_t rank, const ShortText<kNameCapacity>& name, uint16_t downloads,
                         int32_t total) {

@@ -1,5 +1,6 @@
 #include "report/write_ansi_report.h"
 
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -83,6 +84,44 @@ TEST(BarLength, MatchesWholeNumberRoundingAcrossTheRange) {
   }
   for (uint32_t total = 655350; total > 655350 - 40; --total) {
     ASSERT_EQ(FirstMismatch(total, 7), "");
+  }
+}
+
+// The bar as binary floating point gives it: both counts converted
+// exactly, the quotient rounded, times 20 rounded, then to a whole number
+// with ties to even.
+int FloatingPointBarLength(uint32_t downloads, uint32_t total) {
+  double cells = static_cast<double>(downloads) / static_cast<double>(total) * kBarCells;
+  return static_cast<int>(std::nearbyint(cells));
+}
+
+// For a fixed total, both the floating-point bar and the whole-number bar
+// grow with the count (every rounded operation is monotone), so the two are
+// equal for every count once they are equal on both sides of every step the
+// whole-number bar takes, and at the ends. That holds every pair of the
+// domain against each other, which one by one would be some 4 * 10^10
+// pairs; bar_length_exhaustive_test.cc walks them all for BarLength itself.
+TEST(BarLength, EqualsTheFloatingPointQuotientRoundedToEvenForEveryPair) {
+  for (uint32_t total = 1; total <= 655350; ++total) {
+    const uint32_t most = total < 65535 ? total : 65535;
+    auto check = [&](uint32_t downloads) {
+      int exact = ExactBarLength(downloads, total);
+      return FloatingPointBarLength(downloads, total) == exact &&
+             BarLength(static_cast<uint16_t>(downloads), static_cast<int32_t>(total)) == exact;
+    };
+    ASSERT_TRUE(check(0) && check(most)) << "total " << total;
+    for (uint32_t cells = 1; cells <= kBarCells; ++cells) {
+      // The least count whose bar reaches `cells`: 40 * count passes
+      // (2 * cells - 1) * total, or meets it when `cells` is even.
+      uint64_t edge = uint64_t{2 * cells - 1} * total;
+      uint64_t first = edge / 40 + 1;
+      if (edge % 40 == 0 && cells % 2 == 0) --first;
+      if (first > most) break;
+      ASSERT_GE(ExactBarLength(static_cast<uint32_t>(first), total), static_cast<int>(cells));
+      ASSERT_LT(ExactBarLength(static_cast<uint32_t>(first) - 1, total), static_cast<int>(cells));
+      ASSERT_TRUE(check(static_cast<uint32_t>(first)) && check(static_cast<uint32_t>(first) - 1))
+          << "total " << total << ", the step to " << cells << " cells at " << first;
+    }
   }
 }
 

@@ -1,0 +1,34 @@
+// The one way out of the process on POSIX hosts.
+#include <signal.h>
+
+#include <cstdlib>
+
+#include "host/end_run.h"
+#include "host/posix.h"
+#include "host/replace_posix.h"
+
+namespace {
+
+// Every end of the process passes here, so that what a run must not leave
+// behind is removed first. Safe in a signal handler: with `signal` set, the
+// process ends by that signal's default action, as if it had never been
+// caught, and `status` is never used.
+[[noreturn]] void LeaveProcess(int status, int signal) {
+  RemoveReplacementName();
+  if (signal != 0) {
+    // The handler was armed with SA_RESETHAND, and blocks the signal while
+    // it runs: raised again and let through, it ends the process here.
+    raise(signal);
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, signal);
+    sigprocmask(SIG_UNBLOCK, &set, nullptr);
+  }
+  std::_Exit(status);
+}
+
+}  // namespace
+
+void EndRun(ExitStatus status) { LeaveProcess(static_cast<int>(status), 0); }
+
+void EndRunBySignal(int signal) { LeaveProcess(128 + signal, signal); }

@@ -1,0 +1,15 @@
+// The one way out of the process on Windows.
+#include <windows.h>
+
+#include "host/end_run.h"
+#include "host/host.h"
+
+void EndRun(ExitStatus status) {
+  HostAbandonReplacement();
+  // The break is seen on a thread of its own, while the main thread may be
+  // stuck in a wait: the process ends as it stands, from either thread,
+  // without the library's teardown.
+  UINT code = static_cast<UINT>(status);
+  TerminateProcess(GetCurrentProcess(), code);
+  ExitProcess(code);
+}

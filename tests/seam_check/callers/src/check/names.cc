@@ -1,0 +1,2 @@
+// Shows where a name leads, as the check may.
+#include "host/host_names.h"

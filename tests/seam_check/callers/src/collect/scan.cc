@@ -1,0 +1,2 @@
+// Reaches into the host from a phase.
+#include "host/host.h"

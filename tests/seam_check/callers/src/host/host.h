@@ -1,0 +1,2 @@
+// The seam.
+#include "host/end_run.h"

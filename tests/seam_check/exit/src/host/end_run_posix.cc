@@ -1,0 +1,3 @@
+// The one place.
+#include <cstdlib>
+void EndRun(int status) { std::_Exit(status); }

@@ -1,0 +1,2 @@
+// The other host's, from the driver.
+#include "host/windows_host.h"

@@ -1,0 +1,2 @@
+// A shared header of one host, from the file layer.
+#include "host/posix.h"

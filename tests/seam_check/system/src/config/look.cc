@@ -1,0 +1,3 @@
+// Looks at a file for itself.
+#include <sys/stat.h>
+#include <csignal>

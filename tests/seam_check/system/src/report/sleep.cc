@@ -1,0 +1,4 @@
+// Sleeps through the system.
+#include <unistd.h>
+
+#include <cstdint>

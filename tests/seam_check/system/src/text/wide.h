@@ -1,0 +1,2 @@
+// A wide name from the system.
+#include <windows.h>
