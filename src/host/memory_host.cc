@@ -1,9 +1,10 @@
 // The memory host's tree, its handles and streams, its console and its
 // memory: everything but the lookup of names and the opening of files.
+#include "host/memory_host.h"
+
 #include <cstdlib>
 #include <utility>
 
-#include "host/memory_host.h"
 #include "text/cp437.h"
 
 namespace {

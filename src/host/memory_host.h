@@ -135,7 +135,7 @@ class MemoryHost {
     enum class Key : uint8_t { kUnknown, kNone, kKnown };
     Key key_state = Key::kUnknown;
     std::string key;
-    std::string bytes;                                                   // a file's
+    std::string bytes;  // a file's
     // A directory's; an entry that was removed stays as nullptr.
     std::map<std::string, std::shared_ptr<Node>, std::less<>> entries;
   };
@@ -177,8 +177,8 @@ class MemoryHost {
   };
 
   Walked Walk(std::string_view path) const;
-  uint16_t FindEntry(const Walked& directory, std::string_view spelling,
-                     const ShortText<>& wanted, char (&found)[256], NameFailure& why) const;
+  uint16_t FindEntry(const Walked& directory, std::string_view spelling, const ShortText<>& wanted,
+                     char (&found)[256], NameFailure& why) const;
   Walked Step(const Walked& directory, std::string_view found, const char* path) const;
   uint16_t FindWriteTarget(const HostName& name, WriteTarget& target) const;
   HostHandle AddHandle(OpenFile file);

@@ -54,8 +54,8 @@ uint16_t MemoryHost::Open(const ShortText<>& name, Transfer direction, HostHandl
   }
   // A device opens only under a name that designates it itself.
   const Node& node = *file.node;
-  bool readable = node.kind == Node::Kind::kFile || (resolved.device && KindOfNode(node) ==
-                                                                            HandleKind::kDevice);
+  bool readable = node.kind == Node::Kind::kFile ||
+                  (resolved.device && KindOfNode(node) == HandleKind::kDevice);
   if (!readable) {
     resolved.failure = NameFailure::kNotAFile;
     return kAccessDenied;
@@ -193,8 +193,7 @@ uint16_t MemoryHost::Write(HostHandle handle, const char* bytes, size_t size, si
     case Node::Kind::kFile: {
       std::string& content = file->node->bytes;
       if (content.size() < file->position) content.resize(file->position);
-      content.replace(file->position, std::min(size, content.size() - file->position), bytes,
-                      size);
+      content.replace(file->position, std::min(size, content.size() - file->position), bytes, size);
       file->position += size;
       break;
     }

@@ -18,7 +18,7 @@
 namespace {
 
 struct Entry {
-  const char* path;  // a host path below the tree's directory
+  const char* path;   // a host path below the tree's directory
   const char* bytes;  // nullptr for a directory
 };
 
@@ -84,9 +84,9 @@ class MemoryHostAgainstPosix : public ::testing::Test {
     if (code == 0) {
       result += " kind=" + std::to_string(static_cast<int>(kind)) +
                 " size=" + std::to_string(size) + " [" +
-                ReadAll(handle, [](HostHandle h, char* b, size_t s, size_t& g) {
-                  return HostRead(h, b, s, g);
-                }) + "]";
+                ReadAll(handle, [](HostHandle h, char* b, size_t s,
+                                   size_t& g) { return HostRead(h, b, s, g); }) +
+                "]";
       EXPECT_EQ(HostClose(handle, Transfer::kRead), 0);
     }
     return result;
@@ -101,9 +101,9 @@ class MemoryHostAgainstPosix : public ::testing::Test {
     if (code == 0) {
       result += " kind=" + std::to_string(static_cast<int>(kind)) +
                 " size=" + std::to_string(size) + " [" +
-                ReadAll(handle, [this](HostHandle h, char* b, size_t s, size_t& g) {
-                  return memory_.Read(h, b, s, g);
-                }) + "]";
+                ReadAll(handle, [this](HostHandle h, char* b, size_t s,
+                                       size_t& g) { return memory_.Read(h, b, s, g); }) +
+                "]";
       EXPECT_EQ(memory_.Close(handle, Transfer::kRead), 0);
     }
     return result;
@@ -114,7 +114,8 @@ class MemoryHostAgainstPosix : public ::testing::Test {
     std::string bytes;
     char chunk[3];  // short, so that reads go on where the last one ended
     for (size_t got = 1; got != 0;) {
-      if (uint16_t code = read(handle, chunk, sizeof chunk, got)) return "<" + std::to_string(code) + ">";
+      if (uint16_t code = read(handle, chunk, sizeof chunk, got))
+        return "<" + std::to_string(code) + ">";
       bytes.append(chunk, got);
     }
     return bytes;
@@ -125,7 +126,8 @@ class MemoryHostAgainstPosix : public ::testing::Test {
     std::vector<std::string> listing;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(dir_.path())) {
       std::string path = std::filesystem::relative(entry.path(), dir_.path()).string();
-      listing.push_back(entry.is_directory() ? path + "/" : path + "=" + ReadWholeFile(entry.path()));
+      listing.push_back(entry.is_directory() ? path + "/"
+                                             : path + "=" + ReadWholeFile(entry.path()));
     }
     std::sort(listing.begin(), listing.end());
     return listing;
@@ -158,28 +160,28 @@ class MemoryHostAgainstPosix : public ::testing::Test {
 // "." and "..", separators doubled and at the end, and names that fail on
 // the way.
 const char* const kNames[] = {
-    "Docs\\DESCRIPT.ION",     // exact spelling wins
-    "docs\\descript.ion",     // exact spelling wins, the other one
-    "DOCS\\DESCRIPT.ION",     // the first match in byte order
-    "dOcS\\Descript.Ion",     // folded in every component
-    "GAMES\\DESCRIPT.ION",    // a directory and a file of one spelling apart
-    "games\\DESCRIPT.ION",    // the empty directory of that name
-    "CASES\\AB",              // first of three case matches
-    "cases\\aB",              // exact among them
-    "UMLAUT\\K\x8ESE.TXT",    // capital A-umlaut finds the small one
-    "umlaut\\k\x84se.txt",    // small a-umlaut
-    "EURO\\X",                // a name that is no code page 437 text
-    "LIST.LST\\DESCRIPT.ION", // a file stands where a directory must be
-    "NOPE\\DESCRIPT.ION",     // a missing directory on the way
-    "DOCS\\NOPE",             // a missing file
-    "DOCS",                   // a directory
+    "Docs\\DESCRIPT.ION",      // exact spelling wins
+    "docs\\descript.ion",      // exact spelling wins, the other one
+    "DOCS\\DESCRIPT.ION",      // the first match in byte order
+    "dOcS\\Descript.Ion",      // folded in every component
+    "GAMES\\DESCRIPT.ION",     // a directory and a file of one spelling apart
+    "games\\DESCRIPT.ION",     // the empty directory of that name
+    "CASES\\AB",               // first of three case matches
+    "cases\\aB",               // exact among them
+    "UMLAUT\\K\x8ESE.TXT",     // capital A-umlaut finds the small one
+    "umlaut\\k\x84se.txt",     // small a-umlaut
+    "EURO\\X",                 // a name that is no code page 437 text
+    "LIST.LST\\DESCRIPT.ION",  // a file stands where a directory must be
+    "NOPE\\DESCRIPT.ION",      // a missing directory on the way
+    "DOCS\\NOPE",              // a missing file
+    "DOCS",                    // a directory
     "\\\\DOCS//\\DESCRIPT.ION",
     "DOCS\\..\\LIST.LST",
     "docs\\..\\GAMES\\..\\.\\umlaut\\K\x84SE.TXT",
     ".\\LIST.LST",
     "DOCS\\.",
-    "C:LIST.LST",             // a drive that is not mapped
-    "D:\\DOCS\\DESCRIPT.ION", // a mapped drive
+    "C:LIST.LST",              // a drive that is not mapped
+    "D:\\DOCS\\DESCRIPT.ION",  // a mapped drive
     "D:docs\\descript.ion",
     "D:",
     "NUL",
@@ -207,8 +209,16 @@ TEST_F(MemoryHostAgainstPosix, FilesOpenAndReadAlike) {
 // written: the same answers, and the same trees afterwards.
 TEST_F(MemoryHostAgainstPosix, WritesLeaveTheSameTrees) {
   const char* const names[] = {
-      "DOCS\\DESCRIPT.ION", "docs\\NEW.ANS", "\\\\report.ans", "UMLAUT\\\x8E.ANS", "DOCS",
-      "NOPE\\REPORT.ANS",   "LIST.LST\\X",   "NUL",           "D:\\GAMES\\OUT",  "DOCS\\",
+      "DOCS\\DESCRIPT.ION",
+      "docs\\NEW.ANS",
+      "\\\\report.ans",
+      "UMLAUT\\\x8E.ANS",
+      "DOCS",
+      "NOPE\\REPORT.ANS",
+      "LIST.LST\\X",
+      "NUL",
+      "D:\\GAMES\\OUT",
+      "DOCS\\",
   };
   for (WriteWay wanted : {WriteWay::kInPlace, WriteWay::kWhole}) {
     for (const char* name : names) {
@@ -263,8 +273,8 @@ TEST_F(MemoryHostAgainstPosix, AbandonedAndRefusedReplacementsChangeNothing) {
 
   WriteWay posix_way = WriteWay::kWhole, memory_way = WriteWay::kWhole;
   ASSERT_EQ(HostOpenToWrite("DOCS\\DESCRIPT.ION", nullptr, 0, posix_way, posix_handle, kind), 0);
-  ASSERT_EQ(
-      memory_.OpenToWrite("DOCS\\DESCRIPT.ION", nullptr, 0, memory_way, memory_handle, kind), 0);
+  ASSERT_EQ(memory_.OpenToWrite("DOCS\\DESCRIPT.ION", nullptr, 0, memory_way, memory_handle, kind),
+            0);
   size_t put;
   HostWrite(posix_handle, "lost", 4, put);
   memory_.Write(memory_handle, "lost", 4, put);
