@@ -3,7 +3,8 @@
 #include "collect/dir_table.h"
 #include "console/fail_with.h"
 #include "files/failure.h"
-#include "files/plain_counters.h"
+#include "files/text_file.h"
+#include "scan/plain_counters.h"
 
 namespace {
 
@@ -12,9 +13,11 @@ void AddDownloads(DirEntry& entry, uint16_t count) {
   entry.Downloads = static_cast<uint16_t>(entry.Downloads + count);
 }
 
+ScanBuffer counter_file_buffer;
+
 }  // namespace
 
-constinit InputFile CounterFile;
+constinit ScanFile CounterFile{counter_file_buffer};
 
 CounterScanSeen ScanCounterFile(const ShortText<>& name, int16_t row) {
   BindFile(CounterFile, name);
@@ -51,4 +54,4 @@ CounterScanSeen ScanCounterFile(const ShortText<>& name, int16_t row) {
   return CounterScanSeen{0, counted};
 }
 
-void ResetCounterScan() { ResetFile(CounterFile); }
+void ResetCounterScan() { ResetScanFile(CounterFile); }

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "host/dir_listings.h"
+#include "host/dir_listings_testing.h"
 #include "host/listing_store.h"
 #include "host/mapped_region.h"
 #include "host/posix.h"

@@ -9,8 +9,9 @@
 
 #include "gtest/gtest.h"
 #include "host/dir_listings.h"
+#include "host/dir_listings_testing.h"
 #include "host/failure_codes.h"
-#include "host/listing_store.h"
+#include "host/listing_store_testing.h"
 #include "support/temp_dir.h"
 
 namespace {

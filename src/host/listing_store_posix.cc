@@ -3,6 +3,7 @@
 #include <new>
 
 #include "host/listing_store.h"
+#include "host/listing_store_testing.h"
 #include "host/mapped_region.h"
 
 // A listing is one block of storage: the path it was read under, its

@@ -8,6 +8,7 @@
 
 #include "gtest/gtest.h"
 #include "host/dir_listings.h"
+#include "host/dir_listings_testing.h"
 #include "host/drive_map.h"
 #include "host/host.h"
 #include "host/host_names.h"
