@@ -70,16 +70,31 @@ RunResult RunCommandIn(const TempDir& dir, const std::vector<std::string>& comma
 
 // The fastest of three runs of `command` in `dir`, in seconds: the one least
 // disturbed by whatever else the machine does. Each run must end as usual.
-double FastestRun(const TempDir& dir, const std::vector<std::string>& command,
-                  int timeout_seconds) {
-  double fastest = 1e9;
-  for (int run = 0; run < 3; ++run) {
-    auto start = std::chrono::steady_clock::now();
-    RunResult result = RunCommandIn(dir, command, timeout_seconds);
-    double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    EXPECT_FALSE(result.timed_out) << "killed after " << timeout_seconds << " s";
-    EXPECT_EQ(result.console, std::string(kExpectedBanner) + "TOP.ANS created.\n");
-    fastest = std::min(fastest, took);
+double TimedRun(const TempDir& dir, int timeout_seconds) {
+  auto start = std::chrono::steady_clock::now();
+  RunResult result = RunCommandIn(dir, KorvenalCommand(), timeout_seconds);
+  double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_FALSE(result.timed_out) << "killed after " << timeout_seconds << " s";
+  EXPECT_EQ(result.console, std::string(kExpectedBanner) + "TOP.ANS created.\n");
+  return took;
+}
+
+// The fastest of a few runs of each of two setups, taken in turn, so that a
+// change in the machine's load while the test runs falls on both alike. The
+// setups are made ready before each of their runs.
+struct FastestPair {
+  double first = 1e9;
+  double second = 1e9;
+};
+FastestPair FastestInTurn(const TempDir& first_dir, const std::function<void()>& ready_first,
+                          const TempDir& second_dir, const std::function<void()>& ready_second,
+                          int timeout_seconds) {
+  FastestPair fastest;
+  for (int round = 0; round < 4; ++round) {
+    ready_first();
+    fastest.first = std::min(fastest.first, TimedRun(first_dir, timeout_seconds));
+    ready_second();
+    fastest.second = std::min(fastest.second, TimedRun(second_dir, timeout_seconds));
   }
   return fastest;
 }
@@ -258,8 +273,9 @@ TEST(BoundedRuns, ManySpellingsOfOneNameCostLittleMoreThanAsManyNames) {
   distinct.Write("files/n000000/DESCRIPT.ION", "X @d5\r\n");
   distinct.Write("areas.lst", "AREA C:files\\N000000\r\n");
 
-  double with_variants = FastestRun(variants, KorvenalCommand(), 60);
-  double with_distinct = FastestRun(distinct, KorvenalCommand(), 60);
+  FastestPair fastest = FastestInTurn(variants, [] {}, distinct, [] {}, 60);
+  double with_variants = fastest.first;
+  double with_distinct = fastest.second;
   std::printf("  %u spellings of one name %.3f s, as many names %.3f s\n", spellings - 1,
               with_variants, with_distinct);
   EXPECT_LT(with_variants, 2 * with_distinct);
@@ -335,11 +351,18 @@ TEST(BoundedRuns, AreasListedInTurnAcrossParentsCostAsMuchAsGrouped) {
   const AreaTree tree = {20, 1000};
   TempDir dir;
   WriteAreas(dir, tree);
-  dir.Write("areas.lst", GroupedList(tree));
-  double grouped = FastestRun(dir, KorvenalCommand(), 60);
-  std::string grouped_report = ReadWholeFile(dir.At("TOP.ANS"));
-  dir.Write("areas.lst", RoundRobinList(tree));
-  double in_turn = FastestRun(dir, KorvenalCommand(), 60);
+  const std::string grouped_list = GroupedList(tree);
+  const std::string round_robin_list = RoundRobinList(tree);
+  std::string grouped_report;
+  FastestPair fastest = FastestInTurn(
+      dir, [&] { dir.Write("areas.lst", grouped_list); }, dir,
+      [&] {
+        grouped_report = ReadWholeFile(dir.At("TOP.ANS"));
+        dir.Write("areas.lst", round_robin_list);
+      },
+      60);
+  double grouped = fastest.first;
+  double in_turn = fastest.second;
   std::printf("  %d parents of %d areas: grouped %.3f s, in turn %.3f s\n", tree.parents,
               tree.per_parent, grouped, in_turn);
   EXPECT_LT(in_turn, 1.5 * grouped);
