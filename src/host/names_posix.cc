@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "host/dir_listings.h"
+#include "host/dos_names.h"
 #include "host/drive_map.h"
 #include "host/failure_codes.h"
 #include "host/host_names.h"
@@ -13,10 +14,6 @@
 #include "text/cp437.h"
 
 namespace {
-
-bool IsSeparator(char c) { return c == '\\' || c == '/'; }
-
-bool IsDriveLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
 // The host path under construction, with its length.
 struct PathBuilder {
@@ -113,19 +110,6 @@ uint16_t FindEntry(PathBuilder& path, std::string_view spelling, const ShortText
   return 0;
 }
 
-bool IsDeviceName(const ShortText<>& last, std::string_view device) {
-  ShortText<> upper = last;
-  UpperText(upper);
-  return upper.view() == device;
-}
-
-// The last component of `name`, after its last separator.
-ShortText<> LastComponent(std::string_view name) {
-  size_t start = name.size();
-  while (start > 0 && !IsSeparator(name[start - 1])) --start;
-  return ShortText<>(name.substr(start));
-}
-
 // Fails the lookup with `code`, for `why`.
 uint16_t Fail(HostName& out, uint16_t code, NameFailure why) {
   out.resolved = false;
@@ -143,30 +127,26 @@ uint16_t ResolveHostName(const ShortText<>& name, HostName& out, NameUse use) {
   out.device = false;
   out.resolved = true;  // until a failure says otherwise
   out.failure = NameFailure::kNone;
-  std::string_view rest = name.view();
-  const char* drive_directory = nullptr;
-  if (rest.size() >= 2 && rest[1] == ':' && IsDriveLetter(rest[0])) {
-    drive_directory = MappedDriveDirectory(rest[0]);
-    rest.remove_prefix(2);
-  }
-  // After the drive letter, so that "C:NUL" is the device too.
-  ShortText<> last = LastComponent(rest);
-  out.device = IsDeviceName(last, "NUL") || IsDeviceName(last, "CON");
-  if (IsDeviceName(last, "NUL")) return path.Append("/dev/null"), 0;
-  if (IsDeviceName(last, "CON")) return path.Append("/dev/tty"), 0;
+  DosName dos = SplitDrive(name.view());
+  std::string_view rest = dos.rest;
+  const char* drive_directory = dos.drive != '\0' ? MappedDriveDirectory(dos.drive) : nullptr;
+  DosDevice device = DosDeviceOf(rest);
+  out.device = device != DosDevice::kNone;
+  if (device == DosDevice::kNul) return path.Append("/dev/null"), 0;
+  if (device == DosDevice::kCon) return path.Append("/dev/tty"), 0;
   if (drive_directory != nullptr) {
     // A mapped drive has no current directory of its own: "C:X" and "C:\X"
     // are both below the drive's directory.
     if (!path.Append(drive_directory) || !path.Append("/")) {
       return Fail(out, kPathNotFound, NameFailure::kTooLong);
     }
-  } else if (!rest.empty() && IsSeparator(rest[0])) {
+  } else if (!rest.empty() && IsDosSeparator(rest[0])) {
     path.Append("/");
   }
 
   while (!rest.empty()) {
     size_t cut = 0;
-    while (cut < rest.size() && !IsSeparator(rest[cut])) ++cut;
+    while (cut < rest.size() && !IsDosSeparator(rest[cut])) ++cut;
     std::string_view component = rest.substr(0, cut);
     rest.remove_prefix(cut < rest.size() ? cut + 1 : cut);
     if (component.empty()) continue;
