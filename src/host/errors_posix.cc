@@ -59,6 +59,6 @@ NameFailure NameFailureFromHostError(int error) {
 
 bool RetryAfterInterrupt(int error) {
   if (error != EINTR) return false;
-  if (BreakRequested) HostEndRunForBreak();
+  if (HostTakeBreak()) HostEndRunForBreak();
   return true;
 }

@@ -133,6 +133,9 @@ void HostUnmapMemory(void* memory, size_t bytes);
 
 // --- console and break key -------------------------------------------------
 
+// The console's colour until a statement gives it one: light grey.
+inline constexpr uint8_t kHostConsoleStartColour = 7;
+
 // Readies the console (the standard error, so that the report can go to the
 // standard output unmixed), arms the break key, and makes a closed pipe or an
 // exceeded file size limit a write failure instead of a silent end.

@@ -1,20 +1,17 @@
-// What the POSIX implementation files of the host seam share: the break flag
-// that interrupted calls look at, the end by a signal, and the one translation of errno values into
-// the program's failure codes. Nothing outside src/host/ includes this.
+// What the POSIX implementation files of the host seam share: the retry of
+// an interrupted call, the end by a signal, and the one translation of errno
+// values into the program's failure codes. Nothing outside src/host/
+// includes this.
 #ifndef KORVENAL_HOST_POSIX_H_
 #define KORVENAL_HOST_POSIX_H_
 
 #include <sys/stat.h>
 #include <sys/types.h>
 
-#include <csignal>
 #include <cstdint>
 
 #include "host/failure_codes.h"
 #include "host/host_names.h"
-
-// Set by the break handler (Ctrl-C), cleared by HostTakeBreak.
-extern volatile std::sig_atomic_t BreakRequested;
 
 // Ends the process by the default action of `signal`, which its handler
 // (armed with SA_RESETHAND) is handling, after the clean-up of EndRun. Safe
