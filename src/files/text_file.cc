@@ -162,8 +162,8 @@ void OpenToRead(TextFile& file) {
   HostHandle handle;
   HandleKind kind;
   // A name cut at a NUL byte would be some other file's.
-  uint16_t failure = file.name_holds_nul ? uint16_t{kPathNotFound}
-                                         : HostOpen(file.name, Transfer::kRead, handle, kind);
+  uint16_t failure =
+      file.name_holds_nul ? uint16_t{kPathNotFound} : HostOpen(file.name, handle, kind);
   if (failure != 0) {
     PendingFailure = failure;
     return;

@@ -24,12 +24,7 @@ int Descriptor(HostHandle handle) { return static_cast<int>(handle); }
 
 }  // namespace
 
-uint16_t HostOpen(const ShortText<>& name, Transfer direction, HostHandle& handle,
-                  HandleKind& kind) {
-  if (direction == Transfer::kWrite) {
-    WriteWay way = WriteWay::kInPlace;
-    return HostOpenToWrite(name, nullptr, 0, way, handle, kind);
-  }
+uint16_t HostOpen(const ShortText<>& name, HostHandle& handle, HandleKind& kind) {
   // Kept for a check, which shows what the run made of the name.
   HostName& host = LastReadOpen;
   if (uint16_t failure = ResolveHostName(name, host)) return failure;
@@ -43,7 +38,7 @@ uint16_t HostOpen(const ShortText<>& name, Transfer direction, HostHandle& handl
   } while (descriptor < 0 && RetryAfterInterrupt(errno));
   if (descriptor < 0) {
     host.failure = NameFailureFromHostError(errno);
-    return FailureFromHostError(errno, direction);
+    return FailureFromHostError(errno, Transfer::kRead);
   }
   struct stat info;
   bool known = fstat(descriptor, &info) == 0;

@@ -21,12 +21,7 @@ DWORD Portion(size_t size) { return size > 0x40000000 ? 0x40000000 : static_cast
 
 }  // namespace
 
-uint16_t HostOpen(const ShortText<>& name, Transfer direction, HostHandle& handle,
-                  HandleKind& kind) {
-  if (direction == Transfer::kWrite) {
-    WriteWay way = WriteWay::kInPlace;
-    return HostOpenToWrite(name, nullptr, 0, way, handle, kind);
-  }
+uint16_t HostOpen(const ShortText<>& name, HostHandle& handle, HandleKind& kind) {
   // Kept for a check, which shows what the run made of the name.
   HostName& host = LastReadOpen;
   if (uint16_t failure = ResolveHostName(name, host)) return failure;
@@ -46,7 +41,7 @@ uint16_t HostOpen(const ShortText<>& name, Transfer direction, HostHandle& handl
     if (error == ERROR_ACCESS_DENIED && HostIsDirectory(host.path)) {
       host.failure = NameFailure::kNotAFile;
     }
-    return FailureFromWindowsError(error, direction);
+    return FailureFromWindowsError(error, Transfer::kRead);
   }
   handle = reinterpret_cast<HostHandle>(opened);
   kind = HostKindOf(handle);

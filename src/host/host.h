@@ -40,14 +40,13 @@ inline bool SameHostFile(const HostFileIdentity& a, const HostFileIdentity& b) {
 // Nothing here ever waits for a file that nobody feeds: special files are
 // told apart before they are used.
 //
-// Opens the file that the DOS name `name` (not empty) designates on this host.
-// For kRead: an existing regular file at its first byte, links followed; a
+// Opens the file that the DOS name `name` (not empty) designates on this host
+// to read: an existing regular file at its first byte, links followed; a
 // device that the name itself designates (NUL, CON) opens as well; anything
 // else (a FIFO, a socket, a device, a directory) is refused as access denied.
-// For kWrite: in place, as HostOpenToWrite with WriteWay::kInPlace does.
-// Returns 0 with `handle` and `kind` set, or the failure code.
-uint16_t HostOpen(const ShortText<>& name, Transfer direction, HostHandle& handle,
-                  HandleKind& kind);
+// Returns 0 with `handle` and `kind` set, or the failure code. A file is
+// opened to write with HostOpenToWrite.
+uint16_t HostOpen(const ShortText<>& name, HostHandle& handle, HandleKind& kind);
 
 // How a file opened to write takes the place of what the name held.
 // kInPlace: a regular file is created or truncated and written as it goes.

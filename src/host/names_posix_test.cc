@@ -216,7 +216,7 @@ TEST_F(HostNames, AFailedLookupOrOpenKeepsTheHostsReason) {
   for (const Row& row : rows) {
     HostHandle handle;
     HandleKind kind;
-    uint16_t failure = HostOpen(ShortText<>(row.name), Transfer::kRead, handle, kind);
+    uint16_t failure = HostOpen(ShortText<>(row.name), handle, kind);
     if (failure == 0) HostClose(handle, Transfer::kRead);
     EXPECT_EQ(failure, row.failure) << row.name;
     EXPECT_EQ(LastReadOpen.failure, row.why) << row.name;
@@ -228,19 +228,19 @@ TEST_F(HostNames, AFailedLookupOrOpenKeepsTheHostsReason) {
     chmod(dir_.At("shut").c_str(), 0);
     HostHandle handle;
     HandleKind kind;
-    EXPECT_EQ(HostOpen(ShortText<>("C:SHUT\\DESCRIPT.ION"), Transfer::kRead, handle, kind),
-              kAccessDenied);
+    EXPECT_EQ(HostOpen(ShortText<>("C:SHUT\\DESCRIPT.ION"), handle, kind), kAccessDenied);
     EXPECT_EQ(LastReadOpen.failure, NameFailure::kNoAccess);
     EXPECT_EQ(std::string(LastReadOpen.path), "shut/");
     chmod(dir_.At("shut").c_str(), 0755);
   }
 }
 
-TEST_F(HostNames, OpenWriteCreatesTheFileAsSpelled) {
+TEST_F(HostNames, OpenToWriteCreatesTheFileAsSpelled) {
   HostHandle handle;
   HandleKind kind;
-  ASSERT_EQ(HostOpen(ShortText<>(DosForm(dir_.path()) + "\\DOCS\\TOP.ANS"), Transfer::kWrite,
-                     handle, kind),
+  WriteWay way = WriteWay::kInPlace;
+  ASSERT_EQ(HostOpenToWrite(ShortText<>(DosForm(dir_.path()) + "\\DOCS\\TOP.ANS"), nullptr, 0, way,
+                            handle, kind),
             0);
   size_t put = 0;
   EXPECT_EQ(HostWrite(handle, "report", 6, put), 0);
@@ -248,9 +248,7 @@ TEST_F(HostNames, OpenWriteCreatesTheFileAsSpelled) {
   EXPECT_EQ(ReadWholeFile(dir_.At("Docs/TOP.ANS")), "report");
 
   // Opened again under another spelling, it is the same file.
-  ASSERT_EQ(HostOpen(ShortText<>(DosForm(dir_.path()) + "\\docs\\top.ans"), Transfer::kRead, handle,
-                     kind),
-            0);
+  ASSERT_EQ(HostOpen(ShortText<>(DosForm(dir_.path()) + "\\docs\\top.ans"), handle, kind), 0);
   char bytes[16];
   size_t got = 0;
   EXPECT_EQ(HostRead(handle, bytes, sizeof bytes, got), 0);
