@@ -31,9 +31,8 @@ uint16_t HostOpen(const ShortText<>& name, HostHandle& handle, HandleKind& kind)
     return kPathNotFound;
   }
   // Others may read and even replace the file meanwhile, as on POSIX hosts.
-  HANDLE opened =
-      CreateFileW(wide, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE opened = RobustOpen(wide, GENERIC_READ,
+                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, OPEN_EXISTING);
   if (opened == INVALID_HANDLE_VALUE) {
     DWORD error = GetLastError();
     host.failure = NameFailureFromWindowsError(error);
@@ -140,9 +139,8 @@ void HostSettleStandardStreams() {
   for (DWORD stream : streams) {
     HANDLE current = GetStdHandle(stream);
     if (current != nullptr && current != INVALID_HANDLE_VALUE) continue;
-    HANDLE null =
-        CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                    nullptr, OPEN_EXISTING, 0, nullptr);
+    HANDLE null = RobustOpen(L"NUL", GENERIC_READ | GENERIC_WRITE,
+                             FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING);
     if (null != INVALID_HANDLE_VALUE) SetStdHandle(stream, null);
   }
 }
@@ -155,6 +153,10 @@ HostFileIdentity HostIdentityOf(HostHandle handle) {
   }
   uint64_t index = (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
   return {info.dwVolumeSerialNumber, index, true};
+}
+
+HANDLE RobustOpen(const wchar_t* wide, DWORD access, DWORD sharing, DWORD disposition) {
+  return CreateFileW(wide, access, sharing, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
 bool HostIsTerminal(HostHandle handle) {

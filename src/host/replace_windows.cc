@@ -56,8 +56,7 @@ Existing LookAt(const wchar_t* wide) {
     DWORD error = GetLastError();
     if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return seen;
   }
-  HANDLE probe = CreateFileW(wide, FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
-                             FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE probe = RobustOpen(wide, FILE_READ_ATTRIBUTES, kShareAll, OPEN_EXISTING);
   if (probe == INVALID_HANDLE_VALUE) return seen;
   seen.exists = true;
   seen.on_disk = GetFileType(probe) == FILE_TYPE_DISK;
@@ -76,11 +75,10 @@ bool ReplacementName(const char* target, unsigned attempt, wchar_t (&out)[kHostN
   if (entry.size() >= sizeof replacement.entry) return false;
   LARGE_INTEGER now;
   QueryPerformanceCounter(&now);
-  uint64_t seed = (static_cast<uint64_t>(GetCurrentProcessId()) << 32) ^
-                  static_cast<uint64_t>(now.QuadPart) ^
-                  (static_cast<uint64_t>(attempt) * 0x9E3779B97F4A7C15ull);
   char name[kReplacementNameSize];
-  MakeReplacementName(entry, seed, name);
+  MakeReplacementName(
+      entry, ReplacementSeed(GetCurrentProcessId(), static_cast<uint64_t>(now.QuadPart), attempt),
+      name);
   char whole[kHostNameSize];
   int length = std::snprintf(whole, sizeof whole, "%.*s%s", static_cast<int>(directory.size()),
                              directory.data(), name);
@@ -93,10 +91,6 @@ bool ReplacementName(const char* target, unsigned attempt, wchar_t (&out)[kHostN
                                              static_cast<int>(directory.size()), nullptr, 0);
   replacement.directory_length = directory_length > 0 ? static_cast<size_t>(directory_length) : 0;
   return true;
-}
-
-HANDLE OpenToWrite(const wchar_t* wide, DWORD access, DWORD disposition, DWORD sharing) {
-  return CreateFileW(wide, access, sharing, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
 void RemoveReplacement() {
@@ -254,8 +248,8 @@ uint16_t HostOpenToWrite(const ShortText<>& name, const HostFileIdentity* keep, 
     for (unsigned attempt = 0; attempt < 100; ++attempt) {
       if (!ReplacementName(host.path, attempt, replacement.path)) break;
       // Not shared for deletion: no other run takes it for one left behind.
-      HANDLE created = OpenToWrite(replacement.path, GENERIC_WRITE | DELETE, CREATE_NEW,
-                                   FILE_SHARE_READ | FILE_SHARE_WRITE);
+      HANDLE created = RobustOpen(replacement.path, GENERIC_WRITE | DELETE,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE, CREATE_NEW);
       if (created == INVALID_HANDLE_VALUE) {
         DWORD error = GetLastError();
         if (error == ERROR_FILE_EXISTS) continue;
@@ -273,7 +267,7 @@ uint16_t HostOpenToWrite(const ShortText<>& name, const HostFileIdentity* keep, 
     }
   }
   way = WriteWay::kInPlace;
-  HANDLE opened = OpenToWrite(wide, GENERIC_WRITE, CREATE_ALWAYS, kShareAll);
+  HANDLE opened = RobustOpen(wide, GENERIC_WRITE, kShareAll, CREATE_ALWAYS);
   if (opened == INVALID_HANDLE_VALUE) {
     return FailureFromWindowsError(GetLastError(), Transfer::kWrite);
   }

@@ -66,9 +66,10 @@ void OnEndingSignal(int signal) { EndRunBySignal(signal); }
 void PickReplacementName(const char* entry, unsigned attempt, char (&out)[kEntrySize]) {
   timespec now;
   clock_gettime(CLOCK_REALTIME, &now);
-  uint64_t seed = (static_cast<uint64_t>(getpid()) << 32) ^ static_cast<uint64_t>(now.tv_nsec) ^
-                  (static_cast<uint64_t>(attempt) * 0x9E3779B97F4A7C15ull);
-  MakeReplacementName(entry, seed, out);
+  MakeReplacementName(
+      entry,
+      ReplacementSeed(static_cast<uint64_t>(getpid()), static_cast<uint64_t>(now.tv_nsec), attempt),
+      out);
 }
 
 constexpr unsigned kNameAttempts = 100;

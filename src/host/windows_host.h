@@ -21,6 +21,11 @@ uint16_t FailureFromWindowsError(DWORD error, Transfer direction);
 // Why an open that failed with system error `error` found no file.
 NameFailure NameFailureFromWindowsError(DWORD error);
 
+// Opens `wide` as every open of this host does: a handle no child process
+// inherits, a file it creates a plain one. INVALID_HANDLE_VALUE on a failure,
+// with the system's error for it (GetLastError).
+HANDLE RobustOpen(const wchar_t* wide, DWORD access, DWORD sharing, DWORD disposition);
+
 // Converts a host path (UTF-8, as ResolveHostName gives it) into the UTF-16
 // name that the wide API takes. False when it is not UTF-8.
 bool WideNameOf(const char* path, wchar_t (&wide)[kHostNameSize]);
