@@ -145,10 +145,4 @@ bool HostIsDirectory(const char* path) {
   return stat(path, &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-uint16_t HostProbeCreate(const ShortText<>& name) {
-  HostName host;
-  if (uint16_t failure = ResolveHostName(name, host, NameUse::kWrite)) return failure;
-  return ProbeWriteTarget(host);
-}
-
 bool HostIsTerminal(HostHandle handle) { return isatty(Descriptor(handle)) == 1; }

@@ -118,22 +118,6 @@ bool HostIsDirectory(const char* path) {
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
-uint16_t HostProbeCreate(const ShortText<>& name) {
-  HostName host;
-  if (uint16_t failure = ResolveHostName(name, host)) return failure;
-  wchar_t wide[kHostNameSize];
-  if (!WideNameOf(host.path, wide)) return kPathNotFound;
-  DWORD attributes = GetFileAttributesW(wide);
-  if (attributes != INVALID_FILE_ATTRIBUTES) {
-    bool refused = attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY);
-    return refused ? kAccessDenied : 0;
-  }
-  DWORD error = GetLastError();
-  if (error != ERROR_FILE_NOT_FOUND) return FailureFromWindowsError(error, Transfer::kWrite);
-  // A new file needs its directory; the system has told that it exists.
-  return 0;
-}
-
 void HostSettleStandardStreams() {
   const DWORD streams[] = {STD_INPUT_HANDLE, STD_OUTPUT_HANDLE, STD_ERROR_HANDLE};
   for (DWORD stream : streams) {

@@ -36,9 +36,4 @@ NameFailure NameFailureFromHostError(int error);
 bool OthersMayPlantIn(const struct stat& directory);
 bool MayUseEntryIn(const struct stat& directory, uid_t owner);
 
-// What opening the host path `name` to write would return, found without
-// creating, emptying or opening anything. A FIFO counts as writable: whether
-// it has a reader shows only when it is opened.
-uint16_t ProbeWriteTarget(const HostName& name);
-
 #endif  // KORVENAL_HOST_POSIX_H_

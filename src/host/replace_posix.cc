@@ -229,9 +229,13 @@ uint16_t HostOpenToWrite(const ShortText<>& name, const HostFileIdentity* keep, 
   return failure;
 }
 
-uint16_t ProbeWriteTarget(const HostName& name) {
+// A FIFO counts as writable: whether it has a reader shows only when it is
+// opened.
+uint16_t HostProbeCreate(const ShortText<>& name) {
+  HostName host;
   WriteTarget target;
-  uint16_t failure = FindWritableTarget(name, target);
+  uint16_t failure = ResolveHostName(name, host, NameUse::kWrite);
+  if (failure == 0) failure = FindWritableTarget(host, target);
   CloseDirectory(target);
   return failure;
 }

@@ -276,6 +276,22 @@ uint16_t HostOpenToWrite(const ShortText<>& name, const HostFileIdentity* keep, 
   return 0;
 }
 
+uint16_t HostProbeCreate(const ShortText<>& name) {
+  HostName host;
+  if (uint16_t failure = ResolveHostName(name, host, NameUse::kWrite)) return failure;
+  wchar_t wide[kHostNameSize];
+  if (!WideNameOf(host.path, wide)) return kPathNotFound;
+  DWORD attributes = GetFileAttributesW(wide);
+  if (attributes != INVALID_FILE_ATTRIBUTES) {
+    bool refused = attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY);
+    return refused ? kAccessDenied : 0;
+  }
+  DWORD error = GetLastError();
+  if (error != ERROR_FILE_NOT_FOUND) return FailureFromWindowsError(error, Transfer::kWrite);
+  // A new file needs its directory; the system has told that it exists.
+  return 0;
+}
+
 uint16_t HostCommitReplacement(HostHandle handle) {
   HANDLE file = reinterpret_cast<HANDLE>(handle);
   DWORD error = FlushFileBuffers(file) ? 0 : GetLastError();
