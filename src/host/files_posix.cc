@@ -14,12 +14,6 @@
 
 namespace {
 
-HandleKind KindOf(const struct stat& info) {
-  if (S_ISREG(info.st_mode)) return HandleKind::kRegularFile;
-  if (S_ISCHR(info.st_mode)) return HandleKind::kDevice;
-  return HandleKind::kOther;
-}
-
 int Descriptor(HostHandle handle) { return static_cast<int>(handle); }
 
 }  // namespace
@@ -146,3 +140,17 @@ bool HostIsDirectory(const char* path) {
 }
 
 bool HostIsTerminal(HostHandle handle) { return isatty(Descriptor(handle)) == 1; }
+
+int RobustOpen(int directory, const char* path, int flags, mode_t mode) {
+  int descriptor;
+  do {
+    descriptor = openat(directory, path, flags, mode);
+  } while (descriptor < 0 && RetryAfterInterrupt(errno));
+  return descriptor;
+}
+
+HandleKind KindOf(const struct stat& info) {
+  if (S_ISREG(info.st_mode)) return HandleKind::kRegularFile;
+  if (S_ISCHR(info.st_mode)) return HandleKind::kDevice;
+  return HandleKind::kOther;
+}

@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "host/failure_codes.h"
+#include "host/host.h"
 #include "host/host_names.h"
 
 // Ends the process by the default action of `signal`, which its handler
@@ -22,6 +23,15 @@
 // interrupted (EINTR) by something other than the user's break. Ends the run
 // for the break (HostEndRunForBreak) when the break interrupted it.
 bool RetryAfterInterrupt(int error);
+
+// Every open of this host: `path` opened as openat does, relative to the
+// directory `directory` (or AT_FDCWD), and opened again after an interrupt
+// as RetryAfterInterrupt says. The descriptor, or -1 with errno.
+int RobustOpen(int directory, const char* path, int flags, mode_t mode = 0);
+
+// What the file that `info` describes is to the program: a regular file, a
+// character device, or something else (a FIFO among them).
+HandleKind KindOf(const struct stat& info);
 
 // The failure code for host error `error` met while opening, reading or closing
 // (kRead) or creating, writing or closing (kWrite) a file. Always 1..255.

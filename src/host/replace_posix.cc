@@ -20,13 +20,6 @@ HostFileIdentity IdentityOf(const struct stat& info) {
   return {static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino), true};
 }
 
-HandleKind KindOf(const struct stat& info) {
-  if (S_ISREG(info.st_mode)) return HandleKind::kRegularFile;
-  // A FIFO that is written in place is handed each statement, like a device.
-  if (S_ISCHR(info.st_mode) || S_ISFIFO(info.st_mode)) return HandleKind::kDevice;
-  return HandleKind::kOther;
-}
-
 // Copies `text` into `out` whole; false when it does not fit.
 bool CopyText(std::string_view text, char* out, size_t size) {
   if (text.size() + 1 > size) return false;
@@ -61,9 +54,7 @@ uint16_t HoldDirectory(WriteTarget& target) {
       !CopyText(EntryPart(target.path.path), target.entry, sizeof target.entry)) {
     return kPathNotFound;
   }
-  do {
-    target.directory = open(directory.path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  } while (target.directory < 0 && RetryAfterInterrupt(errno));
+  target.directory = RobustOpen(AT_FDCWD, directory.path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (target.directory < 0 && errno == EACCES) {
     target.directory = open(directory.path, O_PATH | O_DIRECTORY | O_CLOEXEC);
   }
@@ -166,9 +157,7 @@ uint16_t OpenInPlace(const WriteTarget& target, int& handle, HandleKind& kind) {
   if (target.kind == WriteTarget::Kind::kNew || target.kind == WriteTarget::Kind::kRegular) {
     flags |= O_CREAT | O_TRUNC;
   }
-  do {
-    handle = openat(target.directory, target.entry, flags, 0666);
-  } while (handle < 0 && RetryAfterInterrupt(errno));
+  handle = RobustOpen(target.directory, target.entry, flags, 0666);
   if (handle < 0) {
     return errno == ENXIO ? uint16_t{kAccessDenied} : FailureFromHostError(errno, Transfer::kWrite);
   }
@@ -178,7 +167,8 @@ uint16_t OpenInPlace(const WriteTarget& target, int& handle, HandleKind& kind) {
     close(handle);
     return kAccessDenied;
   }
-  kind = KindOf(info);
+  // A FIFO that is written in place is handed each statement, like a device.
+  kind = S_ISFIFO(info.st_mode) ? HandleKind::kDevice : KindOf(info);
   return 0;
 }
 

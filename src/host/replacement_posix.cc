@@ -84,11 +84,7 @@ int OpenUnnamed(int directory, mode_t mode) {
     errno = EOPNOTSUPP;
     return -1;
   }
-  int file;
-  do {
-    file = openat(directory, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
-  } while (file < 0 && RetryAfterInterrupt(errno));
-  return file;
+  return RobustOpen(directory, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
 #else
   (void)directory;
   (void)mode;
@@ -115,10 +111,8 @@ int CreateNamed(const WriteTarget& target, mode_t mode) {
     {
       EndingSignalsHeld held;
       PickReplacementName(target.entry, attempt, replacement.name);
-      do {
-        file = openat(target.directory, replacement.name,
-                      O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, mode);
-      } while (file < 0 && RetryAfterInterrupt(errno));
+      file = RobustOpen(target.directory, replacement.name,
+                        O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, mode);
       if (file < 0 && errno == EEXIST) continue;
       if (file < 0) return -1;
       replacement.named = 1;
