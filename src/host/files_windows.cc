@@ -100,24 +100,6 @@ HostHandle HostStandardOutput() {
   return reinterpret_cast<HostHandle>(GetStdHandle(STD_OUTPUT_HANDLE));
 }
 
-HandleKind HostKindOf(HostHandle handle) {
-  switch (GetFileType(reinterpret_cast<HANDLE>(handle))) {
-    case FILE_TYPE_DISK:
-      return HandleKind::kRegularFile;
-    case FILE_TYPE_CHAR:
-      return HandleKind::kDevice;
-    default:
-      return HandleKind::kOther;
-  }
-}
-
-bool HostIsDirectory(const char* path) {
-  wchar_t wide[kHostNameSize];
-  if (!WideNameOf(path, wide)) return false;
-  DWORD attributes = GetFileAttributesW(wide);
-  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
-}
-
 void HostSettleStandardStreams() {
   const DWORD streams[] = {STD_INPUT_HANDLE, STD_OUTPUT_HANDLE, STD_ERROR_HANDLE};
   for (DWORD stream : streams) {
@@ -139,11 +121,29 @@ HostFileIdentity HostIdentityOf(HostHandle handle) {
   return {info.dwVolumeSerialNumber, index, true};
 }
 
-HANDLE RobustOpen(const wchar_t* wide, DWORD access, DWORD sharing, DWORD disposition) {
-  return CreateFileW(wide, access, sharing, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+HandleKind HostKindOf(HostHandle handle) {
+  switch (GetFileType(reinterpret_cast<HANDLE>(handle))) {
+    case FILE_TYPE_DISK:
+      return HandleKind::kRegularFile;
+    case FILE_TYPE_CHAR:
+      return HandleKind::kDevice;
+    default:
+      return HandleKind::kOther;
+  }
+}
+
+bool HostIsDirectory(const char* path) {
+  wchar_t wide[kHostNameSize];
+  if (!WideNameOf(path, wide)) return false;
+  DWORD attributes = GetFileAttributesW(wide);
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
 bool HostIsTerminal(HostHandle handle) {
   DWORD mode = 0;
   return GetConsoleMode(reinterpret_cast<HANDLE>(handle), &mode) != 0;
+}
+
+HANDLE RobustOpen(const wchar_t* wide, DWORD access, DWORD sharing, DWORD disposition) {
+  return CreateFileW(wide, access, sharing, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
 }
