@@ -97,8 +97,10 @@ bool HostIsDirectory(const char* path);
 bool HostIsTerminal(HostHandle handle);
 
 // --- writing a file: replace_posix.cc, replace_windows.cc --------------------
-// (on POSIX hosts with replacement_posix.cc, attributes_posix.cc and
-// sweep_posix.cc, which replace a report as a whole)
+// A report is replaced as a whole by replacement_posix.cc and
+// replacement_windows.cc; on POSIX hosts attributes_posix.cc carries the old
+// file's owner, bits and attributes over and sweep_posix.cc removes what
+// killed runs left.
 
 // How a file opened to write takes the place of what the name held.
 // kInPlace: a regular file is created or truncated and written as it goes.

@@ -37,6 +37,16 @@ bool WideNameOf(const char* path, wchar_t (&wide)[kHostNameSize]);
 void BeginBreakableWait();
 void EndBreakableWait();
 
+enum class Creation : uint8_t { kCreated, kInPlace, kFailed };
+
+// Creates the new file that will replace the file of host path `path`, wide
+// `wide` (a file on a disk or a new one), beside it: kCreated with `handle`.
+// kInPlace when a replacement is under way already, or the directory takes
+// no new file from this user: the caller writes in place. kFailed with
+// `failure` for anything else (a full disk, ...), nothing left behind.
+Creation CreateReplacement(const char* path, const wchar_t (&wide)[kHostNameSize], HANDLE& handle,
+                           uint16_t& failure);
+
 // Forgets a replacement under way, without touching any file.
 void ResetReplacement();
 
