@@ -8,7 +8,7 @@
 
 CollectWatcher CollectWatch;
 
-constinit InputFile ListFile;
+constinit LineFile<16384> ListFile;
 
 namespace {
 

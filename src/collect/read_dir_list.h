@@ -8,7 +8,8 @@
 #include "files/text_file.h"
 #include "text/short_text.h"
 
-extern InputFile ListFile;
+// Read line by line, as long as it may be: 16 KiB a read is plenty.
+extern LineFile<16384> ListFile;
 
 struct DirLine {
   ShortText<> name;        // before the cut to a Name's capacity

@@ -9,7 +9,7 @@ ShortText<kNameCapacity> DirFile;
 ShortText<kNameCapacity> AnsiFile;
 bool DirFileTooLong = false;
 bool AnsiFileTooLong = false;
-constinit InputFile ConfigFile;
+constinit LineFile<4096> ConfigFile;
 
 namespace {
 

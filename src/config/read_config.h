@@ -8,7 +8,8 @@
 #include "config/file_names.h"
 #include "files/text_file.h"
 
-extern InputFile ConfigFile;
+// A few lines: a small buffer holds them.
+extern LineFile<4096> ConfigFile;
 
 // Reads KORVENAL.CFG whole: lines starting with "/" and empty lines are
 // skipped; in every other line, upper-cased, the first "DIRFILE:" and the first

@@ -1,5 +1,6 @@
 #include "files/text_file.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "files/failure.h"
@@ -28,11 +29,17 @@ void ForgetCounterMarks(TextFile& file) {
 // inline.
 bool Refill(TextFile& file) {
   if (file.reached_end) return false;
+  // Before every buffer, so that a break ends the scan of any file, however
+  // large, within one buffer.
+  StopIfBreakRequested();
   // A pipe or terminal may keep the read waiting: the wait is where the
   // break key gets through.
   if (file.kind != HandleKind::kRegularFile) HostWaitToRead(file.handle);
+  size_t wanted = ReadSize(file);
+  if (file.size_known) wanted = static_cast<size_t>(std::min<uint64_t>(wanted, file.left_to_read));
   size_t got = 0;
-  if (uint16_t failure = HostRead(file.handle, file.buffer, ReadSize(file), got)) {
+  uint16_t failure = wanted == 0 ? 0 : HostRead(file.handle, file.buffer, wanted, got);
+  if (failure != 0) {
     RaiseFailure(failure);
     return false;
   }
@@ -40,6 +47,7 @@ bool Refill(TextFile& file) {
     file.reached_end = true;
     return false;
   }
+  file.left_to_read -= file.size_known ? got : 0;
   file.position = 0;
   file.end = got;
   ForgetCounterMarks(file);
@@ -135,6 +143,8 @@ void Attach(TextFile& file, HostHandle handle, HandleKind kind, FileMode mode, S
   file.replacing = false;
   file.standard_stream = stream == Stream::kStandard;
   file.reached_end = false;
+  file.size_known = false;
+  file.left_to_read = 0;
   file.position = file.end = 0;
   ForgetCounterMarks(file);
 }
@@ -161,14 +171,17 @@ void OpenToRead(TextFile& file) {
   if (!PrepareOpen(file) || AttachStandardStream(file, FileMode::kReading)) return;
   HostHandle handle;
   HandleKind kind;
+  uint64_t size = 0;
   // A name cut at a NUL byte would be some other file's.
   uint16_t failure =
-      file.name_holds_nul ? uint16_t{kPathNotFound} : HostOpen(file.name, handle, kind);
+      file.name_holds_nul ? uint16_t{kPathNotFound} : HostOpen(file.name, handle, kind, &size);
   if (failure != 0) {
     PendingFailure = failure;
     return;
   }
   Attach(file, handle, kind, FileMode::kReading, Stream::kNamed);
+  file.size_known = size != 0;
+  file.left_to_read = size;
 }
 
 // The files that this run reads from, which no replacement may overwrite.

@@ -59,6 +59,11 @@ struct TextFile {
   // Where the counter scan found "@" and Ctrl-Z in the buffer, for the files
   // the program reads; every refill forgets them.
   CounterMarks* marks;
+  // A regular file is read no further than the size it had when it was
+  // opened, so that one that grows as it is read still ends; one whose size
+  // the host gave as 0 (as /proc's) is read to its end.
+  bool size_known = false;
+  uint64_t left_to_read = 0;  // of that size
 };
 
 // A TextFile with its buffer in the same fixed storage.
@@ -85,6 +90,10 @@ struct InputFile : TextFile {
 };
 // A file the program only writes: one block of kWriteBufferSize.
 using OutputFile = BufferedTextFile<kWriteBufferSize>;
+// A file the program reads only line by line (the configuration, the list):
+// no counter scan reads it, and lines come fast enough through a small buffer.
+template <size_t BufferSize>
+using LineFile = BufferedTextFile<BufferSize>;
 
 // Returns `file` to unbound with an empty buffer, as at the start of a run.
 // A file still open is not closed: its handle stays with the host.

@@ -1,6 +1,7 @@
 // What a replaced report carries over from the old one on POSIX systems:
 // owner and group, permission bits, and the extended attributes, the ACL
 // among them, read through the held directory.
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -18,11 +19,15 @@ namespace {
 constexpr size_t kAttributeListSize = 65536;
 constexpr size_t kAttributeValueSize = 65536;
 
-// Scratch room for one copy; nothing is kept from one run to the next.
-char old_names[kAttributeListSize];
-char new_names[kAttributeListSize];
-char old_value[kAttributeValueSize];
-char new_value[kAttributeValueSize];
+// Scratch room for one copy, mapped only while a report that has attributes
+// is replaced: most have none, and a run keeps none of it.
+struct Scratch {
+  char old_names[kAttributeListSize];
+  char new_names[kAttributeListSize];
+  char old_value[kAttributeValueSize];
+  char new_value[kAttributeValueSize];
+};
+Scratch* scratch = nullptr;
 
 // The old file's name for the attribute calls: through the held directory's
 // entry in /proc where there is one, else the path as resolved.
@@ -47,32 +52,35 @@ bool Listed(std::string_view names, std::string_view name) {
 // Sets one attribute of the old file on the new one, unless it has it
 // already (as a security label given by the system often is).
 int CarryOne(int handle, const char* old_path, const char* name) {
-  ssize_t size = lgetxattr(old_path, name, old_value, sizeof old_value);
+  char* old_value = scratch->old_value;
+  char* new_value = scratch->new_value;
+  ssize_t size = lgetxattr(old_path, name, old_value, kAttributeValueSize);
   if (size < 0) return errno == ENODATA ? 0 : errno;
-  ssize_t present = fgetxattr(handle, name, new_value, sizeof new_value);
+  ssize_t present = fgetxattr(handle, name, new_value, kAttributeValueSize);
   if (present == size && std::memcmp(old_value, new_value, static_cast<size_t>(size)) == 0) {
     return 0;
   }
   return fsetxattr(handle, name, old_value, static_cast<size_t>(size), 0) == 0 ? 0 : errno;
 }
 
-int CarryExtendedAttributes(int handle, const WriteTarget& target) {
-  HostName old_path;
-  OldFilePath(target, old_path);
-  ssize_t old_size = llistxattr(old_path.path, old_names, sizeof old_names);
-  if (old_size < 0) {
-    if (errno != ENOTSUP && errno != EOPNOTSUPP) return errno;
-    old_size = 0;
-  }
-  ssize_t new_size = flistxattr(handle, new_names, sizeof new_names);
-  if (new_size < 0) {
-    if (errno != ENOTSUP && errno != EOPNOTSUPP) return errno;
-    new_size = 0;
-  }
+// The size of a file's list of attribute names; 0 where the file system has
+// no attributes.
+ssize_t ListSize(ssize_t size) {
+  if (size < 0 && (errno == ENOTSUP || errno == EOPNOTSUPP)) return 0;
+  return size;
+}
+
+int CarryListedAttributes(int handle, const char* old_path) {
+  char* old_names = scratch->old_names;
+  char* new_names = scratch->new_names;
+  ssize_t old_size = ListSize(llistxattr(old_path, old_names, kAttributeListSize));
+  if (old_size < 0) return errno;
+  ssize_t new_size = ListSize(flistxattr(handle, new_names, kAttributeListSize));
+  if (new_size < 0) return errno;
   std::string_view olds(old_names, static_cast<size_t>(old_size));
   std::string_view news(new_names, static_cast<size_t>(new_size));
   for (size_t at = 0; at < olds.size(); at += std::strlen(old_names + at) + 1) {
-    if (int error = CarryOne(handle, old_path.path, old_names + at)) return error;
+    if (int error = CarryOne(handle, old_path, old_names + at)) return error;
   }
   // What the new file got from its directory alone (a default ACL) goes.
   for (size_t at = 0; at < news.size(); at += std::strlen(new_names + at) + 1) {
@@ -82,6 +90,24 @@ int CarryExtendedAttributes(int handle, const WriteTarget& target) {
     }
   }
   return 0;
+}
+
+int CarryExtendedAttributes(int handle, const WriteTarget& target) {
+  HostName old_path;
+  OldFilePath(target, old_path);
+  ssize_t old_size = ListSize(llistxattr(old_path.path, nullptr, 0));
+  if (old_size < 0) return errno;
+  ssize_t new_size = ListSize(flistxattr(handle, nullptr, 0));
+  if (new_size < 0) return errno;
+  if (old_size == 0 && new_size == 0) return 0;
+  void* room = mmap(nullptr, sizeof(Scratch), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS,
+                    -1, 0);
+  if (room == MAP_FAILED) return errno;
+  scratch = static_cast<Scratch*>(room);
+  int error = CarryListedAttributes(handle, old_path.path);
+  munmap(room, sizeof(Scratch));
+  scratch = nullptr;
+  return error;
 }
 
 }  // namespace

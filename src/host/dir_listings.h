@@ -1,20 +1,27 @@
 // Directory listings for the case-folded name lookup: a directory's entries
-// with their folded keys, sorted by key, so that the entries a key names are
-// found without a scan, however large the directory.
+// with their folded keys, indexed by key, so that the entries a key names are
+// found without a scan, however large the directory and however many of its
+// names fold alike.
 //
 // A list names its directories side by side, so the same parents are searched
-// once per line. The listings of directories that have not changed for a
-// while are kept between lookups, each as long as its directory keeps its
-// identity and its times; the rest are read anew at each lookup.
+// once per line. A listing read during a run is kept for the rest of it, as
+// long as its directory keeps its identity (device, inode, modification and
+// change times) and there is memory for it; a directory that changes is read
+// again once, at the next lookup in it. This is sound whatever the clock:
+// the program works from a snapshot of the tree, and a change that lands in
+// the same tick of the file system's clock as the listing, leaving the times
+// as they were, is a change made just after the lookup, which no run can
+// promise to see anyway.
 #ifndef KORVENAL_HOST_DIR_LISTINGS_H_
 #define KORVENAL_HOST_DIR_LISTINGS_H_
 
 #include <cstddef>
 #include <cstdint>
-#include <ctime>
 #include <string_view>
 
 #include "text/short_text.h"
+
+struct ListingSlot;
 
 // The entries of one directory whose key equals a wanted key, in byte order
 // of their names: the order in which a lookup weighs its candidates. An
@@ -24,15 +31,20 @@
 // lookup or read of any directory.
 class ListingMatches {
  public:
+  // Whether one of the candidates is spelled exactly `name`.
+  bool Holds(std::string_view name) const;
+
   // The next candidate's name, NUL-terminated; nullptr after the last.
   const char* Next();
 
   // Called by the listings only.
-  void Set(char* entries, uint32_t first);
+  void Set(const char* entries, const ListingSlot* first, const ListingSlot* end);
 
  private:
-  char* entries_ = nullptr;
-  uint32_t next_ = 0;  // the next candidate's offset plus one; 0 at the end
+  const char* entries_ = nullptr;
+  const ListingSlot* first_ = nullptr;
+  const ListingSlot* next_ = nullptr;
+  const ListingSlot* end_ = nullptr;
 };
 
 // When `directory` (a host path, "." for the current directory) has a kept
@@ -42,20 +54,15 @@ class ListingMatches {
 bool MatchKeptListing(const char* directory, const ShortText<>& wanted, ListingMatches& matches);
 
 // Reads `directory` and gives its entries whose key equals `wanted` in
-// `matches`; keeps the whole listing when the directory has settled. Returns
-// 0, or the host's failure when the directory cannot be opened or read whole
-// (an unread part might hold the entry that wins).
+// `matches`, and keeps the whole listing when there is room for it. Where
+// memory is short, only the wanted entries are kept for this one lookup.
+// Returns 0, or the host's failure when the directory cannot be opened or
+// read whole (an unread part might hold the entry that wins).
 uint16_t ReadListing(const char* directory, const ShortText<>& wanted, ListingMatches& matches);
 
-// The clock that "settled" is measured against: seconds on the clock that
-// the file system stamps directory times with. The real clock by default.
-using ListingClock = time_t (*)();
-void SetListingClock(ListingClock clock);
-
-// Forgets every kept listing and lets the listings use no more than `bytes`
-// of entry storage and `table_slots` slots of key tables, so that a test can
-// see a full arena without filling 64 MiB.
-void LimitListingStorage(size_t bytes, size_t table_slots);
+// Forgets every kept listing and lets the listings take no more than `bytes`
+// of storage, so that a test can see memory run short without using it up.
+void LimitListingStorage(size_t bytes);
 
 // What the listings have done since the last reset, for tests and benches.
 struct ListingActivity {
@@ -64,8 +71,8 @@ struct ListingActivity {
 };
 ListingActivity ListingActivitySoFar();
 
-// Forgets every kept listing, zeroes the activity, and restores the real
-// clock and the whole storage.
+// Forgets every kept listing, gives the storage back to the system and
+// zeroes the activity.
 void ResetDirListings();
 
 #endif  // KORVENAL_HOST_DIR_LISTINGS_H_

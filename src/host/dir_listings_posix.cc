@@ -8,40 +8,46 @@
 
 #include "host/dir_listings.h"
 #include "host/listing_store.h"
+#include "host/mapped_region.h"
 #include "host/posix.h"
 
 namespace {
 
-// A directory's times are as coarse as its file system's (two seconds on
-// FAT), so a change right after the listing was read could leave them as
-// they were: only a directory that has not changed for longer than that is
-// kept.
-constexpr time_t kSettledSeconds = 3;
-
-time_t RealClock() {
-  timespec now;
-  clock_gettime(CLOCK_REALTIME, &now);
-  return now.tv_sec;
-}
-ListingClock clock_now = RealClock;
 ListingActivity activity;
-
-bool SameTime(const timespec& a, const timespec& b) {
-  return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
-}
 
 DirIdentity IdentityFrom(const struct stat& info) {
   return {info.st_dev, info.st_ino, info.st_mtim, info.st_ctim};
 }
 
-bool SameDirectory(const DirIdentity& a, const DirIdentity& b) {
-  return a.device == b.device && a.inode == b.inode && SameTime(a.modified, b.modified) &&
-         SameTime(a.changed, b.changed);
+// The directories last read whole but not kept, for lack of memory, and
+// when. Read again, one found too large to keep even alone gives only the
+// entries a lookup wants at once, instead of filling the storage again; one
+// that only found no room beside the kept listings may now take the place
+// of those that went unused for longer than it did between its two reads:
+// a list that asks more parents in turn than memory holds keeps as many as
+// fit, rather than dropping each just before it is asked again.
+struct NotKept {
+  DirIdentity identity;
+  uint64_t read_at = 0;  // on the listings' clock of lookups
+  bool too_large = false;
+};
+constexpr int kNotKeptRemembered = 64;
+NotKept not_kept[kNotKeptRemembered];
+int not_kept_next = 0;
+
+NotKept* FindNotKept(const DirIdentity& identity) {
+  for (NotKept& known : not_kept) {
+    if (known.read_at != 0 && SameDirectory(known.identity, identity)) return &known;
+  }
+  return nullptr;
 }
 
-bool Settled(const struct stat& info) {
-  time_t settled_before = clock_now() - kSettledSeconds;
-  return info.st_mtim.tv_sec < settled_before && info.st_ctim.tv_sec < settled_before;
+void RememberNotKept(NotKept* known, const DirIdentity& identity) {
+  if (known == nullptr) {
+    known = &not_kept[not_kept_next];
+    not_kept_next = (not_kept_next + 1) % kNotKeptRemembered;
+  }
+  *known = {identity, ListingLookups(), ListingTooLargeToKeep()};
 }
 
 // Adds the entries of one buffer of getdents64 records to the listing.
@@ -51,25 +57,29 @@ bool AddRecords(const char* records, size_t size) {
     const auto* record = reinterpret_cast<const dirent64*>(records + at);
     at += record->d_reclen;
     std::string_view name = record->d_name;
-    int key_length = FoldName(name, key);
+    int key_length = name.size() <= kMaxTextLength ? FoldName(name, key) : -1;
     if (key_length < 0) continue;  // matches only when spelled exactly
     if (!AddToListing(name, std::string_view(key, static_cast<size_t>(key_length)))) return false;
   }
   return true;
 }
 
+// Where directories are read to, taken from the system at the first read:
+// opendir would allocate a stream on the heap.
+constexpr size_t kRecordBytes = 32 * 1024;
+MappedRegion records;
+
 // Reads every entry of the open directory `handle` into the listing.
 uint16_t ReadEntries(int handle) {
-  // Read into fixed storage: opendir would allocate a stream on the heap.
-  alignas(dirent64) static char records[32 * 1024];
+  if (!GrowRegion(records, kRecordBytes)) return FailureFromHostError(ENOMEM, Transfer::kRead);
   for (;;) {
-    ssize_t got = getdents64(handle, records, sizeof records);
+    ssize_t got = getdents64(handle, records.base, kRecordBytes);
     if (got == 0) return 0;
     if (got < 0) {
       if (RetryAfterInterrupt(errno)) continue;
       return FailureFromHostError(errno, Transfer::kRead);
     }
-    if (!AddRecords(records, static_cast<size_t>(got))) {
+    if (!AddRecords(records.base, static_cast<size_t>(got))) {
       // So many entries of one name that even they do not fit: the winner
       // cannot be told.
       return FailureFromHostError(ENOMEM, Transfer::kRead);
@@ -99,34 +109,40 @@ uint16_t ReadListing(const char* directory, const ShortText<>& wanted, ListingMa
     handle = open(directory, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   } while (handle < 0 && RetryAfterInterrupt(errno));
   if (handle < 0) return FailureFromHostError(errno, Transfer::kRead);
+  // The identity before the entries: a change while they are read gives the
+  // directory other times, and the next lookup reads it again.
   struct stat info;
-  bool settled = fstat(handle, &info) == 0 && Settled(info);
-  uint16_t failure = BeginListing(directory, settled, wanted)
+  bool known = fstat(handle, &info) == 0;
+  DirIdentity identity = known ? IdentityFrom(info) : DirIdentity{};
+  NotKept* before = known ? FindNotKept(identity) : nullptr;
+  ListingExtent extent = known && (before == nullptr || !before->too_large)
+                             ? ListingExtent::kWhole
+                             : ListingExtent::kWantedOnly;
+  uint64_t idle_to_drop = before != nullptr ? ListingLookups() + 1 - before->read_at : kNeverDrop;
+  uint16_t failure = BeginListing(directory, extent, idle_to_drop, wanted)
                          ? ReadEntries(handle)
                          : FailureFromHostError(ENOMEM, Transfer::kRead);
   close(handle);  // only read: a failed close loses nothing
   if (failure != 0) return failure;
-  DirIdentity identity = settled ? IdentityFrom(info) : DirIdentity{};
-  if (!FinishListing(settled ? &identity : nullptr, matches)) {
+  bool whole = extent == ListingExtent::kWhole;
+  if (!FinishListing(whole ? &identity : nullptr, matches)) {
     return FailureFromHostError(ENOMEM, Transfer::kRead);
   }
+  if (whole && !ListingWasKept()) RememberNotKept(before, identity);
   return 0;
 }
 
-void SetListingClock(ListingClock clock) { clock_now = clock; }
-
-void LimitListingStorage(size_t bytes, size_t table_slots) {
+void LimitListingStorage(size_t bytes) {
   ResetDirListings();
-  ResetListingStore(bytes, table_slots);
+  ResetListingStore(bytes);
 }
 
 ListingActivity ListingActivitySoFar() { return activity; }
 
 void ResetDirListings() {
-  // The arenas and the read buffer are left as they are: nothing is read
-  // from them beyond what a listing wrote since, and clearing 80 MiB would
-  // make the system provide every page of it.
-  ResetListingStore(SIZE_MAX, SIZE_MAX);
-  clock_now = RealClock;
+  ResetListingStore(SIZE_MAX);
+  ReleaseRegion(records);
+  for (NotKept& known : not_kept) known = NotKept{};
+  not_kept_next = 0;
   activity = ListingActivity{};
 }

@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <ctime>
 #include <string>
 #include <vector>
@@ -9,14 +10,10 @@
 #include "gtest/gtest.h"
 #include "host/dir_listings.h"
 #include "host/failure_codes.h"
+#include "host/listing_store.h"
 #include "support/temp_dir.h"
 
 namespace {
-
-// Clocks for the settled rule: an hour after every directory the test made,
-// and the moment itself, when every such directory has just changed.
-time_t AnHourLater() { return std::time(nullptr) + 3600; }
-time_t RightNow() { return std::time(nullptr); }
 
 // The candidates a lookup of `wanted` in `directory` weighs, in order, from
 // a kept listing when there is one; "<N>" when the read fails with N.
@@ -45,23 +42,21 @@ class DirListings : public ::testing::Test {
     dir_.MakeDir(name);
     for (const std::string& entry : entries) dir_.Write(name + "/" + entry, "");
     std::string path = dir_.At(name);
-    const timespec an_hour_ago[2] = {{std::time(nullptr) - 3600, 0},
-                                     {std::time(nullptr) - 3600, 0}};
-    EXPECT_EQ(utimensat(AT_FDCWD, path.c_str(), an_hour_ago, 0), 0);
+    SetTimes(path, std::time(nullptr) - 3600);
     return path;
   }
 
+  static void SetTimes(const std::string& path, time_t when) {
+    const timespec times[2] = {{when, 0}, {when, 0}};
+    EXPECT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+  }
+
   // Gives the directory at `path`, just changed, a modification time of its
-  // own, some seconds after the one before. With the clock an hour ahead, a
-  // directory that changed a moment ago counts as settled, which a real one
-  // only does once its last change is seconds old, in another tick of the
-  // file system's clock than any change after it. Without the stamp, two
-  // changes within one tick (tmpfs) would leave its times as they were.
+  // own, some seconds after the one before. Without the stamp, two changes
+  // within one tick of a coarse clock would leave its times as they were.
   void StampChange(const std::string& path) {
     changes_ += 10;
-    const timespec stamp[2] = {{std::time(nullptr) - 3600 + changes_, 0},
-                               {std::time(nullptr) - 3600 + changes_, 0}};
-    EXPECT_EQ(utimensat(AT_FDCWD, path.c_str(), stamp, 0), 0);
+    SetTimes(path, std::time(nullptr) - 3600 + changes_);
   }
 
   TempDir dir_;
@@ -92,51 +87,90 @@ TEST_F(DirListings, CandidatesAreTheEntriesOfTheFoldedKeyInByteOrder) {
   };
   // Names that are not code page 437 text ("bad\xFF", the smiley) have no
   // key: they are no one's candidate and disturb no other lookup.
-  for (ListingClock clock : {RightNow, AnHourLater}) {
+  for (bool kept : {false, true}) {
     ResetDirListings();
-    SetListingClock(clock);
     for (int pass = 1; pass <= 2; ++pass) {
       for (const Row& row : rows) {
+        if (!kept) ResetDirListings();
         EXPECT_EQ(Candidates(area, row.wanted), row.expected)
-            << row.wanted << (clock == RightNow ? ", read anew" : ", kept") << ", pass " << pass;
+            << row.wanted << (kept ? ", kept" : ", read anew") << ", pass " << pass;
       }
     }
   }
 }
 
-TEST_F(DirListings, SettledDirectoryIsReadOnceAndItsListingUsedAfterwards) {
+// All 4096 spellings of one twelve-letter name but one: the candidates come
+// in byte order however the directory holds them, and the exact spelling is
+// told among them without weighing the rest.
+TEST_F(DirListings, ManyNamesOfOneKeyComeInByteOrder) {
+  const std::string name = "abcdefghijkl";
+  Names variants;
+  for (unsigned bits = 1; bits < (1u << name.size()); ++bits) {
+    std::string variant = name;
+    for (size_t i = 0; i < name.size(); ++i) {
+      if (bits & (1u << i)) variant[i] = static_cast<char>(variant[i] - 'a' + 'A');
+    }
+    variants.push_back(variant);
+  }
+  std::string area = MakeArea("variants", variants);
+  Names sorted = variants;
+  std::sort(sorted.begin(), sorted.end());
+  EXPECT_EQ(Candidates(area, "ABCDEFGHIJKL"), sorted);
+  for (const std::string& spelling : {variants[0], variants[2047], variants[4094]}) {
+    ListingMatches matches;
+    ASSERT_TRUE(MatchKeptListing(area.c_str(), ShortText<>("ABCDEFGHIJKL"), matches));
+    EXPECT_TRUE(matches.Holds(spelling)) << spelling;
+    EXPECT_FALSE(matches.Holds(name)) << "the spelling left out";
+  }
+  EXPECT_EQ(ListingActivitySoFar().reads, 1u);
+}
+
+// Whatever its times say, a directory is read once and its listing answers
+// every later lookup: one last changed long ago, one made a moment ago, one
+// whose times lie in the future.
+TEST_F(DirListings, DirectoryIsReadOnceWhateverItsTimes) {
   std::vector<std::string> entries;
   // Far more than fit the buffer of one directory read.
   for (int i = 0; i < 3000; ++i) entries.push_back("file" + std::to_string(i) + ".zip");
-  std::string area = MakeArea("big", entries);
-  SetListingClock(AnHourLater);
-  for (int i = 0; i < 3000; i += 7) {
-    ASSERT_EQ(Candidates(area, "FILE" + std::to_string(i) + ".ZIP"), Names{entries[i]});
+  struct Row {
+    const char* label;
+    time_t changed;  // 0: as made
+  };
+  const Row rows[] = {
+      {"an hour ago", std::time(nullptr) - 3600},
+      {"a moment ago", 0},
+      {"in a day", std::time(nullptr) + 86400},
+  };
+  for (const Row& row : rows) {
+    ResetDirListings();
+    std::string area = MakeArea(std::string("area ") + row.label, entries);
+    if (row.changed != 0) {
+      SetTimes(area, row.changed);
+    } else {
+      dir_.Write(std::string("area ") + row.label + "/new", "");
+    }
+    for (int i = 0; i < 3000; i += 7) {
+      ASSERT_EQ(Candidates(area, "FILE" + std::to_string(i) + ".ZIP"), Names{entries[i]})
+          << row.label;
+    }
+    ListingActivity activity = ListingActivitySoFar();
+    EXPECT_EQ(activity.reads, 1u) << row.label;
+    EXPECT_EQ(activity.kept_uses, 3000u / 7) << row.label;
   }
-  ListingActivity activity = ListingActivitySoFar();
-  EXPECT_EQ(activity.reads, 1u);
-  EXPECT_EQ(activity.kept_uses, 3000u / 7);
 }
 
-TEST_F(DirListings, DirectoryThatChangedAMomentAgoIsReadAnewEachTime) {
-  std::string area = MakeArea("fresh", {"one", "two"});
-  SetListingClock(RightNow);
-  for (int i = 0; i < 5; ++i) EXPECT_EQ(Candidates(area, "ONE"), Names{"one"});
-  ListingActivity activity = ListingActivitySoFar();
-  EXPECT_EQ(activity.reads, 5u);
-  EXPECT_EQ(activity.kept_uses, 0u);
-}
-
-TEST_F(DirListings, ChangeAfterTheListingWasKeptIsSeen) {
+// A change after the listing was read is seen at the next lookup, which
+// reads the directory again, once: the lookups after it use the new listing.
+TEST_F(DirListings, ChangeAfterTheListingWasKeptIsReadOnce) {
   std::string area = MakeArea("area", {"one", "Two"});
-  SetListingClock(AnHourLater);
   EXPECT_EQ(Candidates(area, "TWO"), Names{"Two"});
   EXPECT_EQ(Candidates(area, "TWO"), Names{"Two"});
   EXPECT_EQ(ListingActivitySoFar().kept_uses, 1u);
 
   dir_.Write("area/TWO", "");
   StampChange(area);
-  EXPECT_EQ(Candidates(area, "TWO"), (Names{"TWO", "Two"}));
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(Candidates(area, "TWO"), (Names{"TWO", "Two"}));
+  EXPECT_EQ(ListingActivitySoFar().reads, 2u);
   ASSERT_EQ(unlink(dir_.At("area/Two").c_str()), 0);
   ASSERT_EQ(unlink(dir_.At("area/one").c_str()), 0);
   StampChange(area);
@@ -147,7 +181,6 @@ TEST_F(DirListings, ChangeAfterTheListingWasKeptIsSeen) {
 
 TEST_F(DirListings, DirectoryReplacedUnderItsPathIsReadAgain) {
   std::string area = MakeArea("area", {"old"});
-  SetListingClock(AnHourLater);
   EXPECT_EQ(Candidates(area, "OLD"), Names{"old"});
   ASSERT_EQ(rename(area.c_str(), dir_.At("gone").c_str()), 0);
   MakeArea("area", {"new"});
@@ -161,9 +194,26 @@ TEST_F(DirListings, UnreadableDirectoryFailsTheLookup) {
   EXPECT_EQ(Candidates(dir_.At("plain"), "X"), Names{"<" + std::to_string(kPathNotFound) + ">"});
 }
 
-// Many directories through a small arena: listings are dropped, those used
-// longest ago first, and the rest moved together, without changing an answer.
-TEST_F(DirListings, FullArenaDropsOldListingsAndKeepsAnswering) {
+// Directories asked in turn, as a list sorted across many parents asks them:
+// with memory enough, each is read once, however many there are.
+TEST_F(DirListings, DirectoriesAskedInTurnAreEachReadOnce) {
+  std::vector<std::string> areas;
+  for (int a = 0; a < 40; ++a) areas.push_back(MakeArea("area" + std::to_string(a), {"x", "Y"}));
+  for (int round = 0; round < 5; ++round) {
+    for (const std::string& area : areas) ASSERT_EQ(Candidates(area, "Y"), Names{"Y"});
+  }
+  EXPECT_EQ(ListingActivitySoFar().reads, 40u);
+  // And the storage goes back to the system.
+  EXPECT_GT(ListingStorageBytes(), 0u);
+  ResetDirListings();
+  EXPECT_EQ(ListingStorageBytes(), 0u);
+}
+
+// Many directories through little storage, asked in turn: those that fit
+// stay kept, and the others are read each time, rather than each dropping
+// one that is asked again soon. The first area, asked before each of the
+// others, is never read again.
+TEST_F(DirListings, ShortStorageKeepsWhatFitsOfDirectoriesAskedInTurn) {
   std::vector<std::string> areas;
   for (int a = 0; a < 24; ++a) {
     std::vector<std::string> entries;
@@ -171,40 +221,57 @@ TEST_F(DirListings, FullArenaDropsOldListingsAndKeepsAnswering) {
       entries.push_back("a" + std::to_string(a) + "e" + std::to_string(e));
     areas.push_back(MakeArea("area" + std::to_string(a), entries));
   }
-  // Room for three such listings (about 800 bytes each) in the entry arena.
-  LimitListingStorage(2400, 1024);
-  SetListingClock(AnHourLater);
+  // Room for three such listings (about 1.9 KB each).
+  LimitListingStorage(6000);
+  std::vector<unsigned> reads_by_round;
   for (int round = 0; round < 3; ++round) {
-    for (int a = 0; a < 24; ++a) {
-      // The first area is asked each time, so it stays among the kept ones.
+    unsigned reads_before = ListingActivitySoFar().reads;
+    for (int a = 1; a < 24; ++a) {
       ASSERT_EQ(Candidates(areas[0], "A0E1"), Names{"a0e1"}) << "round " << round << ", area " << a;
       int e = (a + round) % 40;
       std::string name = "a" + std::to_string(a) + "e" + std::to_string(e);
       std::string wanted = "A" + std::to_string(a) + "E" + std::to_string(e);
       ASSERT_EQ(Candidates(areas[a], wanted), Names{name}) << "round " << round << ", area " << a;
     }
+    reads_by_round.push_back(ListingActivitySoFar().reads - reads_before);
   }
-  // The first area is read once; the others, 23 in turn through two free
-  // places, are dropped before they come round again and read each time.
-  ListingActivity activity = ListingActivitySoFar();
-  EXPECT_EQ(activity.reads, 1u + 3 * 23);
-  EXPECT_EQ(activity.kept_uses, 3u * 48 - activity.reads);
+  EXPECT_EQ(reads_by_round, (std::vector<unsigned>{24, 21, 21}));
+
+  // Asked one after the other instead, each area is read at most twice: the
+  // second read takes the place of the listings gone unused.
+  LimitListingStorage(6000);
+  for (int a = 0; a < 24; ++a) {
+    unsigned reads_before = ListingActivitySoFar().reads;
+    for (int e = 0; e < 10; ++e) {
+      std::string name = "a" + std::to_string(a) + "e" + std::to_string(e);
+      std::string wanted = "A" + std::to_string(a) + "E" + std::to_string(e);
+      ASSERT_EQ(Candidates(areas[a], wanted), Names{name}) << "area " << a << ", entry " << e;
+    }
+    EXPECT_LE(ListingActivitySoFar().reads - reads_before, 2u) << "area " << a;
+  }
 }
 
-// A directory larger than the whole arena is not kept; its lookups are still
-// answered, from the entries they ask for, until not even those fit.
+// A directory larger than the whole storage is not kept; its lookups are
+// still answered, from the entries they ask for, without filling the storage
+// again, until not even those fit.
 TEST_F(DirListings, DirectoryTooLargeToKeepIsAnsweredFromItsWantedEntries) {
   std::vector<std::string> entries = {"ab", "Ab", "aB", "AB"};
   for (int e = 0; e < 300; ++e) entries.push_back("entry" + std::to_string(e));
   std::string area = MakeArea("huge", entries);
-  LimitListingStorage(1024, 64);
-  SetListingClock(AnHourLater);
+  std::string small = MakeArea("small", {"x"});
+  LimitListingStorage(1024);
+  EXPECT_EQ(Candidates(small, "X"), Names{"x"});
   EXPECT_EQ(Candidates(area, "ENTRY299"), Names{"entry299"});
+  EXPECT_EQ(Candidates(small, "X"), Names{"x"});
   EXPECT_EQ(Candidates(area, "AB"), (Names{"AB", "Ab", "aB", "ab"}));
-  EXPECT_EQ(ListingActivitySoFar().reads, 2u);
-  // The path and three of the four candidates (ten bytes each) fit, the
+  EXPECT_EQ(Candidates(area, "ENTRY7"), Names{"entry7"});
+  // The first read of the large one dropped the small one's listing; the
+  // later reads, from their wanted entries only, drop nothing.
+  EXPECT_EQ(Candidates(small, "X"), Names{"x"});
+  EXPECT_EQ(ListingActivitySoFar().reads, 5u);
+  // The path and three of the four candidates (six bytes each) fit, the
   // fourth does not.
-  LimitListingStorage(area.size() + 35, 64);
+  LimitListingStorage(area.size() + 20);
   EXPECT_EQ(Candidates(area, "AB"), Names{"<" + std::to_string(kGeneralFailure) + ">"});
 }
 

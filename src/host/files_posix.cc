@@ -18,22 +18,34 @@ int Descriptor(HostHandle handle) { return static_cast<int>(handle); }
 
 }  // namespace
 
-uint16_t HostOpen(const ShortText<>& name, HostHandle& handle, HandleKind& kind) {
+uint16_t HostOpen(const ShortText<>& name, HostHandle& handle, HandleKind& kind, uint64_t* size) {
   // Kept for a check, which shows what the run made of the name.
   HostName& host = LastReadOpen;
   if (uint16_t failure = ResolveHostName(name, host)) return failure;
+  // Looked at before it is opened: opening a device already acts on it (a
+  // serial line hangs up a caller, a tape rewinds), so only a regular file,
+  // or a device that the name itself designates, is ever opened.
+  struct stat before;
+  while (stat(host.path, &before) != 0) {
+    if (!RetryAfterInterrupt(errno)) {
+      host.failure = NameFailureFromHostError(errno);
+      return FailureFromHostError(errno, Transfer::kRead);
+    }
+  }
+  if (!host.device && !S_ISREG(before.st_mode)) {
+    host.failure = NameFailure::kNotAFile;
+    return kAccessDenied;
+  }
   // Non-blocking, so that a FIFO without a writer opens at once and shows as
   // what it is, and no terminal becomes this program's; a device name of the
   // host's own keeps its usual behaviour.
   int flags = O_RDONLY | O_CLOEXEC | O_NOCTTY | (host.device ? 0 : O_NONBLOCK);
-  int descriptor;
-  do {
-    descriptor = open(host.path, flags);
-  } while (descriptor < 0 && RetryAfterInterrupt(errno));
+  int descriptor = RobustOpen(AT_FDCWD, host.path, flags);
   if (descriptor < 0) {
     host.failure = NameFailureFromHostError(errno);
     return FailureFromHostError(errno, Transfer::kRead);
   }
+  // Looked at again: what the name leads to may have been swapped since.
   struct stat info;
   bool known = fstat(descriptor, &info) == 0;
   if (!known || (!host.device && !S_ISREG(info.st_mode)) || S_ISDIR(info.st_mode)) {
@@ -43,6 +55,7 @@ uint16_t HostOpen(const ShortText<>& name, HostHandle& handle, HandleKind& kind)
   }
   handle = descriptor;
   kind = KindOf(info);
+  if (size != nullptr) *size = S_ISREG(info.st_mode) ? static_cast<uint64_t>(info.st_size) : 0;
   return 0;
 }
 

@@ -16,12 +16,21 @@ bool MayWait(HostHandle handle) {
   return type == FILE_TYPE_PIPE || type == FILE_TYPE_CHAR;
 }
 
+// Whether the system takes `wide` for one of its devices (COM1, LPT1, AUX
+// and the like, in any directory): those it gives the full name \\.\NAME.
+bool NamesADevice(const wchar_t* wide) {
+  wchar_t full[kHostNameSize];
+  DWORD length = GetFullPathNameW(wide, kHostNameSize, full, nullptr);
+  return length >= 4 && length < kHostNameSize && full[0] == L'\\' && full[1] == L'\\' &&
+         full[2] == L'.' && full[3] == L'\\';
+}
+
 // One ReadFile or WriteFile takes a DWORD of bytes.
 DWORD Portion(size_t size) { return size > 0x40000000 ? 0x40000000 : static_cast<DWORD>(size); }
 
 }  // namespace
 
-uint16_t HostOpen(const ShortText<>& name, HostHandle& handle, HandleKind& kind) {
+uint16_t HostOpen(const ShortText<>& name, HostHandle& handle, HandleKind& kind, uint64_t* size) {
   // Kept for a check, which shows what the run made of the name.
   HostName& host = LastReadOpen;
   if (uint16_t failure = ResolveHostName(name, host)) return failure;
@@ -29,6 +38,21 @@ uint16_t HostOpen(const ShortText<>& name, HostHandle& handle, HandleKind& kind)
   if (!WideNameOf(host.path, wide)) {
     host.failure = NameFailure::kOther;
     return kPathNotFound;
+  }
+  // Looked at before it is opened: opening a device already acts on it (a
+  // serial line hangs up a caller), so only a file on a disk, or a device
+  // that the name itself designates, is ever opened.
+  if (!host.device) {
+    DWORD attributes = GetFileAttributesW(wide);
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+      DWORD error = GetLastError();
+      host.failure = NameFailureFromWindowsError(error);
+      return FailureFromWindowsError(error, Transfer::kRead);
+    }
+    if ((attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) || NamesADevice(wide)) {
+      host.failure = NameFailure::kNotAFile;
+      return kAccessDenied;
+    }
   }
   // Others may read and even replace the file meanwhile, as on POSIX hosts.
   HANDLE opened = RobustOpen(wide, GENERIC_READ,
@@ -49,6 +73,12 @@ uint16_t HostOpen(const ShortText<>& name, HostHandle& handle, HandleKind& kind)
     CloseHandle(opened);
     host.failure = NameFailure::kNotAFile;
     return kAccessDenied;
+  }
+  LARGE_INTEGER bytes = {};
+  if (size != nullptr) {
+    *size = kind == HandleKind::kRegularFile && GetFileSizeEx(opened, &bytes)
+                ? static_cast<uint64_t>(bytes.QuadPart)
+                : 0;
   }
   return 0;
 }

@@ -53,9 +53,13 @@ inline bool SameHostFile(const HostFileIdentity& a, const HostFileIdentity& b) {
 // to read: an existing regular file at its first byte, links followed; a
 // device that the name itself designates (NUL, CON) opens as well; anything
 // else (a FIFO, a socket, a device, a directory) is refused as access denied.
-// Returns 0 with `handle` and `kind` set, or the failure code. A file is
-// opened to write with HostOpenToWrite.
-uint16_t HostOpen(const ShortText<>& name, HostHandle& handle, HandleKind& kind);
+// Returns 0 with `handle` and `kind` set, or the failure code. A name is
+// looked at before it is opened: no other device is ever opened to read.
+// With `size`, a file opened to read gives the size it has now there (0 for
+// anything but a regular file, and for one the host cannot size, as /proc's).
+// A file is opened to write with HostOpenToWrite.
+uint16_t HostOpen(const ShortText<>& name, HostHandle& handle, HandleKind& kind,
+                  uint64_t* size = nullptr);
 
 // The identity of what `handle` reads or writes.
 HostFileIdentity HostIdentityOf(HostHandle handle);

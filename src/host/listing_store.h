@@ -1,7 +1,7 @@
-// Where the POSIX host's directory listings live: one static arena for the
-// entries of every listing and one for their hash tables, a few slots of
-// kept listings, and the listing being read, which ends the arena. How
-// directories are read and when a listing may be kept is dir_listings'
+// Where the POSIX host's directory listings live, and how they are indexed:
+// storage taken from the system as directories are read, every listing kept
+// that fits it, and the listing being read at its end. How directories are
+// read and whether one still is what its listing says is dir_listings'
 // business; this is the storage, the keys and the index.
 #ifndef KORVENAL_HOST_LISTING_STORE_H_
 #define KORVENAL_HOST_LISTING_STORE_H_
@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "host/dir_listings.h"
+#include "host/listing_index.h"
 #include "text/short_text.h"
 
 // What a kept listing was read from: the directory and its times then.
@@ -24,27 +25,40 @@ struct DirIdentity {
   timespec changed = {};
 };
 
-// The key of a host entry name into `key` (room for kMaxTextLength bytes):
-// its code page 437 bytes, upper-cased as UpperText does. Returns its length,
-// or -1 for a name that is not code page 437 text, which has no key.
-int FoldName(std::string_view utf8, char* key);
+bool SameDirectory(const DirIdentity& a, const DirIdentity& b);
+
+// How a listing is read: whole, to be kept, or with only the entries that
+// one lookup wants.
+enum class ListingExtent : uint8_t { kWhole, kWantedOnly };
 
 // Starts the listing of the directory read under `path`, in the place of the
-// last one read when that was not kept. With `whole` it takes every entry
-// and may be kept; else only the entries whose key is `wanted` (which must
-// outlive the listing's reading). False when not even the path fits.
-bool BeginListing(std::string_view path, bool whole, const ShortText<>& wanted);
+// last one read when that was not kept. Where the system gives no more
+// storage, a whole listing may take the place only of kept listings that
+// went unused for more than `idle_to_drop` lookups (kNeverDrop: none), the
+// wanted entries that of any. `wanted` must outlive the reading. False when
+// not even the path fits.
+inline constexpr uint64_t kNeverDrop = UINT64_MAX;
+bool BeginListing(std::string_view path, ListingExtent extent, uint64_t idle_to_drop,
+                  const ShortText<>& wanted);
 
 // Adds an entry with its key to the listing being read. A whole listing that
-// no longer fits, even with every kept listing dropped, goes on with only
-// the wanted entries. False when not even those fit.
+// finds no room goes on with only the wanted entries. False when not even
+// those fit.
 bool AddToListing(std::string_view name, std::string_view key);
 
+// Whether the listing being read went on with only the wanted entries
+// because it would not fit whole even with no listing kept; one that merely
+// found no room beside the kept ones is not.
+bool ListingTooLargeToKeep();
+
 // Indexes the listing just read and gives its entries of the wanted key in
-// `matches`. When `keep_as` is given and the listing is whole, moves it into
-// a kept slot under that identity, dropping the one used longest ago; else
-// it stays until the next listing begins. False when its table does not fit.
+// `matches`. When `keep_as` is given and the listing is whole, keeps it under
+// that identity when there is room; else it stays until the next listing
+// begins. False when its index does not fit.
 bool FinishListing(const DirIdentity* keep_as, ListingMatches& matches);
+
+// Whether the listing just finished was kept.
+bool ListingWasKept();
 
 // A kept listing.
 struct Listing;
@@ -60,8 +74,15 @@ void MatchKept(Listing& listing, const ShortText<>& wanted, ListingMatches& matc
 // Drops a kept listing whose directory has changed.
 void DropKept(Listing& listing);
 
-// Empties the store and lets it use no more than `bytes` of entries and
-// `table_slots` slots of tables (at most the whole arenas).
-void ResetListingStore(size_t bytes, size_t table_slots);
+// The lookups so far, read or answered from a kept listing: the clock on
+// which the store measures how long a listing went unused.
+uint64_t ListingLookups();
+
+// Empties the store, gives its storage back to the system, and lets it take
+// no more than `bytes` for its listings (SIZE_MAX: whatever the system gives).
+void ResetListingStore(size_t bytes);
+
+// The bytes of listings the store holds from the system now.
+size_t ListingStorageBytes();
 
 #endif  // KORVENAL_HOST_LISTING_STORE_H_

@@ -1,89 +1,63 @@
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 #include "host/listing_store.h"
-#include "text/cp437.h"
+#include "host/mapped_region.h"
 
-namespace {
-
-// All listings live in one arena: each starts with the path it was read
-// under, followed by its entries. An entry is stored as the offset of the
-// next entry with the same key (0 for none, else the offset plus one; such
-// entries are chained in byte order of their names), its key's length (one
-// byte), the key, and the name with its NUL. Offsets count from the end of
-// the listing's path, so a listing can move. A second arena holds each
-// listing's hash table of keys: for each key, the offset plus one of the
-// first of its entries.
-//
-// 64 MiB of entries hold a directory of a million entries with names of up
-// to 29 bytes (an entry takes twice its name and six bytes), and a table of
-// four million slots serves two million entries at half load. Static storage
-// costs nothing until it is touched: a run over a hundred areas touches a
-// few pages of it.
-constexpr size_t kArenaBytes = size_t{64} << 20;
-constexpr size_t kTableSlots = size_t{4} << 20;
-char arena[kArenaBytes];
-uint32_t table_arena[kTableSlots];
-size_t arena_used = 0;
-size_t table_used = 0;
-size_t arena_limit = kArenaBytes;  // lowered by tests
-size_t table_limit = kTableSlots;
-
-}  // namespace
-
+// A listing is one block of storage: the path it was read under, its
+// entries, and its index, in that order. Offsets within a block count from
+// its start, so a block can move.
 struct Listing {
-  size_t bytes_begin = 0;  // in arena: the path, then the entries
-  size_t bytes_end = 0;
-  size_t path_length = 0;
+  size_t begin = 0;        // of the block, in the blocks' region
+  size_t path_length = 0;  // the entries follow the path
+  size_t index_at = 0;     // from the block's start; 8-aligned
+  size_t count = 0;        // entries
+  size_t bytes = 0;        // of the whole block, a multiple of 8
   uint32_t path_hash = 0;
-  size_t entry_count = 0;
-  size_t table_begin = 0;  // in table_arena; the size is a power of two
-  size_t table_end = 0;
   DirIdentity identity;
-  unsigned last_use = 0;  // in kept: 0 when the slot is free
+  uint64_t last_use = 0;  // on the clock of lookups
+  bool live = false;      // false once dropped; its block awaits compaction
 
-  char* entries() const { return arena + bytes_begin + path_length; }
-  size_t entry_bytes() const { return bytes_end - bytes_begin - path_length; }
-  std::string_view path() const { return std::string_view(arena + bytes_begin, path_length); }
+  std::string_view path(const char* blocks) const {
+    return std::string_view(blocks + begin, path_length);
+  }
 };
 
 namespace {
 
-// Enough for the parents of a deep tree (C:\SRV\BBS\FILES\AREA..., each
-// searched once a line) beside the directories met only once: fewer slots
-// than a line's parents would evict every listing before its next use.
-constexpr int kListingsKept = 16;
-Listing kept[kListingsKept];
-unsigned use_clock = 0;
+// Three regions taken from the system as listings are read: the blocks, one
+// after another, with the listing being read at the end; the kept listings'
+// headers, in the order of their blocks; and a hash table from paths to
+// headers (each slot a header's number plus one, 0 for none).
+MappedRegion blocks;
+size_t blocks_used = 0;
+MappedRegion headers;
+size_t header_count = 0;
+MappedRegion path_table;
+size_t path_slots = 0;  // a power of two, or 0 before the first listing is kept
 
-// The listing of the directory being read, and afterwards, when it was not
-// kept, of the last one read: it ends the arena, and the next read reuses
-// its space.
+size_t live_bytes = 0;   // of kept listings' blocks
+size_t dead_bytes = 0;   // of dropped ones', until they are compacted away
+uint64_t use_clock = 0;  // lookups so far, read or answered from a kept listing
+
+// The listing being read; afterwards, when it was not kept, the last one
+// read, whose block the next read reuses.
 Listing reading;
-bool reading_in_arena = false;
-
-// How the listing being read is filled: whole, to be kept, or with only the
-// entries that one lookup wants.
-bool filling_whole = false;
+bool reading_at_end = false;
+ListingExtent filling = ListingExtent::kWhole;
 const ShortText<>* filling_wanted = nullptr;
+bool too_large = false;  // the listing being read would not fit whole however much is dropped
+uint64_t admit_idle = 0;
 
-// --- keys and entries -------------------------------------------------------
+constexpr size_t kBlockAlignment = alignof(ListingSlot);
 
-// Each byte of code page 437 as UpperText leaves it.
-struct FoldTable {
-  char upper[256];
-};
-
-FoldTable MakeFoldTable() {
-  FoldTable table;
-  for (int byte = 0; byte < 256; ++byte) {
-    ShortText<> one;
-    one.Append(static_cast<char>(byte));
-    UpperText(one);
-    table.upper[byte] = one.at(1);
-  }
-  return table;
+size_t Aligned(size_t bytes) {
+  return (bytes + kBlockAlignment - 1) / kBlockAlignment * kBlockAlignment;
 }
+
+Listing* Headers() { return reinterpret_cast<Listing*>(headers.base); }
+uint32_t* PathSlots() { return reinterpret_cast<uint32_t*>(path_table.base); }
 
 uint32_t HashBytes(std::string_view bytes) {
   uint32_t hash = 2166136261u;  // FNV-1a
@@ -91,298 +65,279 @@ uint32_t HashBytes(std::string_view bytes) {
   return hash;
 }
 
-constexpr size_t kLinkBytes = sizeof(uint32_t);
-
-struct Entry {
-  char* at;
-  std::string_view key;
-  const char* name;
-
-  uint32_t next() const {
-    uint32_t link;
-    std::memcpy(&link, at, kLinkBytes);
-    return link;
-  }
-  void set_next(uint32_t link) const { std::memcpy(at, &link, kLinkBytes); }
-  size_t bytes() const { return kLinkBytes + 1 + key.size() + std::strlen(name) + 1; }
-};
-
-Entry EntryAt(char* entries, size_t offset) {
-  char* at = entries + offset;
-  auto key_length = static_cast<unsigned char>(at[kLinkBytes]);
-  const char* key = at + kLinkBytes + 1;
-  return {at, std::string_view(key, key_length), key + key_length};
+char* EntriesOf(const Listing& listing) {
+  return blocks.base + listing.begin + listing.path_length;
+}
+size_t EntryBytesOf(const Listing& listing) {
+  // The index starts 8-aligned behind the entries; the entries end where the
+  // block's end stands while it is read.
+  size_t end = listing.index_at != 0 ? listing.index_at : blocks_used - listing.begin;
+  return end - listing.path_length;
 }
 
-// The table slot of `key` in `listing`: the one holding its first entry, or
-// the empty one where that would go.
-uint32_t& SlotOf(const Listing& listing, std::string_view key) {
-  size_t mask = listing.table_end - listing.table_begin - 1;
-  uint32_t* table = table_arena + listing.table_begin;
-  for (size_t at = HashBytes(key) & mask;; at = (at + 1) & mask) {
-    if (table[at] == 0 || EntryAt(listing.entries(), table[at] - 1).key == key) return table[at];
-  }
-}
-
-// Gives in `matches` the entries of `listing` whose key is `wanted`.
 void MatchListing(const Listing& listing, const ShortText<>& wanted, ListingMatches& matches) {
-  uint32_t first = listing.table_end > listing.table_begin ? SlotOf(listing, wanted.view()) : 0;
-  matches.Set(listing.entries(), first);
+  const auto* slots =
+      reinterpret_cast<const ListingSlot*>(blocks.base + listing.begin + listing.index_at);
+  MatchIndex(EntriesOf(listing), slots, listing.count, wanted.view(), matches);
 }
 
-// --- arena -------------------------------------------------------------------
+// --- the path table ----------------------------------------------------------
 
-bool Fits(size_t bytes, size_t slots) {
-  return arena_used + bytes <= arena_limit && table_used + slots <= table_limit;
-}
-
-// Moves `size` units of every listing in use (the kept ones and the one
-// being read) down to the start of an arena, in order, so that the space of
-// dropped listings is used again.
-template <typename Unit>
-size_t CompactArena(Listing** live, size_t count, Unit* arena_start, size_t Listing::*begin,
-                    size_t Listing::*end) {
-  std::sort(live, live + count,
-            [begin](const Listing* a, const Listing* b) { return a->*begin < b->*begin; });
-  size_t to = 0;
-  for (size_t i = 0; i < count; ++i) {
-    Listing& listing = *live[i];
-    size_t size = listing.*end - listing.*begin;
-    std::memmove(arena_start + to, arena_start + listing.*begin, size * sizeof(Unit));
-    listing.*begin = to;
-    listing.*end = to + size;
-    to += size;
-  }
-  return to;
-}
-
-// Entry offsets count from their listing's path, so only the listings' own
-// positions change.
-void Compact() {
-  Listing* live[kListingsKept + 1];
-  size_t count = 0;
-  for (Listing& listing : kept) {
-    if (listing.last_use != 0) live[count++] = &listing;
-  }
-  live[count++] = &reading;
-  arena_used = CompactArena(live, count, arena, &Listing::bytes_begin, &Listing::bytes_end);
-  table_used = CompactArena(live, count, table_arena, &Listing::table_begin, &Listing::table_end);
-}
-
-// The kept listing used longest ago, or nullptr when none is kept.
-Listing* OldestKept() {
-  Listing* oldest = nullptr;
-  for (Listing& listing : kept) {
-    if (listing.last_use != 0 && (oldest == nullptr || listing.last_use < oldest->last_use)) {
-      oldest = &listing;
-    }
-  }
-  return oldest;
-}
-
-// Makes room at the end of the arenas for the listing being read, dropping
-// kept listings, those used longest ago first. False when even the listing
-// alone would not fit.
-bool Reserve(size_t bytes, size_t slots) {
-  for (;;) {
-    if (Fits(bytes, slots)) return true;
-    Compact();
-    if (Fits(bytes, slots)) return true;
-    Listing* oldest = OldestKept();
-    if (oldest == nullptr) return false;
-    *oldest = Listing{};
+uint32_t& SlotFor(std::string_view path, uint32_t hash) {
+  size_t mask = path_slots - 1;
+  for (size_t at = hash & mask;; at = (at + 1) & mask) {
+    uint32_t& slot = PathSlots()[at];
+    if (slot == 0) return slot;
+    const Listing& listing = Headers()[slot - 1];
+    if (listing.live && listing.path_hash == hash && listing.path(blocks.base) == path) return slot;
   }
 }
 
-// --- the listing being read ---------------------------------------------------
-
-// Starts the listing of `directory` at the end of the arena, in the space of
-// the last one read when that was not kept.
-bool StartReading(std::string_view directory) {
-  if (reading_in_arena) {
-    arena_used = reading.bytes_begin;
-    table_used = reading.table_begin;
+// Fills the table anew with the live headers, in `slots` slots. False when
+// the system gives no memory for it.
+bool RebuildPathTable(size_t slots) {
+  if (!GrowRegion(path_table, slots * sizeof(uint32_t))) return false;
+  path_slots = slots;
+  std::fill(PathSlots(), PathSlots() + path_slots, 0u);
+  for (size_t i = 0; i < header_count; ++i) {
+    const Listing& listing = Headers()[i];
+    if (listing.live)
+      SlotFor(listing.path(blocks.base), listing.path_hash) = static_cast<uint32_t>(i + 1);
   }
-  reading = Listing{};
-  reading.bytes_begin = reading.bytes_end = arena_used;
-  reading.table_begin = reading.table_end = table_used;
-  reading_in_arena = true;
-  if (!Reserve(directory.size(), 0)) return false;
-  std::memcpy(arena + arena_used, directory.data(), directory.size());
-  arena_used += directory.size();
-  reading.path_length = directory.size();
-  reading.path_hash = HashBytes(directory);
-  reading.bytes_end = arena_used;
   return true;
 }
 
-// Drops the entries of the listing being read that `wanted` does not name.
-void KeepOnlyWanted(const ShortText<>& wanted) {
-  char* entries = reading.entries();
-  size_t end = reading.entry_bytes();
+// --- making room -------------------------------------------------------------
+
+// Moves every live block down over the dropped ones, in order, and the block
+// being read behind them.
+void Compact() {
   size_t to = 0;
-  reading.entry_count = 0;
+  size_t kept = 0;
+  for (size_t i = 0; i < header_count; ++i) {
+    Listing listing = Headers()[i];
+    if (!listing.live) continue;
+    std::memmove(blocks.base + to, blocks.base + listing.begin, listing.bytes);
+    listing.begin = to;
+    to += listing.bytes;
+    Headers()[kept++] = listing;
+  }
+  header_count = kept;
+  dead_bytes = 0;
+  if (reading_at_end) {
+    size_t size = blocks_used - reading.begin;
+    std::memmove(blocks.base + to, blocks.base + reading.begin, size);
+    reading.begin = to;
+    to += size;
+  }
+  blocks_used = to;
+  if (path_slots != 0) RebuildPathTable(path_slots);  // no larger: it needs no memory
+}
+
+void Drop(Listing& listing) {
+  listing.live = false;
+  live_bytes -= listing.bytes;
+  dead_bytes += listing.bytes;
+}
+
+// Drops kept listings that went unused for more than `idle` lookups, those
+// used longest ago first, until `wanted` bytes are free. Returns whether it
+// dropped any.
+bool DropListingsFor(size_t wanted, uint64_t idle) {
+  if (use_clock <= idle) return false;
+  uint64_t used_before = use_clock - idle;  // a last use before this is idle enough
+  auto freed_before = [](uint64_t use) {
+    size_t bytes = 0;
+    for (size_t i = 0; i < header_count; ++i) {
+      const Listing& listing = Headers()[i];
+      if (listing.live && listing.last_use < use) bytes += listing.bytes;
+    }
+    return bytes;
+  };
+  // The oldest last use that, with all used before it, frees enough.
+  uint64_t low = 0;
+  uint64_t high = used_before;
+  while (low < high) {
+    uint64_t middle = low + (high - low) / 2;
+    if (freed_before(middle) >= wanted) {
+      high = middle;
+    } else {
+      low = middle + 1;
+    }
+  }
+  bool dropped = false;
+  for (size_t i = 0; i < header_count; ++i) {
+    Listing& listing = Headers()[i];
+    if (listing.live && listing.last_use < low) {
+      Drop(listing);
+      dropped = true;
+    }
+  }
+  return dropped;
+}
+
+// The idleness beyond which a kept listing may make room for the listing
+// being read: any, for the entries one lookup wants; for a whole one, only
+// those idle longer than the one being read was between its last two reads.
+uint64_t DroppableIdle() { return filling == ListingExtent::kWhole ? admit_idle : 0; }
+
+// Makes room for `bytes` more at the end of the blocks. Where the system
+// gives no more, kept listings make room: a quarter of them at least, so
+// that a reading that grows by small steps does not move the others at
+// every step. False when there is no room even so.
+bool Reserve(size_t bytes) {
+  while (!GrowRegion(blocks, blocks_used + bytes)) {
+    if (!DropListingsFor(std::max(bytes, live_bytes / 4), DroppableIdle()) && dead_bytes == 0) {
+      return false;
+    }
+    Compact();
+  }
+  return true;
+}
+
+// --- the listing being read -----------------------------------------------
+
+// Drops the entries of the listing being read that the lookup does not want,
+// when `more` bytes of it found no room. Notes whether it would not fit even
+// alone in all the storage the system gave.
+void KeepOnlyWanted(size_t more) {
+  too_large = blocks_used + more - reading.begin > blocks.size;
+  filling = ListingExtent::kWantedOnly;
+  char* entries = EntriesOf(reading);
+  size_t end = EntryBytesOf(reading);
+  size_t to = 0;
+  reading.count = 0;
   for (size_t at = 0; at < end;) {
-    Entry entry = EntryAt(entries, at);
-    size_t size = entry.bytes();
-    if (entry.key == wanted.view()) {
+    size_t size = EntryBytesAt(entries, at);
+    if (EntryHasKey(entries, at, filling_wanted->view())) {
       std::memmove(entries + to, entries + at, size);
       to += size;
-      ++reading.entry_count;
+      ++reading.count;
     }
     at += size;
   }
-  reading.bytes_end = reading.bytes_begin + reading.path_length + to;
-  arena_used = reading.bytes_end;
+  blocks_used = reading.begin + reading.path_length + to;
 }
 
-bool AddEntry(std::string_view name, std::string_view key) {
-  if (!filling_whole && key != filling_wanted->view()) return true;
-  size_t size = kLinkBytes + 1 + key.size() + name.size() + 1;
-  if (!Reserve(size, 0)) {
-    if (!filling_whole) return false;
-    // Too large to keep: this lookup is answered from its own entries.
-    filling_whole = false;
-    KeepOnlyWanted(*filling_wanted);
-    return AddEntry(name, key);
-  }
-  char* at = arena + arena_used;
-  std::memset(at, 0, kLinkBytes);
-  at[kLinkBytes] = static_cast<char>(key.size());
-  char* key_at = at + kLinkBytes + 1;
-  std::memcpy(key_at, key.data(), key.size());
-  std::memcpy(key_at + key.size(), name.data(), name.size());
-  key_at[key.size() + name.size()] = '\0';
-  arena_used += size;
-  reading.bytes_end = arena_used;
-  ++reading.entry_count;
-  return true;
-}
-
-// Puts the entry at `offset` into the table, in its key's chain in byte
-// order of the names.
-void IndexEntry(size_t offset) {
-  char* entries = reading.entries();
-  Entry entry = EntryAt(entries, offset);
-  auto link = static_cast<uint32_t>(offset + 1);
-  uint32_t& slot = SlotOf(reading, entry.key);
-  if (slot == 0 || std::strcmp(entry.name, EntryAt(entries, slot - 1).name) < 0) {
-    entry.set_next(slot);
-    slot = link;
-    return;
-  }
-  Entry before = EntryAt(entries, slot - 1);
-  while (before.next() != 0 &&
-         std::strcmp(EntryAt(entries, before.next() - 1).name, entry.name) < 0) {
-    before = EntryAt(entries, before.next() - 1);
-  }
-  entry.set_next(before.next());
-  before.set_next(link);
-}
-
-size_t TableSize(size_t entries) {
-  size_t size = 8;
-  while (size < 2 * entries) size *= 2;
-  return size;
-}
-
-// Gives the listing just read its table, at most half full so that a probe
-// ends soon. False when no table fits.
+// Gives the listing just read its index, behind its entries.
 bool IndexReading() {
-  size_t size = TableSize(reading.entry_count);
-  if (!Reserve(0, size)) {
-    if (!filling_whole) return false;
-    filling_whole = false;
-    KeepOnlyWanted(*filling_wanted);
+  size_t index_at = Aligned(blocks_used);
+  size_t index_bytes = index_at - blocks_used + reading.count * sizeof(ListingSlot);
+  if (!Reserve(index_bytes)) {
+    if (filling != ListingExtent::kWhole) return false;
+    KeepOnlyWanted(index_bytes);
     return IndexReading();
   }
-  reading.table_begin = table_used;
-  reading.table_end = table_used + size;
-  table_used += size;
-  std::fill(table_arena + reading.table_begin, table_arena + reading.table_end, 0u);
-  size_t end = reading.entry_bytes();
-  for (size_t at = 0; at < end; at += EntryAt(reading.entries(), at).bytes()) IndexEntry(at);
+  index_at = Aligned(blocks_used);  // the reserve may have moved the block
+  size_t entry_bytes = EntryBytesOf(reading);
+  auto* slots = reinterpret_cast<ListingSlot*>(blocks.base + index_at);
+  BuildIndex(EntriesOf(reading), entry_bytes, slots);
+  reading.index_at = index_at - reading.begin;
+  blocks_used = index_at + reading.count * sizeof(ListingSlot);
+  reading.bytes = blocks_used - reading.begin;
   return true;
 }
 
-// Moves the whole listing just read into a slot of its own.
-Listing& KeepReading(const DirIdentity& identity) {
-  for (Listing& listing : kept) {
-    if (listing.last_use != 0 && listing.path() == reading.path()) listing = Listing{};
-  }
-  Listing* slot = nullptr;
-  for (Listing& listing : kept) {
-    if (listing.last_use == 0) {
-      slot = &listing;
-      break;
+// Room for one more kept listing's header and its place in the path table,
+// the table at most half full. Where the system gives no more, as when the
+// blocks have taken all there is, kept listings make room as for a block.
+bool RoomForHeader() {
+  for (;;) {
+    if (GrowRegion(headers, (header_count + 1) * sizeof(Listing)) &&
+        ((header_count + 1) * 2 <= path_slots ||
+         RebuildPathTable(std::max<size_t>(64, path_slots * 2)))) {
+      return true;
     }
+    if (!DropListingsFor(std::max<size_t>(live_bytes / 4, 1), admit_idle) && dead_bytes == 0) {
+      return false;
+    }
+    Compact();
   }
-  if (slot == nullptr) slot = OldestKept();
-  *slot = reading;
-  slot->identity = identity;
-  slot->last_use = ++use_clock;
-  reading = Listing{};
-  reading.bytes_begin = reading.bytes_end = arena_used;
-  reading.table_begin = reading.table_end = table_used;
-  reading_in_arena = false;
-  return *slot;
+}
+
+// Makes the listing just read a kept one. False when there is no memory for
+// its header or its place in the path table.
+bool KeepReading(const DirIdentity& identity) {
+  if (!RoomForHeader()) return false;
+  std::string_view path = reading.path(blocks.base);
+  uint32_t& slot = SlotFor(path, reading.path_hash);
+  if (slot != 0) Drop(Headers()[slot - 1]);  // its directory has changed since
+  reading.identity = identity;
+  reading.last_use = use_clock;
+  reading.live = true;
+  new (Headers() + header_count) Listing(reading);
+  SlotFor(path, reading.path_hash) = static_cast<uint32_t>(++header_count);
+  live_bytes += reading.bytes;
+  reading_at_end = false;
+  return true;
 }
 
 }  // namespace
 
-int FoldName(std::string_view utf8, char* key) {
-  static const FoldTable fold = MakeFoldTable();
-  int length = 0;
-  while (!utf8.empty()) {
-    unsigned char byte = static_cast<unsigned char>(utf8[0]);
-    size_t used = 1;
-    if (byte >= 0x80) {
-      used = Utf8ToCp437(utf8.data(), utf8.size(), byte);
-      if (used == 0) return -1;
-    }
-    if (length == kMaxTextLength) return -1;
-    key[length++] = fold.upper[byte];
-    utf8.remove_prefix(used);
-  }
-  return length;
+bool SameDirectory(const DirIdentity& a, const DirIdentity& b) {
+  auto same_time = [](const timespec& x, const timespec& y) {
+    return x.tv_sec == y.tv_sec && x.tv_nsec == y.tv_nsec;
+  };
+  return a.device == b.device && a.inode == b.inode && same_time(a.modified, b.modified) &&
+         same_time(a.changed, b.changed);
 }
 
-const char* ListingMatches::Next() {
-  if (next_ == 0) return nullptr;
-  Entry entry = EntryAt(entries_, next_ - 1);
-  next_ = entry.next();
-  return entry.name;
-}
-
-void ListingMatches::Set(char* entries, uint32_t first) {
-  entries_ = entries;
-  next_ = first;
-}
-
-bool BeginListing(std::string_view path, bool whole, const ShortText<>& wanted) {
-  filling_whole = whole;
+bool BeginListing(std::string_view path, ListingExtent extent, uint64_t idle_to_drop,
+                  const ShortText<>& wanted) {
+  if (reading_at_end) blocks_used = reading.begin;
+  reading_at_end = false;
+  // Dropped listings are compacted away once they outweigh the kept ones.
+  if (dead_bytes > live_bytes) Compact();
+  filling = extent;
   filling_wanted = &wanted;
-  return StartReading(path);
+  too_large = false;
+  admit_idle = idle_to_drop;
+  ++use_clock;
+  reading = Listing{};
+  reading.begin = blocks_used;
+  reading_at_end = true;
+  if (!Reserve(path.size())) return false;
+  std::memcpy(blocks.base + reading.begin, path.data(), path.size());
+  blocks_used = reading.begin + path.size();
+  reading.path_length = path.size();
+  reading.path_hash = HashBytes(path);
+  return true;
 }
 
-bool AddToListing(std::string_view name, std::string_view key) { return AddEntry(name, key); }
+bool AddToListing(std::string_view name, std::string_view key) {
+  if (filling != ListingExtent::kWhole && key != filling_wanted->view()) return true;
+  size_t size = EntryBytes(name, key);
+  if (!Reserve(size)) {
+    if (filling != ListingExtent::kWhole) return false;
+    // No room to keep it: this lookup is answered from its own entries.
+    KeepOnlyWanted(size);
+    return AddToListing(name, key);
+  }
+  WriteEntry(blocks.base + blocks_used, name, key);
+  blocks_used += size;
+  ++reading.count;
+  return true;
+}
+
+bool ListingTooLargeToKeep() { return too_large; }
+
+bool ListingWasKept() { return !reading_at_end; }
 
 bool FinishListing(const DirIdentity* keep_as, ListingMatches& matches) {
   if (!IndexReading()) return false;
-  bool keep = keep_as != nullptr && filling_whole;
-  MatchListing(keep ? KeepReading(*keep_as) : reading, *filling_wanted, matches);
-  filling_wanted = nullptr;
+  if (keep_as != nullptr && filling == ListingExtent::kWhole && KeepReading(*keep_as)) {
+    Listing& kept = Headers()[header_count - 1];
+    MatchListing(kept, *filling_wanted, matches);
+  } else {
+    MatchListing(reading, *filling_wanted, matches);
+  }
   return true;
 }
 
 Listing* FindKept(std::string_view path) {
-  uint32_t path_hash = HashBytes(path);
-  for (Listing& listing : kept) {
-    if (listing.last_use != 0 && listing.path_hash == path_hash && listing.path() == path) {
-      return &listing;
-    }
-  }
-  return nullptr;
+  if (path_slots == 0) return nullptr;
+  uint32_t slot = SlotFor(path, HashBytes(path));
+  return slot == 0 ? nullptr : &Headers()[slot - 1];
 }
 
 const DirIdentity& IdentityOf(const Listing& listing) { return listing.identity; }
@@ -392,17 +347,24 @@ void MatchKept(Listing& listing, const ShortText<>& wanted, ListingMatches& matc
   MatchListing(listing, wanted, matches);
 }
 
-void DropKept(Listing& listing) { listing = Listing{}; }
+void DropKept(Listing& listing) { Drop(listing); }
 
-void ResetListingStore(size_t bytes, size_t table_slots) {
-  for (Listing& listing : kept) listing = Listing{};
-  reading = Listing{};
-  reading_in_arena = false;
-  filling_whole = false;
-  filling_wanted = nullptr;
-  arena_used = 0;
-  table_used = 0;
+void ResetListingStore(size_t bytes) {
+  ReleaseRegion(blocks);
+  ReleaseRegion(headers);
+  ReleaseRegion(path_table);
+  blocks.limit = bytes;
+  blocks_used = header_count = path_slots = 0;
+  live_bytes = dead_bytes = 0;
   use_clock = 0;
-  arena_limit = std::min(bytes, kArenaBytes);
-  table_limit = std::min(table_slots, kTableSlots);
+  reading = Listing{};
+  reading_at_end = false;
+  filling = ListingExtent::kWhole;
+  filling_wanted = nullptr;
+  too_large = false;
+  admit_idle = 0;
 }
+
+uint64_t ListingLookups() { return use_clock; }
+
+size_t ListingStorageBytes() { return blocks.size + headers.size + path_table.size; }

@@ -60,12 +60,13 @@ struct CandidateFilter {
 // Picks, from the entries of a directory that a component's key names, the
 // one spelled exactly `spelling` if there is one, else the first in byte
 // order that `filter` accepts; leaves `found` empty when there are none.
+// Neither weighs the candidates that come after the winner.
 void PickCandidate(ListingMatches& matches, std::string_view spelling,
                    const CandidateFilter& filter, char (&found)[256]) {
   found[0] = '\0';
+  if (matches.Holds(spelling)) return TakeName(spelling, found);
   for (const char* name = matches.Next(); name != nullptr; name = matches.Next()) {
-    if (name == spelling) return TakeName(spelling, found);
-    if (found[0] == '\0' && filter.Accepts(name)) TakeName(name, found);
+    if (filter.Accepts(name)) return TakeName(name, found);
   }
 }
 

@@ -15,11 +15,6 @@
 
 namespace {
 
-// Clocks for the settled rule: the moment itself, when every directory the
-// test made has just changed, and an hour later.
-time_t RightNow() { return std::time(nullptr); }
-time_t AnHourLater() { return std::time(nullptr) + 3600; }
-
 // The DOS form of a host path: backslashes, behind a drive letter.
 std::string DosForm(std::string path) {
   for (char& c : path) {
@@ -75,14 +70,14 @@ TEST_F(HostNames, AbsoluteDosNamesFindTheirHostEntries) {
       {"missing directory on the way", "\\NOPE\\FILE.TXT", "<3>"},
   };
   // Each directory read anew, then from the listings kept on the first pass.
-  for (ListingClock clock : {RightNow, AnHourLater}) {
+  for (bool kept : {false, true}) {
     ResetDirListings();
-    SetListingClock(clock);
     for (int pass = 1; pass <= 2; ++pass) {
       for (const Row& row : rows) {
+        if (!kept) ResetDirListings();
         std::string expected = row.expected[0] == '<' ? row.expected : dir_.At(row.expected);
         EXPECT_EQ(Resolve(DosForm(dir_.path()) + row.dos), expected)
-            << row.label << (clock == RightNow ? ", read anew" : ", kept") << ", pass " << pass;
+            << row.label << (kept ? ", kept" : ", read anew") << ", pass " << pass;
       }
     }
   }
@@ -260,8 +255,8 @@ TEST_F(HostNames, OpenToWriteCreatesTheFileAsSpelled) {
 
 namespace {
 
-// A settled directory's listing is kept between lookups: the answers from it
-// are those of a fresh read, and a change made after it was read is seen.
+// A directory's listing is kept between lookups: the answers from it are
+// those of a fresh read, and a change made after it was read is seen.
 TEST(HostNameListings, KeptListingsAnswerAsFreshOnesAndSeeLaterChanges) {
   ResetProgramState();
   TempDir dir;
@@ -273,7 +268,6 @@ TEST(HostNameListings, KeptListingsAnswerAsFreshOnesAndSeeLaterChanges) {
   // however coarse the file system's clock is.
   const timespec an_hour_ago[2] = {{std::time(nullptr) - 3600, 0}, {std::time(nullptr) - 3600, 0}};
   ASSERT_EQ(utimensat(AT_FDCWD, area.c_str(), an_hour_ago, 0), 0);
-  SetListingClock([] { return std::time(nullptr) + 3600; });
   auto resolve = [&](const std::string& behind_area) {
     HostName host;
     uint16_t failure = ResolveHostName(ShortText<>("C:" + area + behind_area), host);
