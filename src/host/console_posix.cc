@@ -10,7 +10,7 @@
 
 #include "host/end_run.h"
 #include "host/host.h"
-#include "host/posix.h"
+#include "host/posix_host.h"
 #include "host/replace_posix.h"
 #include "text/cp437.h"
 

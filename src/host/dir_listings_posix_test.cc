@@ -1,3 +1,5 @@
+#include "host/dir_listings_posix.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,9 +10,8 @@
 #include <vector>
 
 #include "gtest/gtest.h"
-#include "host/dir_listings.h"
 #include "host/failure_codes.h"
-#include "host/listing_store.h"
+#include "host/listing_store_posix.h"
 #include "support/temp_dir.h"
 
 namespace {

@@ -10,7 +10,7 @@
 
 #include "host/host.h"
 #include "host/host_names.h"
-#include "host/posix.h"
+#include "host/posix_host.h"
 
 namespace {
 
@@ -28,8 +28,8 @@ uint16_t HostOpen(const ShortText<>& name, HostHandle& handle, HandleKind& kind,
   struct stat before;
   while (stat(host.path, &before) != 0) {
     if (!RetryAfterInterrupt(errno)) {
-      host.failure = NameFailureFromHostError(errno);
-      return FailureFromHostError(errno, Transfer::kRead);
+      host.failure = NameFailureFromPosixError(errno);
+      return FailureFromPosixError(errno, Transfer::kRead);
     }
   }
   if (!host.device && !S_ISREG(before.st_mode)) {
@@ -42,8 +42,8 @@ uint16_t HostOpen(const ShortText<>& name, HostHandle& handle, HandleKind& kind,
   int flags = O_RDONLY | O_CLOEXEC | O_NOCTTY | (host.device ? 0 : O_NONBLOCK);
   int descriptor = RobustOpen(AT_FDCWD, host.path, flags);
   if (descriptor < 0) {
-    host.failure = NameFailureFromHostError(errno);
-    return FailureFromHostError(errno, Transfer::kRead);
+    host.failure = NameFailureFromPosixError(errno);
+    return FailureFromPosixError(errno, Transfer::kRead);
   }
   // Looked at again: what the name leads to may have been swapped since.
   struct stat info;
@@ -89,7 +89,7 @@ uint16_t HostRead(HostHandle handle, char* buffer, size_t size, size_t& got) {
       HostWaitToRead(handle);
       continue;
     }
-    if (!RetryAfterInterrupt(errno)) return FailureFromHostError(errno, Transfer::kRead);
+    if (!RetryAfterInterrupt(errno)) return FailureFromPosixError(errno, Transfer::kRead);
   }
 }
 
@@ -107,7 +107,7 @@ uint16_t HostWrite(HostHandle handle, const char* bytes, size_t size, size_t& pu
       }
       continue;
     }
-    if (!RetryAfterInterrupt(errno)) return FailureFromHostError(errno, Transfer::kWrite);
+    if (!RetryAfterInterrupt(errno)) return FailureFromPosixError(errno, Transfer::kWrite);
   }
 }
 
@@ -115,7 +115,7 @@ uint16_t HostClose(HostHandle handle, Transfer direction) {
   // A descriptor is released even when close reports an error, so a failed
   // close is never repeated; an interrupted one has done its work.
   if (close(Descriptor(handle)) != 0 && errno != EINTR) {
-    return FailureFromHostError(errno, direction);
+    return FailureFromPosixError(errno, direction);
   }
   return 0;
 }

@@ -5,12 +5,12 @@
 #include <cstring>
 #include <string_view>
 
-#include "host/dir_listings.h"
+#include "host/dir_listings_posix.h"
 #include "host/dos_names.h"
 #include "host/drive_map.h"
 #include "host/failure_codes.h"
 #include "host/host_names.h"
-#include "host/posix.h"
+#include "host/posix_host.h"
 #include "text/cp437.h"
 
 namespace {
@@ -168,7 +168,7 @@ uint16_t ResolveHostName(const ShortText<>& name, HostName& out, NameUse use) {
     NameUse lookup = is_last ? use : NameUse::kRead;
     if (uint16_t failure = FindEntry(path, spelling, wanted, lookup, found)) {
       // The errno of the directory's open or read, which FindEntry left.
-      return Fail(out, failure, NameFailureFromHostError(errno));
+      return Fail(out, failure, NameFailureFromPosixError(errno));
     }
     if (found[0] == '\0' && !is_last) return Fail(out, kPathNotFound, NameFailure::kPathNotFound);
     if (!path.Append(found[0] != '\0' ? std::string_view(found) : spelling) ||

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "gtest/gtest.h"
-#include "host/dir_listings.h"
+#include "host/dir_listings_posix.h"
 #include "host/drive_map.h"
 #include "host/host.h"
 #include "host/host_names.h"

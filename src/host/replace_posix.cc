@@ -12,7 +12,7 @@
 
 #include "host/host.h"
 #include "host/host_names.h"
-#include "host/posix.h"
+#include "host/posix_host.h"
 
 namespace {
 
@@ -58,7 +58,7 @@ uint16_t HoldDirectory(WriteTarget& target) {
   if (target.directory < 0 && errno == EACCES) {
     target.directory = open(directory.path, O_PATH | O_DIRECTORY | O_CLOEXEC);
   }
-  return target.directory < 0 ? FailureFromHostError(errno, Transfer::kWrite) : 0;
+  return target.directory < 0 ? FailureFromPosixError(errno, Transfer::kWrite) : 0;
 }
 
 // The link `target.entry` read and joined to the directory that holds it.
@@ -66,7 +66,7 @@ uint16_t FollowLink(WriteTarget& target) {
   HostName& path = target.path;
   char link_text[sizeof path.path];
   ssize_t length = readlinkat(target.directory, target.entry, link_text, sizeof link_text);
-  if (length < 0) return FailureFromHostError(errno, Transfer::kWrite);
+  if (length < 0) return FailureFromPosixError(errno, Transfer::kWrite);
   if (static_cast<size_t>(length) >= sizeof link_text) return kPathNotFound;
   std::string_view link(link_text, static_cast<size_t>(length));
   if (!link.empty() && link[0] == '/') {
@@ -96,11 +96,11 @@ uint16_t FindWriteTarget(const HostName& name, WriteTarget& target) {
     if (target.entry[0] == '\0') return kAccessDenied;  // a name that ends in "/"
     struct stat directory;
     if (fstat(target.directory, &directory) != 0) {
-      return FailureFromHostError(errno, Transfer::kWrite);
+      return FailureFromPosixError(errno, Transfer::kWrite);
     }
     struct stat& entry = target.old;
     if (fstatat(target.directory, target.entry, &entry, AT_SYMLINK_NOFOLLOW) != 0) {
-      if (errno != ENOENT) return FailureFromHostError(errno, Transfer::kWrite);
+      if (errno != ENOENT) return FailureFromPosixError(errno, Transfer::kWrite);
       target.kind = WriteTarget::Kind::kNew;
       return 0;
     }
@@ -135,7 +135,7 @@ uint16_t MayWriteInPlace(const WriteTarget& target) {
   const char* entry = target.kind == WriteTarget::Kind::kNew ? "." : target.entry;
   int wanted = target.kind == WriteTarget::Kind::kNew ? W_OK | X_OK : W_OK;
   if (faccessat(target.directory, entry, wanted, 0) != 0) {
-    return FailureFromHostError(errno, Transfer::kWrite);
+    return FailureFromPosixError(errno, Transfer::kWrite);
   }
   if (target.kind != WriteTarget::Kind::kRegular) return 0;
   struct statx flags;
@@ -159,7 +159,8 @@ uint16_t OpenInPlace(const WriteTarget& target, int& handle, HandleKind& kind) {
   }
   handle = RobustOpen(target.directory, target.entry, flags, 0666);
   if (handle < 0) {
-    return errno == ENXIO ? uint16_t{kAccessDenied} : FailureFromHostError(errno, Transfer::kWrite);
+    return errno == ENXIO ? uint16_t{kAccessDenied}
+                          : FailureFromPosixError(errno, Transfer::kWrite);
   }
   struct stat info;
   if (fstat(handle, &info) != 0 || S_ISDIR(info.st_mode) || S_ISSOCK(info.st_mode) ||

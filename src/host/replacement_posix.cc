@@ -17,7 +17,7 @@
 #include <cstring>
 
 #include "host/host.h"
-#include "host/posix.h"
+#include "host/posix_host.h"
 #include "host/replace_posix.h"
 #include "host/replacement_name.h"
 
@@ -156,7 +156,7 @@ void Finish() {
 // refuses this user a new entry.
 Creation Refused(int error, uint16_t& failure) {
   if (error == EACCES || error == EPERM) return Creation::kInPlace;
-  failure = FailureFromHostError(error, Transfer::kWrite);
+  failure = FailureFromPosixError(error, Transfer::kWrite);
   return Creation::kFailed;
 }
 
@@ -185,7 +185,7 @@ uint16_t GiveName(int file) {
       replacement.named = 1;
       return 0;
     }
-    if (errno != EEXIST && errno != EINTR) return FailureFromHostError(errno, Transfer::kWrite);
+    if (errno != EEXIST && errno != EINTR) return FailureFromPosixError(errno, Transfer::kWrite);
   }
   return kAccessDenied;
 }
@@ -196,7 +196,7 @@ uint16_t GiveName(int file) {
 uint16_t SyncDirectory(int directory) {
   if (SyncRetrying(directory) == 0) return 0;
   if (errno == EBADF || errno == EINVAL || errno == EROFS || errno == ENOTSUP) return 0;
-  return FailureFromHostError(errno, Transfer::kWrite);
+  return FailureFromPosixError(errno, Transfer::kWrite);
 }
 
 }  // namespace
@@ -237,7 +237,7 @@ Creation CreateReplacement(WriteTarget& target, int& handle, uint16_t& failure) 
 uint16_t HostCommitReplacement(HostHandle handle) {
   int file = static_cast<int>(handle);
   uint16_t failure = 0;
-  if (SyncRetrying(file) != 0) failure = FailureFromHostError(errno, Transfer::kWrite);
+  if (SyncRetrying(file) != 0) failure = FailureFromPosixError(errno, Transfer::kWrite);
   {
     EndingSignalsHeld held;
     if (failure == 0 && replacement.unnamed) failure = GiveName(file);
@@ -246,7 +246,7 @@ uint16_t HostCommitReplacement(HostHandle handle) {
     int lock_keeper = failure == 0 ? fcntl(file, F_DUPFD_CLOEXEC, 0) : -1;
     // A descriptor is released even when close reports an error.
     if (close(file) != 0 && errno != EINTR && failure == 0) {
-      failure = FailureFromHostError(errno, Transfer::kWrite);
+      failure = FailureFromPosixError(errno, Transfer::kWrite);
     }
     if (failure == 0) {
       int renamed;
@@ -255,7 +255,7 @@ uint16_t HostCommitReplacement(HostHandle handle) {
                            replacement.target);
       } while (renamed != 0 && RetryAfterInterrupt(errno));
       if (renamed != 0) {
-        failure = FailureFromHostError(errno, Transfer::kWrite);
+        failure = FailureFromPosixError(errno, Transfer::kWrite);
       } else {
         replacement.named = 0;
       }

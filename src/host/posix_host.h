@@ -2,8 +2,8 @@
 // an interrupted call, the end by a signal, and the one translation of errno
 // values into the program's failure codes. Nothing outside src/host/
 // includes this.
-#ifndef KORVENAL_HOST_POSIX_H_
-#define KORVENAL_HOST_POSIX_H_
+#ifndef KORVENAL_HOST_POSIX_HOST_H_
+#define KORVENAL_HOST_POSIX_HOST_H_
 
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -35,10 +35,10 @@ HandleKind KindOf(const struct stat& info);
 
 // The failure code for host error `error` met while opening, reading or closing
 // (kRead) or creating, writing or closing (kWrite) a file. Always 1..255.
-uint16_t FailureFromHostError(int error, Transfer direction);
+uint16_t FailureFromPosixError(int error, Transfer direction);
 
 // Why a lookup or an open that failed with host error `error` found no file.
-NameFailure NameFailureFromHostError(int error);
+NameFailure NameFailureFromPosixError(int error);
 
 // A directory with the sticky bit that others may write to, such as /tmp: an
 // entry there may have been planted by another user. One is used only when
@@ -46,4 +46,4 @@ NameFailure NameFailureFromHostError(int error);
 bool OthersMayPlantIn(const struct stat& directory);
 bool MayUseEntryIn(const struct stat& directory, uid_t owner);
 
-#endif  // KORVENAL_HOST_POSIX_H_
+#endif  // KORVENAL_HOST_POSIX_HOST_H_

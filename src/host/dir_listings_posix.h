@@ -12,8 +12,8 @@
 // the same tick of the file system's clock as the listing, leaving the times
 // as they were, is a change made just after the lookup, which no run can
 // promise to see anyway.
-#ifndef KORVENAL_HOST_DIR_LISTINGS_H_
-#define KORVENAL_HOST_DIR_LISTINGS_H_
+#ifndef KORVENAL_HOST_DIR_LISTINGS_POSIX_H_
+#define KORVENAL_HOST_DIR_LISTINGS_POSIX_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -75,4 +75,4 @@ ListingActivity ListingActivitySoFar();
 // zeroes the activity.
 void ResetDirListings();
 
-#endif  // KORVENAL_HOST_DIR_LISTINGS_H_
+#endif  // KORVENAL_HOST_DIR_LISTINGS_POSIX_H_
