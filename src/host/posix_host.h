@@ -1,7 +1,8 @@
 // What the POSIX implementation files of the host seam share: the retry of
-// an interrupted call, the end by a signal, and the one translation of errno
-// values into the program's failure codes. Nothing outside src/host/
-// includes this.
+// an interrupted call and the one open that retries, the end by a signal,
+// what a file is to the program, and the one translation of errno values
+// into the program's failure codes. The twin of windows_host.h. Nothing
+// outside src/host/ includes this.
 #ifndef KORVENAL_HOST_POSIX_HOST_H_
 #define KORVENAL_HOST_POSIX_HOST_H_
 

@@ -1,6 +1,7 @@
-// What the Windows implementation files of the host seam share: the wait
-// that a break ends, the one translation of the system's error codes into
-// the program's failure codes, and the system's wide names. Nothing outside
+// What the Windows implementation files of the host seam share: the one
+// open, the wait that a break ends, the one translation of the system's
+// error codes into the program's failure codes, the system's wide names and
+// the replacement's new file. The twin of posix_host.h. Nothing outside
 // src/host/ includes this.
 #ifndef KORVENAL_HOST_WINDOWS_HOST_H_
 #define KORVENAL_HOST_WINDOWS_HOST_H_
