@@ -21,11 +21,13 @@
 
 #include "collect/dir_table.h"
 #include "collect/scan_counter_file.h"
-#include "files/counter_search.h"
 #include "files/failure.h"
 #include "files/text_file.h"
+#include "files/text_file_testing.h"
 #include "fuzz_support.h"
 #include "reference.h"
+#include "scan/counter_search.h"
+#include "scan/counter_search_testing.h"
 #include "support/program_state.h"
 
 namespace {
@@ -39,11 +41,14 @@ std::string FileContent(std::string_view input) {
   return std::string(kReadBufferSize - inside, '.') + std::string(input);
 }
 
-// One scan of DESCRIPT.ION, checked against the model's sum.
-void CheckScan(uint16_t expected) {
+// One scan of DESCRIPT.ION with `kernel`, which the machine has, and reads of
+// `read_size`, checked against the model's sum.
+void CheckScan(uint16_t expected, SearchKernel kernel, size_t read_size) {
   // Measured per scan: libFuzzer itself may open descriptors between inputs.
   int free_descriptor = LowestFreeDescriptor();
   ResetProgramState();
+  UseSearchKernel(kernel);
+  LimitReadSizeForTesting(read_size);
   DirCount = 2;
   Row(1) = DirEntry{0, "DOCS"};
   Row(2) = DirEntry{kUntouched, "OTHER"};
@@ -89,17 +94,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Short reads of the filler would cost a host call per byte or so.
   const size_t read_sizes[] = {kReadBufferSize,
                                content.size() == size ? short_read : kReadBufferSize};
-  const SearchKernel machine_choice = ChosenSearchKernel();
   const size_t mark_begin = size > 2 ? std::min<size_t>(data[2] % 64, content.size()) : 0;
   for (SearchKernel kernel : kAllSearchKernels) {
-    if (!UseSearchKernel(kernel)) continue;
+    if (!MachineHasKernel(kernel)) continue;
     CheckMarks(kernel, content, mark_begin);
-    for (size_t read_size : read_sizes) {
-      LimitReadSizeForTesting(read_size);
-      CheckScan(expected);
-    }
+    for (size_t read_size : read_sizes) CheckScan(expected, kernel, read_size);
   }
-  UseSearchKernel(machine_choice);
-  LimitReadSizeForTesting(0);
   return 0;
 }

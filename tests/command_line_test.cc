@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "files/counter_search.h"
 #include "gtest/gtest.h"
+#include "scan/counter_search.h"
 #include "support/expected_report.h"
 #include "support/run_program.h"
 #include "support/temp_dir.h"

@@ -1,5 +1,6 @@
 #include "check/check_duplicates.h"
 
+#include "check/check_duplicates_testing.h"
 #include "host/host.h"
 
 namespace {

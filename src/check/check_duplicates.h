@@ -18,11 +18,8 @@ uint32_t EarlierLineNaming(std::string_view key, uint32_t line);
 // was: from this line on, a directory named twice may have gone untold.
 uint32_t FirstLineNotKept();
 
-// Lets the table grow to no more than `slots` slots (the fixed ones
-// included), so that a test can see it run out; 0 lifts the limit.
-void LimitDuplicateSlotsForTesting(size_t slots);
-
-// Forgets every directory, gives back the memory and lifts the limit.
+// Forgets every directory, gives back the memory and lifts a test's limit
+// (check_duplicates_testing.h).
 void ResetCheckDuplicates();
 
 #endif  // KORVENAL_CHECK_CHECK_DUPLICATES_H_

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "check/check_duplicates_testing.h"
 #include "gtest/gtest.h"
 #include "support/program_state.h"
 

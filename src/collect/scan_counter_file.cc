@@ -3,7 +3,8 @@
 #include "collect/dir_table.h"
 #include "console/fail_with.h"
 #include "files/failure.h"
-#include "files/plain_counters.h"
+#include "files/text_file.h"
+#include "scan/plain_counters.h"
 
 namespace {
 
@@ -14,7 +15,7 @@ void AddDownloads(DirEntry& entry, uint16_t count) {
 
 }  // namespace
 
-constinit InputFile CounterFile;
+constinit ScanFile CounterFile;
 
 CounterScanSeen ScanCounterFile(const ShortText<>& name, int16_t row) {
   BindFile(CounterFile, name);
@@ -51,4 +52,4 @@ CounterScanSeen ScanCounterFile(const ShortText<>& name, int16_t row) {
   return CounterScanSeen{0, counted};
 }
 
-void ResetCounterScan() { ResetFile(CounterFile); }
+void ResetCounterScan() { ResetScanFile(CounterFile); }

@@ -5,10 +5,10 @@
 
 #include <cstdint>
 
-#include "files/text_file.h"
+#include "scan/plain_counters.h"
 #include "text/short_text.h"
 
-extern InputFile CounterFile;
+extern ScanFile CounterFile;
 
 // What a ScanCounterFile met: the failure of its open (0 when the file was
 // read), and the sum of the positive counters it added before the cut to 16

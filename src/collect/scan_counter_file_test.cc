@@ -67,11 +67,11 @@ TEST(ScanCounterFile, AddsThePositiveCountersOfTheDescription) {
   TempDir dir;
   const std::string name = DosName(dir.path()) + "\\DESCRIPT.ION";
   for (SearchKernel kernel : MachineKernels()) {
-    ScopedScanSetup setup(kernel, kReadBufferSize);
     for (const ScanCase& row : cases) {
       const std::string label = std::string(row.label) + ", " + SearchKernelName(kernel);
       dir.Write("DESCRIPT.ION", row.description);
       ResetProgramState();
+      ASSERT_TRUE(UseScanSetup(kernel, kReadBufferSize)) << label;
       DirCount = 2;
       Row(1).Downloads = 9;
       ScanCounterFile(ShortText<>(name), 2);
@@ -106,8 +106,9 @@ Sums ByteLoopSums(const std::string& name) {
   return {static_cast<uint16_t>(sum), sum};
 }
 
+// ScanCounterFile on the one row of a table that the last ResetProgramState
+// left empty.
 Sums ScannedSums(const std::string& name) {
-  ResetProgramState();
   DirCount = 1;
   CounterScanSeen seen = ScanCounterFile(ShortText<>(name), 1);
   EXPECT_EQ(PendingFailure, 0);
@@ -157,7 +158,6 @@ TEST(ScanCounterFile, AddsWhatTheByteLoopAddsWithEveryKernelAndBufferSize) {
   std::mt19937 random(7);
   for (SearchKernel kernel : MachineKernels()) {
     for (size_t read_size : read_sizes) {
-      ScopedScanSetup setup(kernel, read_size);
       // A token at every distance from the first buffer's end.
       for (size_t shift = 0; shift < 40; ++shift) {
         const std::string label =
@@ -167,7 +167,10 @@ TEST(ScanCounterFile, AddsWhatTheByteLoopAddsWithEveryKernelAndBufferSize) {
         // Now and then a Ctrl-Z ends the text early.
         if (shift % 8 == 7) text.insert(text.size() - random() % (text.size() / 2 + 1), 1, '\x1A');
         dir.Write("DESCRIPT.ION", text);
-        ASSERT_EQ(ScannedSums(name), ByteLoopSums(name)) << label;
+        ResetProgramState();
+        ASSERT_TRUE(UseScanSetup(kernel, read_size)) << label;
+        const Sums byte_loop = ByteLoopSums(name);
+        ASSERT_EQ(ScannedSums(name), byte_loop) << label;
       }
     }
   }
@@ -185,10 +188,12 @@ TEST(ScanCounterFile, AddsWhatTheByteLoopAddsOverALargeFile) {
   TempDir dir;
   const std::string name = DosName(dir.path()) + "\\DESCRIPT.ION";
   dir.Write("DESCRIPT.ION", text);
+  ResetProgramState();
   const Sums expected = ByteLoopSums(name);
   for (SearchKernel kernel : MachineKernels()) {
     for (size_t read_size : {kReadBufferSize, size_t{4093}, size_t{77}}) {
-      ScopedScanSetup setup(kernel, read_size);
+      ResetProgramState();
+      ASSERT_TRUE(UseScanSetup(kernel, read_size)) << SetupLabel(kernel, read_size);
       EXPECT_EQ(ScannedSums(name), expected) << SetupLabel(kernel, read_size);
     }
   }

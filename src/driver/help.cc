@@ -4,7 +4,7 @@
 
 #include "console/plain_output.h"
 #include "console/version.h"
-#include "files/counter_search.h"
+#include "scan/counter_search.h"
 
 namespace {
 

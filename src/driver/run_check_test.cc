@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "check/check_duplicates.h"
+#include "check/check_duplicates_testing.h"
 #include "driver/driver.h"
 #include "gtest/gtest.h"
 #include "support/program_state.h"

@@ -5,6 +5,7 @@
 
 #include "files/failure.h"
 #include "files/number_token.h"
+#include "files/text_file_testing.h"
 #include "host/host.h"
 
 namespace {
@@ -18,10 +19,6 @@ size_t read_size_limit = 0;
 size_t ReadSize(const TextFile& file) {
   return read_size_limit != 0 && read_size_limit < file.buffer_size ? read_size_limit
                                                                     : file.buffer_size;
-}
-
-void ForgetCounterMarks(TextFile& file) {
-  if (file.marks != nullptr) ForgetMarks(*file.marks);
 }
 
 // Fetches the next buffer once the last is used up: Fill's slow path, a
@@ -50,7 +47,7 @@ bool Refill(TextFile& file) {
   file.left_to_read -= file.size_known ? got : 0;
   file.position = 0;
   file.end = got;
-  ForgetCounterMarks(file);
+  ++file.fills;
   return true;
 }
 
@@ -146,7 +143,6 @@ void Attach(TextFile& file, HostHandle handle, HandleKind kind, FileMode mode, S
   file.size_known = false;
   file.left_to_read = 0;
   file.position = file.end = 0;
-  ForgetCounterMarks(file);
 }
 
 // Closes an open file before it is opened again; unbound files fail with 102.
@@ -209,8 +205,7 @@ void OpenToWrite(TextFile& file, WriteWay way) {
 
 void ResetFile(TextFile& file) {
   std::memset(file.buffer, 0, file.buffer_size);
-  file = TextFile(file.buffer, file.buffer_size, file.marks);
-  ForgetCounterMarks(file);
+  file = TextFile(file.buffer, file.buffer_size);
 }
 
 void BindFile(TextFile& file, const ShortText<>& name) {
@@ -240,6 +235,7 @@ void KeepFromReplacing(const TextFile& file) {
 void ResetFileLayer() {
   TakeFailure();
   kept_source_count = 0;
+  read_size_limit = 0;
 }
 
 uint16_t ProbeWrite(const TextFile& file) {

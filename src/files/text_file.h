@@ -13,7 +13,6 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "files/counter_search.h"
 #include "host/host.h"
 #include "text/short_text.h"
 
@@ -24,9 +23,6 @@ inline constexpr char kLineFeed = '\n';
 // A file that is read fetches this much at a time: the counter scan reads
 // every byte of every description file, so this is the program's speed.
 inline constexpr size_t kReadBufferSize = 64 * 1024;
-// Bytes behind a read buffer that the counter parse may look at without a
-// bounds test per byte; what they hold never changes a result.
-inline constexpr size_t kReadSlack = 16;
 // Writing hands over in blocks of this size, whatever the buffer; it decides
 // which write statement notices a full disk and how much of a file a failure
 // stop leaves.
@@ -40,8 +36,7 @@ enum class FileMode : uint8_t { kUnbound, kClosed, kReading, kWriting };
 // at start, and no page of its buffer is touched before the file is first
 // used.
 struct TextFile {
-  constexpr TextFile(char* storage, size_t size, CounterMarks* counter_marks = nullptr)
-      : buffer(storage), buffer_size(size), marks(counter_marks) {}
+  constexpr TextFile(char* storage, size_t size) : buffer(storage), buffer_size(size) {}
 
   ShortText<> name;
   bool name_holds_nul = false;  // the name given held a NUL byte: it opens nothing
@@ -56,9 +51,10 @@ struct TextFile {
   size_t end = 0;                  // bytes in the buffer when reading
   char* buffer;                    // reads fetch buffer_size bytes at a time
   size_t buffer_size;              // at least kWriteBufferSize
-  // Where the counter scan found "@" and Ctrl-Z in the buffer, for the files
-  // the program reads; every refill forgets them.
-  CounterMarks* marks;
+  // Buffers fetched from the host since the file was reset. The bytes in the
+  // buffer are those of fill number `fills`: a reader that keeps what it
+  // found in them can tell when they were replaced.
+  uint64_t fills = 0;
   // A regular file is read no further than the size it had when it was
   // opened, so that one that grows as it is read still ends; one whose size
   // the host gave as 0 (as /proc's) is read to its end.
@@ -77,17 +73,8 @@ struct BufferedTextFile : TextFile {
   char storage[BufferSize] = {};
 };
 
-// A file the program reads, with the marks of the counter search and, behind
-// its buffer, the few bytes that the counter parse may look at beyond the
-// end. It can be written as well.
-struct InputFile : TextFile {
-  constexpr InputFile() : TextFile(storage, kReadBufferSize, &counter_marks) {}
-  InputFile(const InputFile&) = delete;
-  InputFile& operator=(const InputFile&) = delete;
-
-  CounterMarks counter_marks;
-  char storage[kReadBufferSize + kReadSlack] = {};  // the slack is read, so it starts defined
-};
+// A file the program reads. It can be written as well.
+using InputFile = BufferedTextFile<kReadBufferSize>;
 // A file the program only writes: one block of kWriteBufferSize.
 using OutputFile = BufferedTextFile<kWriteBufferSize>;
 // A file the program reads only line by line (the configuration, the list):
@@ -133,7 +120,8 @@ void OpenReplace(TextFile& file);
 inline constexpr int kMaxSources = 4;
 void KeepFromReplacing(const TextFile& file);
 
-// No failure pending and no sources kept, as at the start.
+// No failure pending, no sources kept and reads of whole buffers, as at the
+// start.
 void ResetFileLayer();
 
 // What OpenWrite of the bound file would report, found without creating,
@@ -168,11 +156,6 @@ int32_t ReadNumber(TextFile& file);
 
 void WriteText(TextFile& file, const ShortText<>& text);
 void WriteLineEnd(TextFile& file);
-
-// Tests only: reads fetch at most `size` bytes from the host (and never more
-// than the buffer holds), so that buffer ends fall anywhere in a file; 0
-// restores whole buffers.
-void LimitReadSizeForTesting(size_t size);
 
 // Hands over what is buffered and closes; the standard streams stay open.
 // A failure of either step replaces the pending code. The file is closed

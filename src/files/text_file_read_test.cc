@@ -4,6 +4,7 @@
 
 #include "files/failure.h"
 #include "files/text_file.h"
+#include "files/text_file_testing.h"
 #include "gtest/gtest.h"
 #include "support/program_state.h"
 #include "support/temp_dir.h"
@@ -164,6 +165,18 @@ TEST_F(TextFileReading, ReadNumberTakesOneTokenAndLeavesWhatFollows) {
     EXPECT_TRUE(AtEnd(file_)) << row.label;
     EXPECT_EQ(PendingFailure, 0) << row.label;
   }
+}
+
+// A test's short reads last until the reset, which brings back whole buffers.
+TEST_F(TextFileReading, TheResetBringsBackReadsOfWholeBuffers) {
+  LimitReadSizeForTesting(3);
+  OpenOver(std::string(100, 'x'));
+  ASSERT_FALSE(AtEnd(file_));
+  EXPECT_EQ(file_.end, 3u) << "a short read";
+  ResetProgramState();
+  OpenOver(std::string(100, 'x'));
+  ASSERT_FALSE(AtEnd(file_));
+  EXPECT_EQ(file_.end, 100u) << "a whole read after the reset";
 }
 
 }  // namespace

@@ -6,7 +6,6 @@
 #include <string>
 
 #include "files/failure.h"
-#include "files/plain_counters.h"
 #include "gtest/gtest.h"
 #include "support/program_state.h"
 #include "support/temp_dir.h"
@@ -105,7 +104,7 @@ TEST_F(TextFiles, CloseFileOnAFileThatIsNotOpenFailsWith103) {
 TEST_F(TextFiles, ReadsOnAFileNotOpenForReadingFailWith104) {
   struct Row {
     const char* operation;
-    std::function<std::string(InputFile&)> read;
+    std::function<std::string(TextFile&)> read;
     std::string idle_result;
   };
   const Row rows[] = {
@@ -113,7 +112,6 @@ TEST_F(TextFiles, ReadsOnAFileNotOpenForReadingFailWith104) {
       {"ReadLine", [](TextFile& f) { return Bytes(ReadLine(f)); }, ""},
       {"ReadChar", [](TextFile& f) { return std::string(1, ReadChar(f)); }, "\x1A"},
       {"ReadNumber", [](TextFile& f) { return std::to_string(ReadNumber(f)); }, "0"},
-      {"SumPlainCounters", [](InputFile& f) { return std::to_string(SumPlainCounters(f)); }, "0"},
   };
   for (const Row& row : rows) {
     OpenIn(file_, "out", FileMode::kWriting);
@@ -171,7 +169,6 @@ TEST_F(TextFiles, PendingFailureMakesEveryFileIdle) {
   EXPECT_EQ(Bytes(ReadLine(other_)), "");
   EXPECT_EQ(ReadChar(other_), kCtrlZ);
   EXPECT_EQ(ReadNumber(other_), 0);
-  EXPECT_EQ(SumPlainCounters(other_), 0);
   WriteText(out, "lost");
   WriteLineEnd(out);
   EXPECT_EQ(PendingFailure, kInvalidNumber);

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdint>
 
+#include "host/dir_listings_posix_testing.h"
 #include "host/listing_store_posix.h"
 #include "host/mapped_region_posix.h"
 #include "host/posix_host.h"

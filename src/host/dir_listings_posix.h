@@ -60,19 +60,8 @@ bool MatchKeptListing(const char* directory, const ShortText<>& wanted, ListingM
 // read whole (an unread part might hold the entry that wins).
 uint16_t ReadListing(const char* directory, const ShortText<>& wanted, ListingMatches& matches);
 
-// Forgets every kept listing and lets the listings take no more than `bytes`
-// of storage, so that a test can see memory run short without using it up.
-void LimitListingStorage(size_t bytes);
-
-// What the listings have done since the last reset, for tests and benches.
-struct ListingActivity {
-  unsigned reads = 0;      // directories read
-  unsigned kept_uses = 0;  // lookups answered from a kept listing
-};
-ListingActivity ListingActivitySoFar();
-
-// Forgets every kept listing, gives the storage back to the system and
-// zeroes the activity.
+// Forgets every kept listing, gives the storage back to the system, and
+// lifts a test's limit and zeroes its count (dir_listings_posix_testing.h).
 void ResetDirListings();
 
 #endif  // KORVENAL_HOST_DIR_LISTINGS_POSIX_H_

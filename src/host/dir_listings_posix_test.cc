@@ -10,8 +10,9 @@
 #include <vector>
 
 #include "gtest/gtest.h"
+#include "host/dir_listings_posix_testing.h"
 #include "host/failure_codes.h"
-#include "host/listing_store_posix.h"
+#include "host/listing_store_posix_testing.h"
 #include "support/temp_dir.h"
 
 namespace {

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "host/listing_store_posix_testing.h"
 #include "host/mapped_region_posix.h"
 
 // A listing is one block of storage: the path it was read under, its

@@ -82,7 +82,4 @@ uint64_t ListingLookups();
 // no more than `bytes` for its listings (SIZE_MAX: whatever the system gives).
 void ResetListingStore(size_t bytes);
 
-// The bytes of listings the store holds from the system now.
-size_t ListingStorageBytes();
-
 #endif  // KORVENAL_HOST_LISTING_STORE_POSIX_H_

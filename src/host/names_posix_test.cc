@@ -7,6 +7,7 @@
 
 #include "gtest/gtest.h"
 #include "host/dir_listings_posix.h"
+#include "host/dir_listings_posix_testing.h"
 #include "host/drive_map.h"
 #include "host/host.h"
 #include "host/host_names.h"

@@ -14,6 +14,7 @@
 #include "host/host_names.h"
 #include "rank/ranking.h"
 #include "report/write_ansi_report.h"
+#include "scan/counter_search.h"
 
 void ResetProgramState() {
   ResetHostState();
@@ -24,6 +25,7 @@ void ResetProgramState() {
   ResetConfig();
   ResetDirTable();
   ResetDirList();
+  ResetCounterSearch();
   ResetCounterScan();
   ResetRanking();
   ResetReport();

@@ -1,5 +1,5 @@
-// Runs a scope of a test with one counter-search kernel and one read size,
-// and puts back the machine's kernel and the whole read buffer afterwards.
+// The counter scan's setups that tests run it under: each search kernel the
+// machine has, and reads shorter than a buffer.
 #ifndef KORVENAL_TESTS_SUPPORT_SCAN_SETUP_H_
 #define KORVENAL_TESTS_SUPPORT_SCAN_SETUP_H_
 
@@ -7,29 +7,17 @@
 #include <string>
 #include <vector>
 
-#include "files/counter_search.h"
-#include "files/text_file.h"
+#include "files/text_file_testing.h"
+#include "scan/counter_search.h"
+#include "scan/counter_search_testing.h"
 
-class ScopedScanSetup {
- public:
-  // `kernel` must be one the machine has (see MachineKernels).
-  ScopedScanSetup(SearchKernel kernel, size_t read_size)
-      : previous_(ChosenSearchKernel()), usable_(UseSearchKernel(kernel)) {
-    LimitReadSizeForTesting(read_size);
-  }
-  ~ScopedScanSetup() {
-    UseSearchKernel(previous_);
-    LimitReadSizeForTesting(0);
-  }
-  ScopedScanSetup(const ScopedScanSetup&) = delete;
-  ScopedScanSetup& operator=(const ScopedScanSetup&) = delete;
-
-  bool usable() const { return usable_; }
-
- private:
-  SearchKernel previous_;
-  bool usable_;
-};
+// Until the next ResetProgramState, the scan searches with `kernel` and
+// reads fetch at most `read_size` bytes. Returns whether the machine has
+// the kernel (see MachineKernels); without it the search keeps its choice.
+inline bool UseScanSetup(SearchKernel kernel, size_t read_size) {
+  LimitReadSizeForTesting(read_size);
+  return UseSearchKernel(kernel);
+}
 
 // Every kernel this machine can run, the portable one first.
 inline std::vector<SearchKernel> MachineKernels() {

@@ -1,4 +1,4 @@
-#include "files/counter_search.h"
+#include "scan/counter_search.h"
 
 #include <cstdint>
 #include <random>
@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "gtest/gtest.h"
+#include "scan/counter_search_testing.h"
+#include "support/program_state.h"
 #include "support/scan_setup.h"
 
 namespace {
@@ -78,6 +80,7 @@ TEST(FindCounterMarks, EveryKernelFindsTheMarksAByteLoopFinds) {
 // The program is built for each processor family's baseline; the faster
 // kernels must come from the run-time choice.
 TEST(FindCounterMarks, ChoosesTheFastestKernelTheProcessorHas) {
+  ResetProgramState();
   SearchKernel chosen = ChosenSearchKernel();
   EXPECT_TRUE(MachineHasKernel(chosen));
   std::vector<SearchKernel> kernels = MachineKernels();
@@ -96,6 +99,17 @@ TEST(FindCounterMarks, ChoosesTheFastestKernelTheProcessorHas) {
   EXPECT_EQ(kernels, std::vector<SearchKernel>{SearchKernel::kPortable});
 #endif
   RecordProperty("kernel", SearchKernelName(chosen));
+}
+
+// A test's choice lasts until the reset, which leaves the choice to the
+// machine again.
+TEST(FindCounterMarks, TheResetLeavesTheChoiceToTheMachine) {
+  ResetProgramState();
+  const SearchKernel fastest = ChosenSearchKernel();
+  ASSERT_TRUE(UseSearchKernel(SearchKernel::kPortable));
+  EXPECT_EQ(ChosenSearchKernel(), SearchKernel::kPortable);
+  ResetProgramState();
+  EXPECT_EQ(ChosenSearchKernel(), fastest);
 }
 
 }  // namespace

@@ -1,28 +1,29 @@
-#include "files/plain_counters.h"
+#include "scan/plain_counters.h"
 
-#include "files/counter_parse.h"
-#include "files/counter_search.h"
+#include "scan/counter_parse.h"
+#include "scan/counter_search.h"
 
 namespace {
 
-static_assert(kReadSlack >= 1 + kPlainCounterReach, "the stop byte and the parse's reach");
+static_assert(kScanSlack >= 1 + kPlainCounterReach, "the stop byte and the parse's reach");
 
 // Finds the marks of the next stretch of the buffer, from the position on.
-void SearchStretch(InputFile& file) {
-  CounterMarks& marks = file.counter_marks;
+void SearchStretch(ScanFile& file) {
+  CounterMarks& marks = file.marks;
   file.buffer[file.end] = kCounterStop;  // in the slack behind the buffer
   size_t stretch_end =
       file.end - file.position > kMarkStretch ? file.position + kMarkStretch : file.end;
   marks.count = FindCounterMarks(file.buffer, file.position, stretch_end, marks.offsets);
   marks.next = 0;
   marks.searched_end = stretch_end;
+  marks.fill = file.fills;
 }
 
 // Adds the common counters at the stretch's marks from the position on to
 // `sum`. False when it stopped in front of a mark that starts anything else;
 // true when the stretch is used up.
-bool SumAtMarks(InputFile& file, uint64_t& sum) {
-  CounterMarks& marks = file.counter_marks;
+bool SumAtMarks(ScanFile& file, uint64_t& sum) {
+  CounterMarks& marks = file.marks;
   size_t next = marks.next;
   size_t position = file.position;
   // Marks that the general readers consumed since the last call.
@@ -51,11 +52,17 @@ bool SumAtMarks(InputFile& file, uint64_t& sum) {
 
 }  // namespace
 
-uint64_t SumPlainCounters(InputFile& file) {
+void ResetScanFile(ScanFile& file) {
+  ResetFile(file);
+  ForgetMarks(file.marks);
+}
+
+uint64_t SumPlainCounters(ScanFile& file) {
   uint64_t sum = 0;
-  // AtEnd refills the buffer, which forgets its marks, and stops at a Ctrl-Z.
+  // AtEnd refills the buffer when it is used up, and stops at a Ctrl-Z.
   while (!AtEnd(file)) {
-    if (file.position >= file.counter_marks.searched_end) SearchStretch(file);
+    bool marks_current = file.marks.fill == file.fills && file.position < file.marks.searched_end;
+    if (!marks_current) SearchStretch(file);
     if (!SumAtMarks(file, sum)) break;
   }
   return sum;

@@ -1,7 +1,8 @@
-#include "files/counter_search.h"
+#include "scan/counter_search.h"
 
-#include "files/byte_words.h"
-#include "files/counter_search_kernels.h"
+#include "scan/byte_words.h"
+#include "scan/counter_search_kernels.h"
+#include "scan/counter_search_testing.h"
 
 namespace {
 
@@ -109,6 +110,12 @@ bool MachineHasKernel(SearchKernel kernel) {
 SearchKernel ChosenSearchKernel() {
   if (!kernel_chosen) Choose(FastestKernel());
   return chosen_kernel;
+}
+
+void ResetCounterSearch() {
+  kernel_chosen = false;
+  chosen_kernel = SearchKernel::kPortable;
+  chosen_function = FindMarksPortable;
 }
 
 bool UseSearchKernel(SearchKernel kernel) {

@@ -3,8 +3,8 @@
 // mark to mark instead of looking at every byte. The pass is done by a
 // kernel chosen for the processor at run time; all kernels give the same
 // marks as a plain byte loop.
-#ifndef KORVENAL_FILES_COUNTER_SEARCH_H_
-#define KORVENAL_FILES_COUNTER_SEARCH_H_
+#ifndef KORVENAL_SCAN_COUNTER_SEARCH_H_
+#define KORVENAL_SCAN_COUNTER_SEARCH_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -16,16 +16,20 @@ inline constexpr size_t kMarkStretch = 4096;
 inline constexpr size_t kMarkSlack = 16;
 
 // The marks of one stretch of a read buffer, as offsets from the buffer's
-// start, and how far the scan has used them. Refilling the buffer forgets
-// them (ForgetMarks), so marks of an earlier fill are never used.
+// start, and how far the scan has used them. They hold for the one fill of
+// the buffer that they were found in.
 struct CounterMarks {
+  uint64_t fill = 0;        // the file's fill that was searched (TextFile::fills)
   size_t searched_end = 0;  // the stretch searched ends here; 0 when none was
   size_t count = 0;         // marks found in it
   size_t next = 0;          // the first mark the scan has not passed yet
   uint32_t offsets[kMarkStretch + kMarkSlack] = {};
 };
 
-inline void ForgetMarks(CounterMarks& marks) { marks.searched_end = marks.count = marks.next = 0; }
+inline void ForgetMarks(CounterMarks& marks) {
+  marks.fill = 0;
+  marks.searched_end = marks.count = marks.next = 0;
+}
 
 enum class SearchKernel : uint8_t { kPortable, kNeon, kSse2, kAvx2, kAvx512 };
 // Slowest first among those of one processor family.
@@ -39,23 +43,18 @@ inline constexpr SearchKernel kAllSearchKernels[] = {SearchKernel::kPortable, Se
 // Reads no byte outside [begin, end).
 size_t FindCounterMarks(const char* buffer, size_t begin, size_t end, uint32_t* offsets);
 
-// The same with one given kernel, which the machine must have.
-size_t FindCounterMarksWith(SearchKernel kernel, const char* buffer, size_t begin, size_t end,
-                            uint32_t* offsets);
-
 // Whether this processor (and this build) can run `kernel`. The portable
 // kernel runs everywhere.
 bool MachineHasKernel(SearchKernel kernel);
 
-// The kernel FindCounterMarks uses: the fastest the machine has, unless a
-// test chose another with UseSearchKernel.
+// The kernel FindCounterMarks uses: the fastest the machine has, chosen at
+// the first search (a test may choose another: counter_search_testing.h).
 SearchKernel ChosenSearchKernel();
 
-// Tests only: makes FindCounterMarks use `kernel`, when the machine has it.
-// Returns whether it does.
-bool UseSearchKernel(SearchKernel kernel);
+// No kernel chosen yet, as at the start: the next search chooses the fastest.
+void ResetCounterSearch();
 
 // "portable", "neon", "sse2", "avx2" or "avx512".
 const char* SearchKernelName(SearchKernel kernel);
 
-#endif  // KORVENAL_FILES_COUNTER_SEARCH_H_
+#endif  // KORVENAL_SCAN_COUNTER_SEARCH_H_

@@ -2,7 +2,7 @@
 // needs no target of its own and no question to the processor.
 #include <arm_neon.h>
 
-#include "files/counter_search_kernels.h"
+#include "scan/counter_search_kernels.h"
 
 namespace {
 

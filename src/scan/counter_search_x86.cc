@@ -2,11 +2,11 @@
 // the baseline x86-64 processor; each kernel carries its own target, and
 // FindCounterMarks runs one only after the processor has said it has the
 // instructions.
-#include "files/counter_search_kernels.h"
+#include "scan/counter_search_kernels.h"
 
 #include <immintrin.h>
 
-#include "files/byte_words.h"
+#include "scan/byte_words.h"
 
 size_t FindMarksSse2(const char* buffer, size_t begin, size_t end, uint32_t* offsets) {
   const __m128i at_signs = _mm_set1_epi8(kMarkAt);

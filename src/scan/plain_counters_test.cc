@@ -1,4 +1,4 @@
-#include "files/plain_counters.h"
+#include "scan/plain_counters.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "files/counter_parse.h"
 #include "files/failure.h"
 #include "gtest/gtest.h"
+#include "scan/counter_parse.h"
 #include "support/program_state.h"
 #include "support/scan_setup.h"
 #include "support/temp_dir.h"
@@ -117,9 +117,49 @@ class PlainCounters : public ::testing::Test {
  protected:
   void SetUp() override { ResetProgramState(); }
 
+  // Binds `file_` to a new file of `bytes` in the temporary directory and
+  // opens it, tested.
+  void OpenWith(const std::string& bytes) {
+    BindFile(file_, ShortText<>(dir_.Write("in", bytes)));
+    OpenRead(file_);
+    ASSERT_EQ(TakeFailure(), 0);
+  }
+
   TempDir dir_;
-  InputFile file_;
+  ScanFile file_;
 };
+
+TEST_F(PlainCounters, GiveZeroAndFailWith104OnAFileNotOpenForReading) {
+  BindFile(file_, ShortText<>(dir_.At("out")));
+  OpenWrite(file_);
+  ASSERT_EQ(TakeFailure(), 0);
+  EXPECT_EQ(SumPlainCounters(file_), 0u) << "while writing";
+  EXPECT_EQ(TakeFailure(), kNotOpenForReading) << "while writing";
+  CloseFile(file_);
+  ASSERT_EQ(TakeFailure(), 0);
+  EXPECT_EQ(SumPlainCounters(file_), 0u) << "when closed";
+  EXPECT_EQ(TakeFailure(), kNotOpenForReading) << "when closed";
+}
+
+TEST_F(PlainCounters, StayIdleWhileAFailureIsPending) {
+  OpenWith("@d5 @d7 ");
+  PendingFailure = kInvalidNumber;
+  EXPECT_EQ(SumPlainCounters(file_), 0u);
+  EXPECT_EQ(TakeFailure(), kInvalidNumber);
+  EXPECT_EQ(SumPlainCounters(file_), 12u) << "nothing was consumed";
+}
+
+// The marks that a scan left behind name the buffer's fill; after a reset
+// the fills count from zero again, so the reset must forget them too.
+TEST_F(PlainCounters, UseNoMarksOfTheFileBeforeAReset) {
+  OpenWith("@d1 @d2 @x " + std::string(40, '.') + "@d3 ");
+  ASSERT_EQ(SumPlainCounters(file_), 3u);
+  ASSERT_EQ(ReadChar(file_), '@') << "stopped in front of \"@x\"";
+  ResetScanFile(file_);
+  OpenWith(std::string(6, '.') + "@d40 @d500 " + std::string(30, '.') + "@d6000 ");
+  EXPECT_EQ(SumPlainCounters(file_), 6540u);
+  EXPECT_TRUE(AtEnd(file_));
+}
 
 // Random steps of AtEnd, ReadChar and SumPlainCounters, the same on the file
 // and on the model, with every kernel and buffer ends anywhere: the fast
@@ -131,8 +171,7 @@ TEST_F(PlainCounters, AgreeWithTheByteLoopAtEveryBufferSizeAndKernel) {
   const size_t read_sizes[] = {1, 2, 3, 4, 5, 7, 8, 10, 11, 12, 13, 16, 63, 64, 65, 4096};
   for (SearchKernel kernel : MachineKernels()) {
     for (size_t read_size : read_sizes) {
-      ScopedScanSetup setup(kernel, read_size);
-      ASSERT_TRUE(setup.usable());
+      ASSERT_TRUE(UseScanSetup(kernel, read_size));
       for (unsigned seed = 0; seed < 40; ++seed) {
         const std::string label = SetupLabel(kernel, read_size) + ", seed " + std::to_string(seed);
         std::mt19937 random(seed);
@@ -142,9 +181,7 @@ TEST_F(PlainCounters, AgreeWithTheByteLoopAtEveryBufferSizeAndKernel) {
         if (seed % 4 == 0) model.bytes.assign(4096 - random() % 12, 'a');
         for (size_t n = random() % 60; n > 0; --n)
           model.bytes += pieces[random() % std::size(pieces)];
-        BindFile(file_, ShortText<>(dir_.Write("in", model.bytes)));
-        OpenRead(file_);
-        ASSERT_EQ(TakeFailure(), 0);
+        ASSERT_NO_FATAL_FAILURE(OpenWith(model.bytes));
         for (int step = 0; step < 60; ++step) {
           switch (random() % 4) {
             case 0:

@@ -1,7 +1,7 @@
 // Eight bytes at a time in a 64-bit word: the loads and bit tricks that the
 // counter search and the counter parse share, written for any processor.
-#ifndef KORVENAL_FILES_BYTE_WORDS_H_
-#define KORVENAL_FILES_BYTE_WORDS_H_
+#ifndef KORVENAL_SCAN_BYTE_WORDS_H_
+#define KORVENAL_SCAN_BYTE_WORDS_H_
 
 #include <bit>
 #include <cstdint>
@@ -46,4 +46,4 @@ inline unsigned PortableBitCount(uint64_t bits) {
   return static_cast<unsigned>((bits * kEveryByte) >> 56);
 }
 
-#endif  // KORVENAL_FILES_BYTE_WORDS_H_
+#endif  // KORVENAL_SCAN_BYTE_WORDS_H_

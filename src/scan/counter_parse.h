@@ -8,14 +8,14 @@
 // The buffer's end needs no test of its own: a stop byte written behind the
 // buffer's bytes ends any run of digits there, and it does not end a token,
 // so a counter that the end cuts off is never taken for a common one.
-#ifndef KORVENAL_FILES_COUNTER_PARSE_H_
-#define KORVENAL_FILES_COUNTER_PARSE_H_
+#ifndef KORVENAL_SCAN_COUNTER_PARSE_H_
+#define KORVENAL_SCAN_COUNTER_PARSE_H_
 
 #include <bit>
 #include <cstddef>
 #include <cstdint>
 
-#include "files/byte_words.h"
+#include "scan/byte_words.h"
 
 // The longest decimal token read here: eight digits stay below 10^8, so no
 // range check is needed.
@@ -64,4 +64,4 @@ inline PlainCounter ReadPlainCounter(const char* mark) {
   return {found, static_cast<uint32_t>(values), 2 + count};
 }
 
-#endif  // KORVENAL_FILES_COUNTER_PARSE_H_
+#endif  // KORVENAL_SCAN_COUNTER_PARSE_H_

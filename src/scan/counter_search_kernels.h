@@ -1,7 +1,7 @@
 // The kernels behind FindCounterMarks and the step they share. Only the
 // search's own files include this header.
-#ifndef KORVENAL_FILES_COUNTER_SEARCH_KERNELS_H_
-#define KORVENAL_FILES_COUNTER_SEARCH_KERNELS_H_
+#ifndef KORVENAL_SCAN_COUNTER_SEARCH_KERNELS_H_
+#define KORVENAL_SCAN_COUNTER_SEARCH_KERNELS_H_
 
 #include <bit>
 #include <cstddef>
@@ -59,4 +59,4 @@ size_t FindMarksAvx512(const char* buffer, size_t begin, size_t end, uint32_t* o
 size_t FindMarksNeon(const char* buffer, size_t begin, size_t end, uint32_t* offsets);
 #endif
 
-#endif  // KORVENAL_FILES_COUNTER_SEARCH_KERNELS_H_
+#endif  // KORVENAL_SCAN_COUNTER_SEARCH_KERNELS_H_

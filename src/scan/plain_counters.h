@@ -1,0 +1,45 @@
+// The counter scan's fast path over a text file: the common counters of each
+// read buffer, found by the counter search and read by the branchless parse,
+// and summed without a call per byte. Everything else is left to the file's
+// general readers, which stay the definition.
+#ifndef KORVENAL_SCAN_PLAIN_COUNTERS_H_
+#define KORVENAL_SCAN_PLAIN_COUNTERS_H_
+
+#include <cstddef>
+#include <cstdint>
+
+#include "files/text_file.h"
+#include "scan/counter_search.h"
+
+// Bytes behind a scanned file's buffer that the counter parse may look at
+// without a bounds test per byte; what they hold never changes a result.
+inline constexpr size_t kScanSlack = 16;
+
+// A text file that the counter scan reads: a buffer of kReadBufferSize with
+// the slack behind it, and the marks that the search found in the buffer's
+// current fill. Marks of an earlier fill are never used.
+struct ScanFile : TextFile {
+  constexpr ScanFile() : TextFile(storage, kReadBufferSize) {}
+  ScanFile(const ScanFile&) = delete;
+  ScanFile& operator=(const ScanFile&) = delete;
+
+  CounterMarks marks;
+  char storage[kReadBufferSize + kScanSlack] = {};  // the slack is read, so it starts defined
+};
+
+// ResetFile and no marks, as at the start of a run. A scanned file is reset
+// by this alone: the marks name the fill they were found in, and ResetFile
+// counts the fills from zero again.
+void ResetScanFile(ScanFile& file);
+
+// Reads on over every common counter ("@d", one to eight decimal digits and
+// a byte of 0x20 or below behind them, within one buffer) and the bytes
+// between them, and returns the sum of their values. Stops in
+// front of the first "@" that does not start such a counter, in front of a
+// Ctrl-Z, or at the end. It consumes and adds what a loop of AtEnd, ReadChar
+// ("@"), ReadChar ("d") and ReadNumber would over the same bytes. Idle while
+// a failure is pending; on a file not open for reading it gives 0 and raises
+// kNotOpenForReading.
+uint64_t SumPlainCounters(ScanFile& file);
+
+#endif  // KORVENAL_SCAN_PLAIN_COUNTERS_H_
