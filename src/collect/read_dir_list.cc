@@ -8,7 +8,10 @@
 
 CollectWatcher CollectWatch;
 
-constinit LineFile<16384> ListFile;
+namespace {
+char list_file_buffer[16384];
+}  // namespace
+constinit LineFile<16384> ListFile{list_file_buffer};
 
 namespace {
 

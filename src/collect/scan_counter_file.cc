@@ -13,9 +13,11 @@ void AddDownloads(DirEntry& entry, uint16_t count) {
   entry.Downloads = static_cast<uint16_t>(entry.Downloads + count);
 }
 
+ScanBuffer counter_file_buffer;
+
 }  // namespace
 
-constinit ScanFile CounterFile;
+constinit ScanFile CounterFile{counter_file_buffer};
 
 CounterScanSeen ScanCounterFile(const ShortText<>& name, int16_t row) {
   BindFile(CounterFile, name);

@@ -9,7 +9,10 @@ ShortText<kNameCapacity> DirFile;
 ShortText<kNameCapacity> AnsiFile;
 bool DirFileTooLong = false;
 bool AnsiFileTooLong = false;
-constinit LineFile<4096> ConfigFile;
+namespace {
+char config_file_buffer[4096];
+}  // namespace
+constinit LineFile<4096> ConfigFile{config_file_buffer};
 
 namespace {
 

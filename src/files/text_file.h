@@ -79,8 +79,16 @@ using InputFile = BufferedTextFile<kReadBufferSize>;
 using OutputFile = BufferedTextFile<kWriteBufferSize>;
 // A file the program reads only line by line (the configuration, the list):
 // no counter scan reads it, and lines come fast enough through a small buffer.
+// The buffer is kept apart from the file: a file built at compile time that
+// pointed into bytes of its own would carry them all in the program's
+// initialised data, where zero-filled storage costs nothing until used.
 template <size_t BufferSize>
-using LineFile = BufferedTextFile<BufferSize>;
+struct LineFile : TextFile {
+  static_assert(BufferSize >= kWriteBufferSize);
+  constexpr explicit LineFile(char (&buffer)[BufferSize]) : TextFile(buffer, BufferSize) {}
+  LineFile(const LineFile&) = delete;
+  LineFile& operator=(const LineFile&) = delete;
+};
 
 // Returns `file` to unbound with an empty buffer, as at the start of a run.
 // A file still open is not closed: its handle stays with the host.

@@ -15,16 +15,25 @@
 // without a bounds test per byte; what they hold never changes a result.
 inline constexpr size_t kScanSlack = 16;
 
-// A text file that the counter scan reads: a buffer of kReadBufferSize with
-// the slack behind it, and the marks that the search found in the buffer's
-// current fill. Marks of an earlier fill are never used.
+// What a ScanFile reads into: a buffer of kReadBufferSize with the slack
+// behind it, and the marks that the search found in the buffer's current
+// fill. It is kept apart from the file, so that a file built at compile time
+// points into zero-filled storage instead of carrying its 64 KiB in the
+// program's initialised data.
+struct ScanBuffer {
+  CounterMarks marks = {};
+  char bytes[kReadBufferSize + kScanSlack] = {};  // the slack is read, so it starts defined
+};
+
+// A text file that the counter scan reads, over a ScanBuffer. Marks of an
+// earlier fill are never used.
 struct ScanFile : TextFile {
-  constexpr ScanFile() : TextFile(storage, kReadBufferSize) {}
+  constexpr explicit ScanFile(ScanBuffer& buffer)
+      : TextFile(buffer.bytes, kReadBufferSize), marks(buffer.marks) {}
   ScanFile(const ScanFile&) = delete;
   ScanFile& operator=(const ScanFile&) = delete;
 
-  CounterMarks marks;
-  char storage[kReadBufferSize + kScanSlack] = {};  // the slack is read, so it starts defined
+  CounterMarks& marks;
 };
 
 // ResetFile and no marks, as at the start of a run. A scanned file is reset

@@ -126,7 +126,8 @@ class PlainCounters : public ::testing::Test {
   }
 
   TempDir dir_;
-  ScanFile file_;
+  ScanBuffer buffer_;
+  ScanFile file_{buffer_};
 };
 
 TEST_F(PlainCounters, GiveZeroAndFailWith104OnAFileNotOpenForReading) {
