@@ -1,6 +1,7 @@
 // ReadConfig over any KORVENAL.CFG: the names it leaves are those that the
 // independent model finds in the same bytes, within their capacity, and the
-// phase leaves no failure pending and no file open.
+// phase leaves no failure pending and no file open. The file is in the
+// memory host's tree.
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -8,19 +9,20 @@
 #include "config/read_config.h"
 #include "files/failure.h"
 #include "fuzz_support.h"
+#include "host/memory_host.h"
 #include "reference.h"
 #include "support/program_state.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  EnterScratchDirectory();
+  MemoryHost& host = InstalledMemoryHost();
+  FUZZ_CHECK(host.MakeDirectory("/bbs") && host.ChangeDirectory("/bbs"));
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  // Measured per input: libFuzzer itself may open descriptors between inputs.
-  int free_descriptor = LowestFreeDescriptor();
+  MemoryHost& host = InstalledMemoryHost();
   std::string_view bytes(reinterpret_cast<const char*>(data), size);
-  WriteWholeFile("KORVENAL.CFG", bytes);
+  FUZZ_CHECK(host.WriteFile("KORVENAL.CFG", bytes));
 
   ResetProgramState();
   ReadConfig();
@@ -31,6 +33,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FUZZ_CHECK(AnsiFile.view() == expected.ansi_file);
   FUZZ_CHECK(PendingFailure == 0);
   FUZZ_CHECK(ConfigFile.mode == FileMode::kClosed);
-  FUZZ_CHECK(LowestFreeDescriptor() == free_descriptor);
+  FUZZ_CHECK(host.open_handles() == 0);
   return 0;
 }

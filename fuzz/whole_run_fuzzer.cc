@@ -9,8 +9,11 @@
 //
 // A description file whose section is missing does not exist, and
 // files\broken\DESCRIPT.ION is a directory. The list may name anything; the
-// settings always name the list and a report in the scratch directory, so
+// settings always name the list and a report in the current directory, so
 // that no phase can end the process.
+//
+// The tree lives in the memory host (host/memory_host.h), in a current
+// directory of its own.
 //
 // The report must then be, byte for byte, what an independent model expects:
 // the exact header, one positioned row for each of the busiest ten
@@ -31,6 +34,7 @@
 #include "files/failure.h"
 #include "fuzz_support.h"
 #include "host/host_names.h"
+#include "host/memory_host.h"
 #include "rank/rank_directories.h"
 #include "rank/ranking.h"
 #include "reference.h"
@@ -62,19 +66,21 @@ std::vector<std::string_view> Sections(std::string_view input) {
   }
 }
 
+MemoryHost& Host() { return InstalledMemoryHost(); }
+
 void WriteTree(const std::vector<std::string_view>& sections) {
   std::string config(sections[0]);
   config.erase(std::remove(config.begin(), config.end(), '\x1A'), config.end());
-  WriteWholeFile("KORVENAL.CFG", config + std::string(kSettings));
-  WriteWholeFile(std::string(kListFile), sections.size() > 1 ? sections[1] : "");
+  FUZZ_CHECK(Host().WriteFile("KORVENAL.CFG", config + std::string(kSettings)));
+  FUZZ_CHECK(Host().WriteFile(kListFile, sections.size() > 1 ? sections[1] : ""));
   for (size_t i = 0; i < std::size(kDescriptionFiles); ++i) {
     if (i + 2 < sections.size()) {
-      WriteWholeFile(kDescriptionFiles[i], sections[i + 2]);
+      FUZZ_CHECK(Host().WriteFile(kDescriptionFiles[i], sections[i + 2]));
     } else {
-      RemoveFileIfPresent(kDescriptionFiles[i]);
+      Host().Remove(kDescriptionFiles[i]);
     }
   }
-  RemoveFileIfPresent(std::string(kReportFile));
+  Host().Remove(kReportFile);
 }
 
 // The downloads of one list line. Which host file a DOS name stands for is
@@ -87,7 +93,7 @@ Directory ModelDirectory(const std::string& line) {
   HostName host;
   if (ResolveHostName(ShortText<>(counter_file), host) != 0) return directory;
   std::string bytes;
-  if (ReadRegularFile(host.path, bytes)) directory.downloads = reference::CounterSum(bytes);
+  if (Host().ReadFile(host.path, bytes)) directory.downloads = reference::CounterSum(bytes);
   return directory;
 }
 
@@ -132,7 +138,7 @@ std::vector<std::string> HeaderStatements() {
   };
 }
 
-std::string ExpectedHeader() {
+std::string BuildExpectedHeader() {
   std::vector<std::string> statements = HeaderStatements();
   constexpr size_t kStatementBytes[] = {103, 80, 74, 85, 41, 95};
   std::string header;
@@ -140,6 +146,12 @@ std::string ExpectedHeader() {
     FUZZ_CHECK(statements[i].size() == kStatementBytes[i]);
     header += statements[i];
   }
+  return header;
+}
+
+// Built once: nothing in an input changes it.
+const std::string& ExpectedHeader() {
+  static const std::string header = BuildExpectedHeader();
   return header;
 }
 
@@ -195,8 +207,8 @@ void CheckTableAfterCollection(const std::vector<Directory>& listed) {
 
 void CheckReport(const std::vector<Directory>& ranked, uint32_t total) {
   std::string report;
-  FUZZ_CHECK(ReadRegularFile(std::string(kReportFile), report));
-  std::string header = ExpectedHeader();
+  FUZZ_CHECK(Host().ReadFile(kReportFile, report));
+  const std::string& header = ExpectedHeader();
   FUZZ_CHECK(report.compare(0, header.size(), header) == 0);
   // DirCount data rows and the bottom border, each placed on its screen row.
   std::vector<std::string_view> rows =
@@ -209,18 +221,16 @@ void CheckReport(const std::vector<Directory>& ranked, uint32_t total) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  EnterScratchDirectory();
-  for (const char* directory : {"files", "files/Docs", "files/GAMES", "files/games", "files/broken",
+  FUZZ_CHECK(Host().MakeDirectory("/bbs") && Host().ChangeDirectory("/bbs"));
+  for (const char* directory : {"files/Docs", "files/GAMES", "files/games",
                                 "files/broken/DESCRIPT.ION"}) {
-    MakeDirectory(directory);
+    FUZZ_CHECK(Host().MakeDirectory(directory));
   }
   ExpectedHeader();  // checks its own statement lengths once
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  // Measured per input: libFuzzer itself may open descriptors between inputs.
-  int free_descriptor = LowestFreeDescriptor();
   std::vector<std::string_view> sections = Sections({reinterpret_cast<const char*>(data), size});
   WriteTree(sections);
 
@@ -247,6 +257,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   WriteAnsiReport();
   FUZZ_CHECK(PendingFailure == 0);
   CheckReport(ranked, total);
-  FUZZ_CHECK(LowestFreeDescriptor() == free_descriptor);
+  FUZZ_CHECK(Host().open_handles() == 0);
+  FUZZ_CHECK(Host().console().empty() && Host().standard_output().empty());
   return 0;
 }

@@ -177,32 +177,45 @@ TEST(ReportEndings, SigkillAtRandomMomentsLeavesAWholeReportAndNothingAfterTheNe
     if (named) environment = FaultSettings(true);
     TempDir dir;
     WriteTree(dir);
-    // How long a run takes here, so that the kills spread over all of it.
+    // How long a run takes here, where the kills' moments start from.
     auto begin = std::chrono::steady_clock::now();
     constexpr int kTimedRuns = 10;
     for (int i = 0; i < kTimedRuns; ++i) Wait(Start(dir.path(), environment));
     auto run_time = (std::chrono::steady_clock::now() - begin) / kTimedRuns;
     dir.Write("out/TOP.ANS", kOldReport);
 
+    // The moments are drawn up to a bound that then follows the runs as
+    // they come: a little longer after a run that the kill cut short, a
+    // little shorter after one that ended first. About half of the runs are
+    // cut short, at moments spread over the whole of a run, however fast
+    // this machine is and however its load changes while the test runs.
     std::mt19937 random(20261226);
-    std::uniform_int_distribution<long> moment(
-        0, std::chrono::duration_cast<std::chrono::microseconds>(run_time).count() * 3 / 2);
+    double bound = std::chrono::duration<double, std::micro>(run_time).count() * 3 / 2;
     constexpr int kKills = 200;
-    int killed = 0, partial = 0, most_left = 0;
+    int killed = 0, killed_running = 0, partial = 0, most_left = 0;
     for (int i = 0; i < kKills; ++i) {
+      fs::remove(dir.At("console"));
       pid_t pid = Start(dir.path(), environment);
-      std::this_thread::sleep_for(std::chrono::microseconds(moment(random)));
+      std::this_thread::sleep_for(std::chrono::duration<double, std::micro>(
+          std::uniform_real_distribution<double>(0, bound)(random)));
       kill(pid, SIGKILL);
       int status = Wait(pid);
-      if (WIFSIGNALED(status)) ++killed;
+      bool cut_short = WIFSIGNALED(status);
+      bound *= cut_short ? 1.05 : 0.95;
+      killed += cut_short;
+      // Its banner shows that the run was under way, past its start.
+      killed_running += cut_short && ReadWholeFile(dir.At("console")).starts_with("KORVENAL V");
       std::string report = ReadWholeFile(dir.At("out/TOP.ANS"));
       if (report != kOldReport && report != NewReport()) ++partial;
       most_left = std::max(most_left, static_cast<int>(EntriesOf(dir.At("out")).size()) - 1);
     }
     int status = Wait(Start(dir.path(), environment));
-    std::printf("  %s: %d runs, %d killed before their end; at most %d new files left at once\n",
-                label, kKills, killed, most_left);
-    EXPECT_GT(killed, kKills / 4) << label << ": the kills came too late to test anything";
+    std::printf(
+        "  %s: %d runs, %d killed before their end, %d of them under way; at most %d "
+        "new files left at once\n",
+        label, kKills, killed, killed_running, most_left);
+    EXPECT_GE(killed_running, kKills / 10)
+        << label << ": too few kills came while a run was under way";
     EXPECT_EQ(partial, 0) << label;
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << label;
     EXPECT_EQ(ReadWholeFile(dir.At("out/TOP.ANS")), NewReport()) << label;

@@ -1,0 +1,17 @@
+// The one way out of the process in a build on the memory host (the fuzz
+// targets): the replacement under way is dropped, as every host's EndRun
+// removes its new file, and the process ends with the status.
+#include <cstdlib>
+
+#include "host/end_run.h"
+#include "host/host.h"
+
+void EndRun(ExitStatus status) {
+  HostAbandonReplacement();
+  // std::exit rather than std::_Exit: the memory host keeps nothing that a
+  // buffer could still owe its files, and the exit handlers are how
+  // libFuzzer learns that a target ended the process under an input, which
+  // it then reports and keeps as a finding; after std::_Exit it would stop
+  // without either.
+  std::exit(static_cast<int>(status));
+}

@@ -1,0 +1,110 @@
+// The host seam served from memory, for the fuzz targets and the unit tests
+// (host/memory_host.h): each function of host.h and host_names.h hands its
+// call to the installed MemoryHost, in the headers' order. A function added
+// to the seam gets its line here and its method there.
+#include "host/host.h"
+#include "host/host_names.h"
+#include "host/memory_host.h"
+
+MemoryHost& InstalledMemoryHost() {
+  static MemoryHost host;
+  return host;
+}
+
+namespace {
+
+MemoryHost& Host() { return InstalledMemoryHost(); }
+
+}  // namespace
+
+// --- files -----------------------------------------------------------------
+
+uint16_t HostOpen(const ShortText<>& name, HostHandle& handle, HandleKind& kind, uint64_t* size) {
+  return Host().Open(name, handle, kind, LastReadOpen, size);
+}
+
+uint16_t HostOpenToWrite(const ShortText<>& name, const HostFileIdentity* keep, size_t keep_count,
+                         WriteWay& way, HostHandle& handle, HandleKind& kind) {
+  return Host().OpenToWrite(name, keep, keep_count, way, handle, kind);
+}
+
+uint16_t HostCommitReplacement(HostHandle handle) { return Host().CommitReplacement(handle); }
+
+void HostAbandonReplacement() { Host().AbandonReplacement(); }
+
+HostFileIdentity HostIdentityOf(HostHandle handle) { return Host().IdentityOf(handle); }
+
+void HostWaitToRead(HostHandle handle) {
+  if (Host().WaitToRead(handle)) HostEndRunForBreak();
+}
+
+uint16_t HostRead(HostHandle handle, char* buffer, size_t size, size_t& got) {
+  return Host().Read(handle, buffer, size, got);
+}
+
+uint16_t HostWrite(HostHandle handle, const char* bytes, size_t size, size_t& put) {
+  return Host().Write(handle, bytes, size, put);
+}
+
+uint16_t HostClose(HostHandle handle, Transfer direction) {
+  return Host().Close(handle, direction);
+}
+
+HostHandle HostStandardInput() { return Host().StandardInput(); }
+
+HostHandle HostStandardOutput() { return Host().StandardOutput(); }
+
+void HostSettleStandardStreams() { Host().SettleStandardStreams(); }
+
+HandleKind HostKindOf(HostHandle handle) { return Host().KindOf(handle); }
+
+bool HostIsDirectory(const char* path) { return Host().IsDirectory(path); }
+
+uint16_t HostProbeCreate(const ShortText<>& name) { return Host().ProbeCreate(name); }
+
+bool HostIsTerminal(HostHandle handle) { return Host().IsTerminal(handle); }
+
+// --- memory ----------------------------------------------------------------
+
+void* HostMapMemory(size_t bytes) { return Host().MapMemory(bytes); }
+
+void HostUnmapMemory(void* memory, size_t bytes) { Host().UnmapMemory(memory, bytes); }
+
+// --- console and break key -------------------------------------------------
+
+void HostPrepareConsole() { Host().PrepareConsole(); }
+
+void HostShowOnConsole(std::string_view text, uint8_t colour, LineEnd line_end) {
+  Host().ShowOnConsole(text, colour, line_end);
+}
+
+bool HostTakeBreak() { return Host().TakeBreak(); }
+
+void HostEndRunForBreak() {
+  Host().ShowBreakEnd();
+  EndRun(ExitStatus::kBreak);
+}
+
+void HostDiscardTypeAhead() { Host().DiscardTypeAhead(); }
+
+void ResetHostState() { Host().ResetState(); }
+
+// --- names (host_names.h) --------------------------------------------------
+
+constinit HostName LastReadOpen{};
+
+uint16_t ResolveHostName(const ShortText<>& name, HostName& out, NameUse use) {
+  return Host().ResolveName(name, out, use);
+}
+
+bool IsHostSeparator(char c) { return MemoryHost::IsSeparator(c); }
+
+bool NameComparisonKey(const char* path, HostName& key) {
+  return MemoryHost::ComparisonKey(path, key);
+}
+
+void ResetHostNames() {
+  LastReadOpen.path[0] = '\0';
+  LastReadOpen.device = LastReadOpen.resolved = false;
+  LastReadOpen.failure = NameFailure::kNone;
+}

@@ -1,0 +1,209 @@
+// A host that serves a tree of directories and files from memory, for the
+// fuzz targets and the unit tests: the phases run on it as on the POSIX host,
+// without a system call, so that a fuzz target tries many thousands of trees
+// a second. It is a third implementation of the seam beside the POSIX and
+// Windows ones (host_memory.cc forwards each seam function to the installed
+// MemoryHost), built only into the fuzz targets and the unit tests, never
+// into the program. Being test support, it keeps its tree on the heap. The
+// class itself never ends the process: the seam's functions in
+// host_memory.cc do, through EndRun (end_run_memory.cc).
+//
+// It answers as the POSIX host does: DOS names are looked up by the same
+// rules (drive letters and mapped drives, both separators, code page 437 as
+// UTF-8, exact spelling first, else the first entry in byte order that
+// matches when both are upper-cased, NUL and CON as /dev/null and /dev/tty),
+// with the same failure codes and the same reasons; files are read and
+// written with the same kinds and identities; a report written whole is a
+// new file that the commit swaps into its place in one step.
+//
+// Where it deliberately differs:
+// - There are no links, FIFOs, sockets or disks, no owners, permission bits
+//   or attributes, and one user: nothing is refused for want of a right, the
+//   sticky-directory rule never applies, and a replacement carries nothing
+//   over. A disk never fills and never fails; no call is ever interrupted.
+// - The new file of a replacement has no name until the commit puts it in
+//   place, so there is never a stale one to sweep.
+// - The standard input and output are pipes held in memory, and nothing is
+//   a terminal. The console (the standard error) is captured as the POSIX
+//   host writes it when it is no terminal: UTF-8 with LF line ends, without
+//   colours.
+// - CON (/dev/tty) always opens: reading it ends at once, and what is written
+//   to it joins the captured console.
+// - The break key is pressed only by a test (PressBreak).
+// - No directory listing is kept between lookups: the same answers, read
+//   anew each time.
+// - HostMapMemory takes its memory from the heap.
+#ifndef KORVENAL_HOST_MEMORY_HOST_H_
+#define KORVENAL_HOST_MEMORY_HOST_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "host/host.h"
+#include "host/host_names.h"
+
+class MemoryHost {
+ public:
+  MemoryHost();
+
+  // --- the tree and the streams, as a test sets them up and reads them -----
+  // Paths are host paths: "/" separates, and a path without a leading "/"
+  // starts at the current directory. Each call is false when the path does
+  // not lead where it has to.
+
+  // An empty tree that holds only /dev/null and /dev/tty, the root as the
+  // current directory, every handle closed, nothing captured.
+  void Clear();
+  // Makes the directory and any missing ones on the way.
+  bool MakeDirectory(std::string_view path);
+  // Gives the file `bytes`: a new file, with the directories on the way, or
+  // an existing one rewritten in place (its identity stays).
+  bool WriteFile(std::string_view path, std::string_view bytes);
+  // Removes a file, or a directory with everything in it.
+  bool Remove(std::string_view path);
+  // The content of the regular file at `path`.
+  bool ReadFile(std::string_view path, std::string& bytes) const;
+  // The names in the directory at `path`, in byte order.
+  std::vector<std::string> Entries(std::string_view path) const;
+  // Makes the existing directory at the absolute `path` the current one.
+  bool ChangeDirectory(std::string_view path);
+
+  void set_standard_input(std::string_view bytes);
+  const std::string& standard_output() const { return standard_output_; }
+  const std::string& console() const { return console_; }
+  // Handles that the program has open, the standard streams not counted.
+  size_t open_handles() const;
+  void PressBreak() { break_pressed_ = true; }
+
+  // --- files (host.h) ------------------------------------------------------
+  // HostOpen, which records what it made of the name in `resolved`.
+  uint16_t Open(const ShortText<>& name, HostHandle& handle, HandleKind& kind, HostName& resolved,
+                uint64_t* size = nullptr);
+  uint16_t OpenToWrite(const ShortText<>& name, const HostFileIdentity* keep, size_t keep_count,
+                       WriteWay& way, HostHandle& handle, HandleKind& kind);
+  uint16_t CommitReplacement(HostHandle handle);
+  void AbandonReplacement();
+  HostFileIdentity IdentityOf(HostHandle handle) const;
+  // HostWaitToRead, but without ending anything: true when the break (a
+  // test's PressBreak) is to end the wait and the run.
+  bool WaitToRead(HostHandle handle);
+  uint16_t Read(HostHandle handle, char* buffer, size_t size, size_t& got);
+  uint16_t Write(HostHandle handle, const char* bytes, size_t size, size_t& put);
+  uint16_t Close(HostHandle handle, Transfer direction);
+  HostHandle StandardInput() const { return kStandardInput; }
+  HostHandle StandardOutput() const { return kStandardOutput; }
+  void SettleStandardStreams() {}
+  HandleKind KindOf(HostHandle handle) const;
+  bool IsDirectory(const char* path) const;
+  uint16_t ProbeCreate(const ShortText<>& name) const;
+  bool IsTerminal(HostHandle) const { return false; }
+
+  // --- memory (host.h) -----------------------------------------------------
+  void* MapMemory(size_t bytes);
+  void UnmapMemory(void* memory, size_t bytes);
+
+  // --- console and break key (host.h) --------------------------------------
+  void PrepareConsole() {}
+  void ShowOnConsole(std::string_view text, uint8_t colour, LineEnd line_end);
+  bool TakeBreak();
+  // HostEndRunForBreak up to its EndRun: clears the break and shows "^C".
+  void ShowBreakEnd();
+  void DiscardTypeAhead() {}
+  // ResetHostState: no break pressed, no replacement under way.
+  void ResetState();
+
+  // --- names (host_names.h) ------------------------------------------------
+  uint16_t ResolveName(const ShortText<>& name, HostName& out, NameUse use) const;
+  static bool IsSeparator(char c) { return c == '/'; }
+  static bool ComparisonKey(const char* path, HostName& key);
+
+  // A directory, a file or a device of the tree. A file's node is what
+  // POSIX calls its inode: open handles keep it after it is removed or
+  // replaced.
+  struct Node {
+    enum class Kind : uint8_t { kDirectory, kFile, kNullDevice, kConsole };
+    Kind kind = Kind::kDirectory;
+    bool removed = false;  // no longer in the tree
+    uint64_t inode = 0;
+    // The key a case-folded lookup matches it under, once one has asked
+    // (a node sits under one name all its life).
+    enum class Key : uint8_t { kUnknown, kNone, kKnown };
+    Key key_state = Key::kUnknown;
+    std::string key;
+    std::string bytes;  // a file's
+    // A directory's; an entry that was removed stays as nullptr.
+    std::map<std::string, std::shared_ptr<Node>, std::less<>> entries;
+  };
+
+ private:
+  static constexpr HostHandle kStandardInput = 0;
+  static constexpr HostHandle kStandardOutput = 1;
+  static constexpr HostHandle kFirstHandle = 3;
+
+  struct OpenFile {
+    bool open = false;
+    Transfer direction = Transfer::kRead;
+    std::shared_ptr<Node> node;
+    size_t position = 0;
+  };
+  // The new file of a report written whole, until the commit puts it in
+  // the place of `entry` in `directory`.
+  struct Replacement {
+    bool pending = false;
+    std::shared_ptr<Node> directory;
+    std::string entry;
+    HostHandle handle = 0;
+    std::shared_ptr<Node> file;
+  };
+  // Where a write to a resolved name goes.
+  struct WriteTarget {
+    enum class Kind : uint8_t { kNew, kRegular, kDevice };
+    Kind kind = Kind::kNew;
+    std::shared_ptr<Node> directory;
+    std::string entry;
+    std::shared_ptr<Node> node;  // the existing file or device
+  };
+
+  // What a walk along a host path met, as the POSIX calls would report it.
+  enum class Lookup : uint8_t { kFound, kNoEntry, kNotADirectory, kTooLong };
+  struct Walked {
+    Lookup lookup = Lookup::kFound;
+    std::shared_ptr<Node> node;
+  };
+
+  Walked Walk(std::string_view path) const;
+  uint16_t FindEntry(const Walked& directory, std::string_view spelling, const ShortText<>& wanted,
+                     char (&found)[256], NameFailure& why) const;
+  Walked Step(const Walked& directory, std::string_view found, const char* path) const;
+  uint16_t FindWriteTarget(const HostName& name, WriteTarget& target) const;
+  HostHandle AddHandle(OpenFile file);
+  OpenFile* HandleAt(HostHandle handle);
+  const OpenFile* HandleAt(HostHandle handle) const;
+  std::shared_ptr<Node> NewFile();
+  void Recycle(std::shared_ptr<Node> node);
+  static uint16_t FailureOf(Lookup lookup);
+  static NameFailure NameFailureOf(Lookup lookup);
+
+  std::shared_ptr<Node> root_;
+  std::string current_directory_ = "/";
+  std::vector<OpenFile> handles_;
+  Replacement replacement_;
+  uint64_t next_inode_ = 1;
+  std::vector<std::shared_ptr<Node>> spare_files_;
+  mutable std::vector<const std::shared_ptr<Node>*> walk_scratch_;
+  std::string standard_input_;
+  size_t standard_input_read_ = 0;
+  std::string standard_output_;
+  std::string console_;
+  bool break_pressed_ = false;
+};
+
+// The memory host that the seam's functions serve in a build on it.
+MemoryHost& InstalledMemoryHost();
+
+#endif  // KORVENAL_HOST_MEMORY_HOST_H_
