@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "host/dos_names.h"
 #include "text/cp437.h"
 
 namespace {
@@ -43,15 +44,13 @@ struct Parser {
 
   // "C=/srv/files": a drive letter, "=" and a directory, each letter once.
   bool Drive(std::string_view mapping) {
-    bool letter = mapping.size() >= 1 && ((mapping[0] >= 'A' && mapping[0] <= 'Z') ||
-                                          (mapping[0] >= 'a' && mapping[0] <= 'z'));
-    if (!letter || mapping.size() < 3 || mapping[1] != '=') {
+    if (mapping.size() < 3 || !IsDriveLetter(mapping[0]) || mapping[1] != '=') {
       return Fail(JoinText("--drive ", ShownStart(mapping),
                            ": give a drive letter and a directory, C=DIR"));
     }
     DriveOption drive{mapping, mapping[0], mapping.substr(2)};
     for (int i = 0; i < result.drive_count; ++i) {
-      if (UpperChar(result.drives[i].letter) == UpperChar(drive.letter)) {
+      if (DriveIndex(result.drives[i].letter) == DriveIndex(drive.letter)) {
         return Fail(DriveProblem(drive, DriveMapping::kAlreadyMapped));
       }
     }

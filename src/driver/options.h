@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "host/dos_names.h"
 #include "host/drive_map.h"
 #include "text/short_text.h"
 
@@ -23,7 +24,7 @@ struct DriveOption {
 };
 
 // Each letter is mapped once at most.
-inline constexpr int kMaxDriveOptions = 26;
+inline constexpr int kMaxDriveOptions = kDriveLetters;
 
 struct CommandLine {
   ProgramMode mode = ProgramMode::kRun;

@@ -169,9 +169,8 @@ void OpenToRead(TextFile& file) {
   HandleKind kind;
   uint64_t size = 0;
   // A name cut at a NUL byte would be some other file's.
-  uint16_t failure = file.name_holds_nul
-                         ? uint16_t{kPathNotFound}
-                         : HostOpen(file.name, Transfer::kRead, handle, kind, &size);
+  uint16_t failure =
+      file.name_holds_nul ? uint16_t{kPathNotFound} : HostOpen(file.name, handle, kind, &size);
   if (failure != 0) {
     PendingFailure = failure;
     return;

@@ -100,8 +100,8 @@ int CarryExtendedAttributes(int handle, const WriteTarget& target) {
   ssize_t new_size = ListSize(flistxattr(handle, nullptr, 0));
   if (new_size < 0) return errno;
   if (old_size == 0 && new_size == 0) return 0;
-  void* room = mmap(nullptr, sizeof(Scratch), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS,
-                    -1, 0);
+  void* room =
+      mmap(nullptr, sizeof(Scratch), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (room == MAP_FAILED) return errno;
   scratch = static_cast<Scratch*>(room);
   int error = CarryListedAttributes(handle, old_path.path);

@@ -6,24 +6,24 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 
 #include "host/end_run.h"
 #include "host/host.h"
-#include "host/posix.h"
+#include "host/posix_host.h"
 #include "host/replace_posix.h"
 #include "text/cp437.h"
 
-volatile std::sig_atomic_t BreakRequested = 0;
-
 namespace {
 
+// Set by the break key's handler, taken by HostTakeBreak.
+volatile std::sig_atomic_t break_requested = 0;
 bool console_is_terminal = false;
 
 // The console's colour: the one its last statement was shown in.
-constexpr uint8_t kLightGreyColour = 7;
-uint8_t console_colour = kLightGreyColour;
+uint8_t console_colour = kHostConsoleStartColour;
 
-void OnBreak(int /*signal*/) { BreakRequested = 1; }
+void OnBreak(int /*signal*/) { break_requested = 1; }
 
 // Gathers what one console statement shows and writes it in as few calls as
 // its size allows. The console never fails: what it refuses is lost.
@@ -74,7 +74,7 @@ void AddForeground(ConsoleWriter& writer, uint8_t colour) {
 
 void HostPrepareConsole() {
   console_is_terminal = isatty(STDERR_FILENO);
-  console_colour = kLightGreyColour;
+  console_colour = kHostConsoleStartColour;
   struct sigaction action = {};
   action.sa_handler = OnBreak;
   sigemptyset(&action.sa_mask);
@@ -101,13 +101,13 @@ void HostShowOnConsole(std::string_view text, uint8_t colour, LineEnd line_end) 
 }
 
 bool HostTakeBreak() {
-  if (!BreakRequested) return false;
-  BreakRequested = 0;
+  if (!break_requested) return false;
+  break_requested = 0;
   return true;
 }
 
 void HostEndRunForBreak() {
-  BreakRequested = 0;
+  break_requested = 0;
   HostDiscardTypeAhead();
   HostShowOnConsole("^C", console_colour, LineEnd::kYes);
   EndRun(ExitStatus::kBreak);
@@ -118,8 +118,8 @@ void HostDiscardTypeAhead() {
 }
 
 void ResetHostState() {
-  BreakRequested = 0;
+  break_requested = 0;
   console_is_terminal = false;
-  console_colour = kLightGreyColour;
+  console_colour = kHostConsoleStartColour;
   ResetReplacement();
 }

@@ -15,6 +15,7 @@
 
 namespace {
 
+// Set by the break key's handler, taken by HostTakeBreak.
 std::atomic<bool> break_requested{false};
 std::atomic<bool> waiting{false};
 bool console_is_real = false;
@@ -22,8 +23,7 @@ WORD original_attributes = 0;
 
 // The console's colour: the one its last statement was shown in. The break
 // may be seen on the system's thread for it.
-constexpr uint8_t kLightGreyColour = 7;
-std::atomic<uint8_t> console_colour{kLightGreyColour};
+std::atomic<uint8_t> console_colour{kHostConsoleStartColour};
 
 void ShowBreakEcho();
 
@@ -110,7 +110,7 @@ void HostPrepareConsole() {
   console_is_real =
       GetConsoleMode(ErrorHandle(), &mode) && GetConsoleScreenBufferInfo(ErrorHandle(), &info);
   if (console_is_real) original_attributes = info.wAttributes;
-  console_colour = kLightGreyColour;
+  console_colour = kHostConsoleStartColour;
   SetConsoleCtrlHandler(OnBreak, TRUE);
 }
 
@@ -140,6 +140,6 @@ void ResetHostState() {
   break_requested = false;
   waiting = false;
   console_is_real = false;
-  console_colour = kLightGreyColour;
+  console_colour = kHostConsoleStartColour;
   ResetReplacement();
 }

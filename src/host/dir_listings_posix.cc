@@ -1,3 +1,5 @@
+#include "host/dir_listings_posix.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -6,11 +8,10 @@
 #include <cerrno>
 #include <cstdint>
 
-#include "host/dir_listings.h"
-#include "host/dir_listings_testing.h"
-#include "host/listing_store.h"
-#include "host/mapped_region.h"
-#include "host/posix.h"
+#include "host/dir_listings_posix_testing.h"
+#include "host/listing_store_posix.h"
+#include "host/mapped_region_posix.h"
+#include "host/posix_host.h"
 
 namespace {
 
@@ -72,18 +73,18 @@ MappedRegion records;
 
 // Reads every entry of the open directory `handle` into the listing.
 uint16_t ReadEntries(int handle) {
-  if (!GrowRegion(records, kRecordBytes)) return FailureFromHostError(ENOMEM, Transfer::kRead);
+  if (!GrowRegion(records, kRecordBytes)) return FailureFromPosixError(ENOMEM, Transfer::kRead);
   for (;;) {
     ssize_t got = getdents64(handle, records.base, kRecordBytes);
     if (got == 0) return 0;
     if (got < 0) {
       if (RetryAfterInterrupt(errno)) continue;
-      return FailureFromHostError(errno, Transfer::kRead);
+      return FailureFromPosixError(errno, Transfer::kRead);
     }
     if (!AddRecords(records.base, static_cast<size_t>(got))) {
       // So many entries of one name that even they do not fit: the winner
       // cannot be told.
-      return FailureFromHostError(ENOMEM, Transfer::kRead);
+      return FailureFromPosixError(ENOMEM, Transfer::kRead);
     }
   }
 }
@@ -105,11 +106,8 @@ bool MatchKeptListing(const char* directory, const ShortText<>& wanted, ListingM
 
 uint16_t ReadListing(const char* directory, const ShortText<>& wanted, ListingMatches& matches) {
   ++activity.reads;
-  int handle;
-  do {
-    handle = open(directory, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  } while (handle < 0 && RetryAfterInterrupt(errno));
-  if (handle < 0) return FailureFromHostError(errno, Transfer::kRead);
+  int handle = RobustOpen(AT_FDCWD, directory, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (handle < 0) return FailureFromPosixError(errno, Transfer::kRead);
   // The identity before the entries: a change while they are read gives the
   // directory other times, and the next lookup reads it again.
   struct stat info;
@@ -122,12 +120,12 @@ uint16_t ReadListing(const char* directory, const ShortText<>& wanted, ListingMa
   uint64_t idle_to_drop = before != nullptr ? ListingLookups() + 1 - before->read_at : kNeverDrop;
   uint16_t failure = BeginListing(directory, extent, idle_to_drop, wanted)
                          ? ReadEntries(handle)
-                         : FailureFromHostError(ENOMEM, Transfer::kRead);
+                         : FailureFromPosixError(ENOMEM, Transfer::kRead);
   close(handle);  // only read: a failed close loses nothing
   if (failure != 0) return failure;
   bool whole = extent == ListingExtent::kWhole;
   if (!FinishListing(whole ? &identity : nullptr, matches)) {
-    return FailureFromHostError(ENOMEM, Transfer::kRead);
+    return FailureFromPosixError(ENOMEM, Transfer::kRead);
   }
   if (whole && !ListingWasKept()) RememberNotKept(before, identity);
   return 0;

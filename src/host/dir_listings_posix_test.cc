@@ -1,3 +1,5 @@
+#include "host/dir_listings_posix.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,10 +10,9 @@
 #include <vector>
 
 #include "gtest/gtest.h"
-#include "host/dir_listings.h"
-#include "host/dir_listings_testing.h"
+#include "host/dir_listings_posix_testing.h"
 #include "host/failure_codes.h"
-#include "host/listing_store_testing.h"
+#include "host/listing_store_posix_testing.h"
 #include "support/temp_dir.h"
 
 namespace {

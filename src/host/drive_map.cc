@@ -2,24 +2,17 @@
 
 #include <cstring>
 
+#include "host/dos_names.h"
 #include "host/host.h"
 #include "host/host_names.h"
 
 namespace {
-
-constexpr int kDriveLetters = 26;
 
 struct DriveDirectory {
   bool mapped = false;
   char path[kMaxDriveDirectory + 1] = {};
 };
 DriveDirectory drives[kDriveLetters];
-
-int DriveIndex(char letter) {
-  if (letter >= 'a' && letter <= 'z') return letter - 'a';
-  if (letter >= 'A' && letter <= 'Z') return letter - 'A';
-  return -1;
-}
 
 }  // namespace
 

@@ -4,7 +4,7 @@
 #include <cstdlib>
 
 #include "host/end_run.h"
-#include "host/posix.h"
+#include "host/posix_host.h"
 #include "host/replace_posix.h"
 
 namespace {

@@ -3,9 +3,9 @@
 #include <cstdlib>
 
 #include "host/host.h"
-#include "host/posix.h"
+#include "host/posix_host.h"
 
-uint16_t FailureFromHostError(int error, Transfer direction) {
+uint16_t FailureFromPosixError(int error, Transfer direction) {
   switch (error) {
     case ENOENT:
       return kFileNotFound;
@@ -34,7 +34,7 @@ uint16_t FailureFromHostError(int error, Transfer direction) {
   }
 }
 
-NameFailure NameFailureFromHostError(int error) {
+NameFailure NameFailureFromPosixError(int error) {
   switch (error) {
     case ENOENT:
       return NameFailure::kFileNotFound;
@@ -59,6 +59,6 @@ NameFailure NameFailureFromHostError(int error) {
 
 bool RetryAfterInterrupt(int error) {
   if (error != EINTR) return false;
-  if (BreakRequested) HostEndRunForBreak();
+  if (HostTakeBreak()) HostEndRunForBreak();
   return true;
 }

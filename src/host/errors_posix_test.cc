@@ -3,11 +3,11 @@
 #include <cerrno>
 
 #include "gtest/gtest.h"
-#include "host/posix.h"
+#include "host/posix_host.h"
 
 namespace {
 
-TEST(FailureFromHostError, MapsEveryHostErrorIntoTheTable) {
+TEST(FailureFromPosixError, MapsEveryHostErrorIntoTheTable) {
   struct Row {
     int error;
     Transfer direction;
@@ -27,12 +27,12 @@ TEST(FailureFromHostError, MapsEveryHostErrorIntoTheTable) {
       {ENXIO, Transfer::kRead, 162},   {0, Transfer::kRead, 162},
   };
   for (const Row& row : rows) {
-    EXPECT_EQ(FailureFromHostError(row.error, row.direction), row.expected)
+    EXPECT_EQ(FailureFromPosixError(row.error, row.direction), row.expected)
         << "errno " << row.error << (row.direction == Transfer::kRead ? " reading" : " writing");
   }
   for (int error = 0; error < 200; ++error) {
     for (Transfer direction : {Transfer::kRead, Transfer::kWrite}) {
-      uint16_t code = FailureFromHostError(error, direction);
+      uint16_t code = FailureFromPosixError(error, direction);
       EXPECT_TRUE(code >= 1 && code <= 255) << "errno " << error << " gives " << code;
     }
   }

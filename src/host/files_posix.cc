@@ -10,15 +10,9 @@
 
 #include "host/host.h"
 #include "host/host_names.h"
-#include "host/posix.h"
+#include "host/posix_host.h"
 
 namespace {
-
-HandleKind KindOf(const struct stat& info) {
-  if (S_ISREG(info.st_mode)) return HandleKind::kRegularFile;
-  if (S_ISCHR(info.st_mode)) return HandleKind::kDevice;
-  return HandleKind::kOther;
-}
 
 int Descriptor(HostHandle handle) { return static_cast<int>(handle); }
 
@@ -32,12 +26,7 @@ int StatRetrying(const char* path, struct stat& info) {
 
 }  // namespace
 
-uint16_t HostOpen(const ShortText<>& name, Transfer direction, HostHandle& handle, HandleKind& kind,
-                  uint64_t* size) {
-  if (direction == Transfer::kWrite) {
-    WriteWay way = WriteWay::kInPlace;
-    return HostOpenToWrite(name, nullptr, 0, way, handle, kind);
-  }
+uint16_t HostOpen(const ShortText<>& name, HostHandle& handle, HandleKind& kind, uint64_t* size) {
   // Kept for a check, which shows what the run made of the name.
   HostName& host = LastReadOpen;
   // Looked at before it is opened: opening a device already acts on it (a
@@ -54,8 +43,8 @@ uint16_t HostOpen(const ShortText<>& name, Transfer direction, HostHandle& handl
     if (uint16_t failure = ResolveHostName(name, host)) return failure;
     NoteNameFoundAsSpelled(name, host);
     if (StatRetrying(host.path, before) != 0) {
-      host.failure = NameFailureFromHostError(errno);
-      return FailureFromHostError(errno, direction);
+      host.failure = NameFailureFromPosixError(errno);
+      return FailureFromPosixError(errno, Transfer::kRead);
     }
   }
   if (!host.device && !S_ISREG(before.st_mode)) {
@@ -66,13 +55,10 @@ uint16_t HostOpen(const ShortText<>& name, Transfer direction, HostHandle& handl
   // what it is, and no terminal becomes this program's; a device name of the
   // host's own keeps its usual behaviour.
   int flags = O_RDONLY | O_CLOEXEC | O_NOCTTY | (host.device ? 0 : O_NONBLOCK);
-  int descriptor;
-  do {
-    descriptor = open(host.path, flags);
-  } while (descriptor < 0 && RetryAfterInterrupt(errno));
+  int descriptor = RobustOpen(AT_FDCWD, host.path, flags);
   if (descriptor < 0) {
-    host.failure = NameFailureFromHostError(errno);
-    return FailureFromHostError(errno, direction);
+    host.failure = NameFailureFromPosixError(errno);
+    return FailureFromPosixError(errno, Transfer::kRead);
   }
   // Looked at again: what the name leads to may have been swapped since.
   struct stat info;
@@ -118,7 +104,7 @@ uint16_t HostRead(HostHandle handle, char* buffer, size_t size, size_t& got) {
       HostWaitToRead(handle);
       continue;
     }
-    if (!RetryAfterInterrupt(errno)) return FailureFromHostError(errno, Transfer::kRead);
+    if (!RetryAfterInterrupt(errno)) return FailureFromPosixError(errno, Transfer::kRead);
   }
 }
 
@@ -136,7 +122,7 @@ uint16_t HostWrite(HostHandle handle, const char* bytes, size_t size, size_t& pu
       }
       continue;
     }
-    if (!RetryAfterInterrupt(errno)) return FailureFromHostError(errno, Transfer::kWrite);
+    if (!RetryAfterInterrupt(errno)) return FailureFromPosixError(errno, Transfer::kWrite);
   }
 }
 
@@ -144,7 +130,7 @@ uint16_t HostClose(HostHandle handle, Transfer direction) {
   // A descriptor is released even when close reports an error, so a failed
   // close is never repeated; an interrupted one has done its work.
   if (close(Descriptor(handle)) != 0 && errno != EINTR) {
-    return FailureFromHostError(errno, direction);
+    return FailureFromPosixError(errno, direction);
   }
   return 0;
 }
@@ -181,10 +167,18 @@ bool HostIsDirectory(const char* path) {
   return stat(path, &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-uint16_t HostProbeCreate(const ShortText<>& name) {
-  HostName host;
-  if (uint16_t failure = ResolveHostName(name, host, NameUse::kWrite)) return failure;
-  return ProbeWriteTarget(host);
+bool HostIsTerminal(HostHandle handle) { return isatty(Descriptor(handle)) == 1; }
+
+int RobustOpen(int directory, const char* path, int flags, mode_t mode) {
+  int descriptor;
+  do {
+    descriptor = openat(directory, path, flags, mode);
+  } while (descriptor < 0 && RetryAfterInterrupt(errno));
+  return descriptor;
 }
 
-bool HostIsTerminal(HostHandle handle) { return isatty(Descriptor(handle)) == 1; }
+HandleKind KindOf(const struct stat& info) {
+  if (S_ISREG(info.st_mode)) return HandleKind::kRegularFile;
+  if (S_ISCHR(info.st_mode)) return HandleKind::kDevice;
+  return HandleKind::kOther;
+}

@@ -30,12 +30,7 @@ DWORD Portion(size_t size) { return size > 0x40000000 ? 0x40000000 : static_cast
 
 }  // namespace
 
-uint16_t HostOpen(const ShortText<>& name, Transfer direction, HostHandle& handle, HandleKind& kind,
-                  uint64_t* size) {
-  if (direction == Transfer::kWrite) {
-    WriteWay way = WriteWay::kInPlace;
-    return HostOpenToWrite(name, nullptr, 0, way, handle, kind);
-  }
+uint16_t HostOpen(const ShortText<>& name, HostHandle& handle, HandleKind& kind, uint64_t* size) {
   // Kept for a check, which shows what the run made of the name.
   HostName& host = LastReadOpen;
   if (uint16_t failure = ResolveHostName(name, host)) return failure;
@@ -52,7 +47,7 @@ uint16_t HostOpen(const ShortText<>& name, Transfer direction, HostHandle& handl
     if (attributes == INVALID_FILE_ATTRIBUTES) {
       DWORD error = GetLastError();
       host.failure = NameFailureFromWindowsError(error);
-      return FailureFromWindowsError(error, direction);
+      return FailureFromWindowsError(error, Transfer::kRead);
     }
     if ((attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) || NamesADevice(wide)) {
       host.failure = NameFailure::kNotAFile;
@@ -60,9 +55,8 @@ uint16_t HostOpen(const ShortText<>& name, Transfer direction, HostHandle& handl
     }
   }
   // Others may read and even replace the file meanwhile, as on POSIX hosts.
-  HANDLE opened =
-      CreateFileW(wide, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE opened = RobustOpen(wide, GENERIC_READ,
+                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, OPEN_EXISTING);
   if (opened == INVALID_HANDLE_VALUE) {
     DWORD error = GetLastError();
     host.failure = NameFailureFromWindowsError(error);
@@ -70,7 +64,7 @@ uint16_t HostOpen(const ShortText<>& name, Transfer direction, HostHandle& handl
     if (error == ERROR_ACCESS_DENIED && HostIsDirectory(host.path)) {
       host.failure = NameFailure::kNotAFile;
     }
-    return FailureFromWindowsError(error, direction);
+    return FailureFromWindowsError(error, Transfer::kRead);
   }
   handle = reinterpret_cast<HostHandle>(opened);
   kind = HostKindOf(handle);
@@ -136,6 +130,27 @@ HostHandle HostStandardOutput() {
   return reinterpret_cast<HostHandle>(GetStdHandle(STD_OUTPUT_HANDLE));
 }
 
+void HostSettleStandardStreams() {
+  const DWORD streams[] = {STD_INPUT_HANDLE, STD_OUTPUT_HANDLE, STD_ERROR_HANDLE};
+  for (DWORD stream : streams) {
+    HANDLE current = GetStdHandle(stream);
+    if (current != nullptr && current != INVALID_HANDLE_VALUE) continue;
+    HANDLE null = RobustOpen(L"NUL", GENERIC_READ | GENERIC_WRITE,
+                             FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING);
+    if (null != INVALID_HANDLE_VALUE) SetStdHandle(stream, null);
+  }
+}
+
+HostFileIdentity HostIdentityOf(HostHandle handle) {
+  BY_HANDLE_FILE_INFORMATION info;
+  if (HostKindOf(handle) != HandleKind::kRegularFile ||
+      !GetFileInformationByHandle(reinterpret_cast<HANDLE>(handle), &info)) {
+    return {};
+  }
+  uint64_t index = (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+  return {info.dwVolumeSerialNumber, index, true};
+}
+
 HandleKind HostKindOf(HostHandle handle) {
   switch (GetFileType(reinterpret_cast<HANDLE>(handle))) {
     case FILE_TYPE_DISK:
@@ -154,45 +169,11 @@ bool HostIsDirectory(const char* path) {
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
-uint16_t HostProbeCreate(const ShortText<>& name) {
-  HostName host;
-  if (uint16_t failure = ResolveHostName(name, host)) return failure;
-  wchar_t wide[kHostNameSize];
-  if (!WideNameOf(host.path, wide)) return kPathNotFound;
-  DWORD attributes = GetFileAttributesW(wide);
-  if (attributes != INVALID_FILE_ATTRIBUTES) {
-    bool refused = attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY);
-    return refused ? kAccessDenied : 0;
-  }
-  DWORD error = GetLastError();
-  if (error != ERROR_FILE_NOT_FOUND) return FailureFromWindowsError(error, Transfer::kWrite);
-  // A new file needs its directory; the system has told that it exists.
-  return 0;
-}
-
-void HostSettleStandardStreams() {
-  const DWORD streams[] = {STD_INPUT_HANDLE, STD_OUTPUT_HANDLE, STD_ERROR_HANDLE};
-  for (DWORD stream : streams) {
-    HANDLE current = GetStdHandle(stream);
-    if (current != nullptr && current != INVALID_HANDLE_VALUE) continue;
-    HANDLE null =
-        CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                    nullptr, OPEN_EXISTING, 0, nullptr);
-    if (null != INVALID_HANDLE_VALUE) SetStdHandle(stream, null);
-  }
-}
-
-HostFileIdentity HostIdentityOf(HostHandle handle) {
-  BY_HANDLE_FILE_INFORMATION info;
-  if (HostKindOf(handle) != HandleKind::kRegularFile ||
-      !GetFileInformationByHandle(reinterpret_cast<HANDLE>(handle), &info)) {
-    return {};
-  }
-  uint64_t index = (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
-  return {info.dwVolumeSerialNumber, index, true};
-}
-
 bool HostIsTerminal(HostHandle handle) {
   DWORD mode = 0;
   return GetConsoleMode(reinterpret_cast<HANDLE>(handle), &mode) != 0;
+}
+
+HANDLE RobustOpen(const wchar_t* wide, DWORD access, DWORD sharing, DWORD disposition) {
+  return CreateFileW(wide, access, sharing, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
 }

@@ -1,8 +1,17 @@
 // The host seam: every call the program makes into the operating system, as
 // free functions over plain handles. Each host has its own implementation
-// files beside this header (*_posix.cc, ...); the build picks the ones
-// of the host it builds for, and nothing above this folder knows which.
-// Buffering, the pending failure and its rules stay with the file layer.
+// files beside this header, in pairs of one shape (files_posix.cc and
+// files_windows.cc, ...); the build picks the ones of the host it builds
+// for, and nothing above this folder knows which. Each section below names
+// its pair. Buffering, the pending failure and its rules stay with the file
+// layer.
+//
+// Beside this header: how a DOS name finds its file (host_names.h, in
+// names_*.cc), the rules of a DOS name that every host shares (dos_names.h),
+// the drive letters mapped to host directories (drive_map.h), the program's
+// failure codes (failure_codes.h) and the end of a run (end_run.h, in
+// end_run_*.cc). A host's own headers (posix_host.h, windows_host.h, ...)
+// are for its implementation files alone.
 #ifndef KORVENAL_HOST_HOST_H_
 #define KORVENAL_HOST_HOST_H_
 
@@ -23,7 +32,7 @@ using HostHandle = intptr_t;
 // is full; a device takes what it takes, and is handed each write at once.
 enum class HandleKind : uint8_t { kRegularFile, kDevice, kOther };
 
-// --- files -----------------------------------------------------------------
+// --- files: files_posix.cc, files_windows.cc ---------------------------------
 
 // Which file a name or handle leads to, so that two names of one file can be
 // told; known only for regular files.
@@ -40,46 +49,17 @@ inline bool SameHostFile(const HostFileIdentity& a, const HostFileIdentity& b) {
 // Nothing here ever waits for a file that nobody feeds: special files are
 // told apart before they are used.
 //
-// Opens the file that the DOS name `name` (not empty) designates on this host.
-// For kRead: an existing regular file at its first byte, links followed; a
+// Opens the file that the DOS name `name` (not empty) designates on this host
+// to read: an existing regular file at its first byte, links followed; a
 // device that the name itself designates (NUL, CON) opens as well; anything
 // else (a FIFO, a socket, a device, a directory) is refused as access denied.
-// For kWrite: in place, as HostOpenToWrite with WriteWay::kInPlace does.
 // Returns 0 with `handle` and `kind` set, or the failure code. A name is
 // looked at before it is opened: no other device is ever opened to read.
 // With `size`, a file opened to read gives the size it has now there (0 for
 // anything but a regular file, and for one the host cannot size, as /proc's).
-uint16_t HostOpen(const ShortText<>& name, Transfer direction, HostHandle& handle, HandleKind& kind,
+// A file is opened to write with HostOpenToWrite.
+uint16_t HostOpen(const ShortText<>& name, HostHandle& handle, HandleKind& kind,
                   uint64_t* size = nullptr);
-
-// How a file opened to write takes the place of what the name held.
-// kInPlace: a regular file is created or truncated and written as it goes.
-// kWhole: a regular file (or a new one) is written to a new file beside it,
-// which HostCommitReplacement puts in its place in one step, so that readers
-// see the whole old file or the whole new one; where no new file can be
-// created there, it is written in place after all.
-enum class WriteWay : uint8_t { kInPlace, kWhole };
-
-// Opens the DOS name `name` (not empty) to write. A character device, or a
-// FIFO that has a reader, is written in place (kDevice); a FIFO without a
-// reader, a directory, a socket or a disk is refused as access denied, at
-// once. Links are followed to their file, except that in a directory that
-// others may write to and that has the sticky bit, a link or an existing file
-// that belongs neither to this user nor to the directory's owner is refused.
-// So is a regular file whose identity is one of the `keep_count` in `keep`.
-// `way` is the way wanted, and afterwards the way used: kWhole only for one
-// replacement at a time.
-uint16_t HostOpenToWrite(const ShortText<>& name, const HostFileIdentity* keep, size_t keep_count,
-                         WriteWay& way, HostHandle& handle, HandleKind& kind);
-
-// For a handle opened kWhole: flushes it to the disk, closes it and puts the
-// new file in the old one's place. On any failure the new file is removed and
-// the old one stays as it was; returns that failure.
-uint16_t HostCommitReplacement(HostHandle handle);
-
-// Removes the new file of a replacement that will not be committed, if one is
-// under way, without closing anything. A stop of the run has EndRun do it.
-void HostAbandonReplacement();
 
 // The identity of what `handle` reads or writes.
 HostFileIdentity HostIdentityOf(HostHandle handle);
@@ -117,15 +97,50 @@ HandleKind HostKindOf(HostHandle handle);
 // True when the host path `path` names an existing directory.
 bool HostIsDirectory(const char* path);
 
-// What HostOpen of `name` (not empty) for kWrite would return, found without
+// True when the handle reads from or writes to a terminal.
+bool HostIsTerminal(HostHandle handle);
+
+// --- writing a file: replace_posix.cc, replace_windows.cc --------------------
+// A report is replaced as a whole by replacement_posix.cc and
+// replacement_windows.cc; on POSIX hosts attributes_posix.cc carries the old
+// file's owner, bits and attributes over and sweep_posix.cc removes what
+// killed runs left.
+
+// How a file opened to write takes the place of what the name held.
+// kInPlace: a regular file is created or truncated and written as it goes.
+// kWhole: a regular file (or a new one) is written to a new file beside it,
+// which HostCommitReplacement puts in its place in one step, so that readers
+// see the whole old file or the whole new one; where no new file can be
+// created there, it is written in place after all.
+enum class WriteWay : uint8_t { kInPlace, kWhole };
+
+// Opens the DOS name `name` (not empty) to write. A character device, or a
+// FIFO that has a reader, is written in place (kDevice); a FIFO without a
+// reader, a directory, a socket or a disk is refused as access denied, at
+// once. Links are followed to their file, except that in a directory that
+// others may write to and that has the sticky bit, a link or an existing file
+// that belongs neither to this user nor to the directory's owner is refused.
+// So is a regular file whose identity is one of the `keep_count` in `keep`.
+// `way` is the way wanted, and afterwards the way used: kWhole only for one
+// replacement at a time.
+uint16_t HostOpenToWrite(const ShortText<>& name, const HostFileIdentity* keep, size_t keep_count,
+                         WriteWay& way, HostHandle& handle, HandleKind& kind);
+
+// For a handle opened kWhole: flushes it to the disk, closes it and puts the
+// new file in the old one's place. On any failure the new file is removed and
+// the old one stays as it was; returns that failure.
+uint16_t HostCommitReplacement(HostHandle handle);
+
+// Removes the new file of a replacement that will not be committed, if one is
+// under way, without closing anything. A stop of the run has EndRun do it.
+void HostAbandonReplacement();
+
+// What HostOpenToWrite of `name` (not empty) would return, found without
 // creating, emptying or opening anything: 0 when the file could be created
 // or replaced.
 uint16_t HostProbeCreate(const ShortText<>& name);
 
-// True when the handle reads from or writes to a terminal.
-bool HostIsTerminal(HostHandle handle);
-
-// --- memory ----------------------------------------------------------------
+// --- memory: memory_posix.cc, memory_windows.cc ------------------------------
 
 // `bytes` of zeroed memory from the host, outside the heap, for storage that
 // grows with what a run meets; nullptr when the host has none to give.
@@ -134,7 +149,10 @@ void* HostMapMemory(size_t bytes);
 // Gives back memory that HostMapMemory gave, with the size asked for then.
 void HostUnmapMemory(void* memory, size_t bytes);
 
-// --- console and break key -------------------------------------------------
+// --- console and break key: console_posix.cc, console_windows.cc -------------
+
+// The console's colour until a statement gives it one: light grey.
+inline constexpr uint8_t kHostConsoleStartColour = 7;
 
 // Readies the console (the standard error, so that the report can go to the
 // standard output unmixed), arms the break key, and makes a closed pipe or an

@@ -19,9 +19,8 @@ MemoryHost& Host() { return InstalledMemoryHost(); }
 
 // --- files -----------------------------------------------------------------
 
-uint16_t HostOpen(const ShortText<>& name, Transfer direction, HostHandle& handle, HandleKind& kind,
-                  uint64_t* size) {
-  return Host().Open(name, direction, handle, kind, LastReadOpen, size);
+uint16_t HostOpen(const ShortText<>& name, HostHandle& handle, HandleKind& kind, uint64_t* size) {
+  return Host().Open(name, handle, kind, LastReadOpen, size);
 }
 
 uint16_t HostOpenToWrite(const ShortText<>& name, const HostFileIdentity* keep, size_t keep_count,

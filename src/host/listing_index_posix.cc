@@ -2,10 +2,11 @@
 // key (in the order of their hashes) and, among one key's, by name, so that building it costs n log
 // n and a lookup log n however many entries share a key, and the first candidate in byte order, or
 // one spelled exactly, is found without weighing the others.
+#include "host/listing_index_posix.h"
+
 #include <algorithm>
 #include <cstring>
 
-#include "host/listing_index.h"
 #include "text/cp437.h"
 
 namespace {

@@ -1,10 +1,11 @@
+#include "host/listing_store_posix.h"
+
 #include <algorithm>
 #include <cstring>
 #include <new>
 
-#include "host/listing_store.h"
-#include "host/listing_store_testing.h"
-#include "host/mapped_region.h"
+#include "host/listing_store_posix_testing.h"
+#include "host/mapped_region_posix.h"
 
 // A listing is one block of storage: the path it was read under, its
 // entries, and its index, in that order. Offsets within a block count from

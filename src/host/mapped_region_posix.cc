@@ -1,9 +1,9 @@
+#include "host/mapped_region_posix.h"
+
 #include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
-
-#include "host/mapped_region.h"
 
 namespace {
 

@@ -1,8 +1,9 @@
+#include "host/mapped_region_posix.h"
+
 #include <cstring>
 #include <string>
 
 #include "gtest/gtest.h"
-#include "host/mapped_region.h"
 
 namespace {
 

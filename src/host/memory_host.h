@@ -82,8 +82,8 @@ class MemoryHost {
 
   // --- files (host.h) ------------------------------------------------------
   // HostOpen, which records what it made of the name in `resolved`.
-  uint16_t Open(const ShortText<>& name, Transfer direction, HostHandle& handle, HandleKind& kind,
-                HostName& resolved, uint64_t* size = nullptr);
+  uint16_t Open(const ShortText<>& name, HostHandle& handle, HandleKind& kind, HostName& resolved,
+                uint64_t* size = nullptr);
   uint16_t OpenToWrite(const ShortText<>& name, const HostFileIdentity* keep, size_t keep_count,
                        WriteWay& way, HostHandle& handle, HandleKind& kind);
   uint16_t CommitReplacement(HostHandle handle);

@@ -40,12 +40,8 @@ std::string_view EntryPart(std::string_view path) {
 
 }  // namespace
 
-uint16_t MemoryHost::Open(const ShortText<>& name, Transfer direction, HostHandle& handle,
-                          HandleKind& kind, HostName& resolved, uint64_t* size) {
-  if (direction == Transfer::kWrite) {
-    WriteWay way = WriteWay::kInPlace;
-    return OpenToWrite(name, nullptr, 0, way, handle, kind);
-  }
+uint16_t MemoryHost::Open(const ShortText<>& name, HostHandle& handle, HandleKind& kind,
+                          HostName& resolved, uint64_t* size) {
   if (uint16_t failure = ResolveName(name, resolved, NameUse::kRead)) return failure;
   Walked file = Walk(resolved.path);
   if (file.lookup != Lookup::kFound) {

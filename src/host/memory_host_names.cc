@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "host/dos_names.h"
 #include "host/drive_map.h"
 #include "host/memory_host.h"
 #include "text/cp437.h"
@@ -22,10 +23,6 @@ struct PathBuilder {
     return true;
   }
 };
-
-bool IsDosSeparator(char c) { return c == '\\' || c == '/'; }
-
-bool IsDriveLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
 void TakeName(std::string_view name, char (&found)[256]) {
   std::memcpy(found, name.data(), name.size());
@@ -50,12 +47,6 @@ bool FoldEntryName(std::string_view utf8, ShortText<>& key) {
   }
   UpperText(key);
   return true;
-}
-
-ShortText<> LastComponent(std::string_view name) {
-  size_t start = name.size();
-  while (start > 0 && !IsDosSeparator(name[start - 1])) --start;
-  return ShortText<>(name.substr(start));
 }
 
 uint16_t Fail(HostName& out, uint16_t code, NameFailure why) {
@@ -119,17 +110,13 @@ uint16_t MemoryHost::ResolveName(const ShortText<>& name, HostName& out, NameUse
   out.device = false;
   out.resolved = true;
   out.failure = NameFailure::kNone;
-  std::string_view rest = name.view();
-  const char* drive_directory = nullptr;
-  if (rest.size() >= 2 && rest[1] == ':' && IsDriveLetter(rest[0])) {
-    drive_directory = MappedDriveDirectory(rest[0]);
-    rest.remove_prefix(2);
-  }
-  ShortText<> last = LastComponent(rest);
-  UpperText(last);
-  out.device = last.view() == "NUL" || last.view() == "CON";
-  if (last.view() == "NUL") return path.Append("/dev/null"), 0;
-  if (last.view() == "CON") return path.Append("/dev/tty"), 0;
+  DosName dos = SplitDrive(name.view());
+  std::string_view rest = dos.rest;
+  const char* drive_directory = dos.drive != '\0' ? MappedDriveDirectory(dos.drive) : nullptr;
+  DosDevice device = DosDeviceOf(rest);
+  out.device = device != DosDevice::kNone;
+  if (device == DosDevice::kNul) return path.Append("/dev/null"), 0;
+  if (device == DosDevice::kCon) return path.Append("/dev/tty"), 0;
   if (drive_directory != nullptr) {
     if (!path.Append(drive_directory) || !path.Append("/")) {
       return Fail(out, kPathNotFound, NameFailure::kTooLong);

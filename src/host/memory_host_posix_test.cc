@@ -79,7 +79,7 @@ class MemoryHostAgainstPosix : public ::testing::Test {
     HostHandle handle;
     HandleKind kind;
     uint64_t size = 0;
-    uint16_t code = HostOpen(ShortText<>(name), Transfer::kRead, handle, kind, &size);
+    uint16_t code = HostOpen(ShortText<>(name), handle, kind, &size);
     std::string result = Outcome(code, LastReadOpen);
     if (code == 0) {
       result += " kind=" + std::to_string(static_cast<int>(kind)) +
@@ -96,7 +96,7 @@ class MemoryHostAgainstPosix : public ::testing::Test {
     HandleKind kind;
     HostName host;
     uint64_t size = 0;
-    uint16_t code = memory_.Open(ShortText<>(name), Transfer::kRead, handle, kind, host, &size);
+    uint16_t code = memory_.Open(ShortText<>(name), handle, kind, host, &size);
     std::string result = Outcome(code, host);
     if (code == 0) {
       result += " kind=" + std::to_string(static_cast<int>(kind)) +
@@ -256,8 +256,8 @@ TEST_F(MemoryHostAgainstPosix, AbandonedAndRefusedReplacementsChangeNothing) {
   HostHandle posix_handle, memory_handle;
   HandleKind kind;
   HostName host;
-  ASSERT_EQ(HostOpen("LIST.LST", Transfer::kRead, posix_handle, kind), 0);
-  ASSERT_EQ(memory_.Open("LIST.LST", Transfer::kRead, memory_handle, kind, host), 0);
+  ASSERT_EQ(HostOpen("LIST.LST", posix_handle, kind), 0);
+  ASSERT_EQ(memory_.Open("LIST.LST", memory_handle, kind, host), 0);
   HostFileIdentity posix_source = HostIdentityOf(posix_handle);
   HostFileIdentity memory_source = memory_.IdentityOf(memory_handle);
   EXPECT_TRUE(memory_source.known);

@@ -5,18 +5,15 @@
 #include <cstring>
 #include <string_view>
 
-#include "host/dir_listings.h"
+#include "host/dir_listings_posix.h"
+#include "host/dos_names.h"
 #include "host/drive_map.h"
 #include "host/failure_codes.h"
 #include "host/host_names.h"
-#include "host/posix.h"
+#include "host/posix_host.h"
 #include "text/cp437.h"
 
 namespace {
-
-bool IsSeparator(char c) { return c == '\\' || c == '/'; }
-
-bool IsDriveLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
 // The host path under construction, with its length.
 struct PathBuilder {
@@ -114,19 +111,6 @@ uint16_t FindEntry(PathBuilder& path, std::string_view spelling, const ShortText
   return 0;
 }
 
-bool IsDeviceName(const ShortText<>& last, std::string_view device) {
-  ShortText<> upper = last;
-  UpperText(upper);
-  return upper.view() == device;
-}
-
-// The last component of `name`, after its last separator.
-ShortText<> LastComponent(std::string_view name) {
-  size_t start = name.size();
-  while (start > 0 && !IsSeparator(name[start - 1])) --start;
-  return ShortText<>(name.substr(start));
-}
-
 // Fails the lookup with `code`, for `why`.
 uint16_t Fail(HostName& out, uint16_t code, NameFailure why) {
   out.resolved = false;
@@ -164,22 +148,18 @@ NameStart StartHostName(const ShortText<>& name, PathBuilder& path, std::string_
   out.device = false;
   out.resolved = true;  // until a failure says otherwise
   out.failure = NameFailure::kNone;
-  rest = name.view();
-  const char* drive_directory = nullptr;
-  if (rest.size() >= 2 && rest[1] == ':' && IsDriveLetter(rest[0])) {
-    drive_directory = MappedDriveDirectory(rest[0]);
-    rest.remove_prefix(2);
-  }
-  // After the drive letter, so that "C:NUL" is the device too.
-  ShortText<> last = LastComponent(rest);
-  out.device = IsDeviceName(last, "NUL") || IsDeviceName(last, "CON");
-  if (IsDeviceName(last, "NUL")) return path.Append("/dev/null"), NameStart::kDevice;
-  if (IsDeviceName(last, "CON")) return path.Append("/dev/tty"), NameStart::kDevice;
+  DosName dos = SplitDrive(name.view());
+  rest = dos.rest;
+  const char* drive_directory = dos.drive != '\0' ? MappedDriveDirectory(dos.drive) : nullptr;
+  DosDevice device = DosDeviceOf(rest);
+  out.device = device != DosDevice::kNone;
+  if (device == DosDevice::kNul) return path.Append("/dev/null"), NameStart::kDevice;
+  if (device == DosDevice::kCon) return path.Append("/dev/tty"), NameStart::kDevice;
   if (drive_directory != nullptr) {
     // A mapped drive has no current directory of its own: "C:X" and "C:\X"
     // are both below the drive's directory.
     if (!path.Append(drive_directory) || !path.Append("/")) return NameStart::kTooLong;
-  } else if (!rest.empty() && IsSeparator(rest[0])) {
+  } else if (!rest.empty() && IsDosSeparator(rest[0])) {
     path.Append("/");
   }
   return NameStart::kComponents;
@@ -191,7 +171,7 @@ std::string_view NextComponent(std::string_view& rest, bool& is_last) {
   std::string_view component;
   while (component.empty() && !rest.empty()) {
     size_t cut = 0;
-    while (cut < rest.size() && !IsSeparator(rest[cut])) ++cut;
+    while (cut < rest.size() && !IsDosSeparator(rest[cut])) ++cut;
     component = rest.substr(0, cut);
     rest.remove_prefix(cut < rest.size() ? cut + 1 : cut);
   }
@@ -250,7 +230,7 @@ uint16_t ResolveHostName(const ShortText<>& name, HostName& out, NameUse use) {
     NameUse lookup = is_last ? use : NameUse::kRead;
     if (uint16_t failure = FindEntry(path, spelling, wanted, lookup, found)) {
       // The errno of the directory's open or read, which FindEntry left.
-      return Fail(out, failure, NameFailureFromHostError(errno));
+      return Fail(out, failure, NameFailureFromPosixError(errno));
     }
     if (found[0] == '\0' && !is_last) return Fail(out, kPathNotFound, NameFailure::kPathNotFound);
     if (!path.Append(found[0] != '\0' ? std::string_view(found) : spelling) ||

@@ -7,12 +7,12 @@
 #include <string>
 
 #include "gtest/gtest.h"
-#include "host/dir_listings.h"
-#include "host/dir_listings_testing.h"
+#include "host/dir_listings_posix.h"
+#include "host/dir_listings_posix_testing.h"
 #include "host/drive_map.h"
 #include "host/host.h"
 #include "host/host_names.h"
-#include "host/posix.h"
+#include "host/posix_host.h"
 #include "support/program_state.h"
 #include "support/temp_dir.h"
 
@@ -214,7 +214,7 @@ TEST_F(HostNames, AFailedLookupOrOpenKeepsTheHostsReason) {
   for (const Row& row : rows) {
     HostHandle handle;
     HandleKind kind;
-    uint16_t failure = HostOpen(ShortText<>(row.name), Transfer::kRead, handle, kind);
+    uint16_t failure = HostOpen(ShortText<>(row.name), handle, kind);
     if (failure == 0) HostClose(handle, Transfer::kRead);
     EXPECT_EQ(failure, row.failure) << row.name;
     EXPECT_EQ(LastReadOpen.failure, row.why) << row.name;
@@ -226,8 +226,7 @@ TEST_F(HostNames, AFailedLookupOrOpenKeepsTheHostsReason) {
     chmod(dir_.At("shut").c_str(), 0);
     HostHandle handle;
     HandleKind kind;
-    EXPECT_EQ(HostOpen(ShortText<>("C:SHUT\\DESCRIPT.ION"), Transfer::kRead, handle, kind),
-              kAccessDenied);
+    EXPECT_EQ(HostOpen(ShortText<>("C:SHUT\\DESCRIPT.ION"), handle, kind), kAccessDenied);
     EXPECT_EQ(LastReadOpen.failure, NameFailure::kNoAccess);
     EXPECT_EQ(std::string(LastReadOpen.path), "shut/");
     chmod(dir_.At("shut").c_str(), 0755);
@@ -268,7 +267,7 @@ ReadOutcome OpenToRead(const std::string& name) {
   HostHandle handle;
   HandleKind kind;
   ReadOutcome outcome;
-  outcome.failure = HostOpen(ShortText<>(name), Transfer::kRead, handle, kind);
+  outcome.failure = HostOpen(ShortText<>(name), handle, kind);
   if (outcome.failure == 0) {
     outcome.bytes = BytesOf(handle, kind);
     HostClose(handle, Transfer::kRead);
@@ -294,8 +293,8 @@ ReadOutcome WalkThenOpen(const std::string& name) {
   if (outcome.failure != 0) return outcome;
   struct stat info;
   if (stat(host.path, &info) != 0) {
-    outcome.failure = FailureFromHostError(errno, Transfer::kRead);
-    outcome.why = NameFailureFromHostError(errno);
+    outcome.failure = FailureFromPosixError(errno, Transfer::kRead);
+    outcome.why = NameFailureFromPosixError(errno);
     return outcome;
   }
   if (!host.device && !S_ISREG(info.st_mode)) {
@@ -305,8 +304,8 @@ ReadOutcome WalkThenOpen(const std::string& name) {
   }
   int descriptor = open(host.path, O_RDONLY | O_NONBLOCK);
   if (descriptor < 0) {
-    outcome.failure = FailureFromHostError(errno, Transfer::kRead);
-    outcome.why = NameFailureFromHostError(errno);
+    outcome.failure = FailureFromPosixError(errno, Transfer::kRead);
+    outcome.why = NameFailureFromPosixError(errno);
     return outcome;
   }
   if (S_ISREG(info.st_mode)) {
@@ -389,11 +388,12 @@ TEST_F(HostNames, OpenAsSpelledEndsWhereTheComponentWalkEnds) {
   EXPECT_EQ(ListingActivitySoFar().kept_uses, before.kept_uses);
 }
 
-TEST_F(HostNames, OpenWriteCreatesTheFileAsSpelled) {
+TEST_F(HostNames, OpenToWriteCreatesTheFileAsSpelled) {
   HostHandle handle;
   HandleKind kind;
-  ASSERT_EQ(HostOpen(ShortText<>(DosForm(dir_.path()) + "\\DOCS\\TOP.ANS"), Transfer::kWrite,
-                     handle, kind),
+  WriteWay way = WriteWay::kInPlace;
+  ASSERT_EQ(HostOpenToWrite(ShortText<>(DosForm(dir_.path()) + "\\DOCS\\TOP.ANS"), nullptr, 0, way,
+                            handle, kind),
             0);
   size_t put = 0;
   EXPECT_EQ(HostWrite(handle, "report", 6, put), 0);
@@ -401,9 +401,7 @@ TEST_F(HostNames, OpenWriteCreatesTheFileAsSpelled) {
   EXPECT_EQ(ReadWholeFile(dir_.At("Docs/TOP.ANS")), "report");
 
   // Opened again under another spelling, it is the same file.
-  ASSERT_EQ(HostOpen(ShortText<>(DosForm(dir_.path()) + "\\docs\\top.ans"), Transfer::kRead, handle,
-                     kind),
-            0);
+  ASSERT_EQ(HostOpen(ShortText<>(DosForm(dir_.path()) + "\\docs\\top.ans"), handle, kind), 0);
   char bytes[16];
   size_t got = 0;
   EXPECT_EQ(HostRead(handle, bytes, sizeof bytes, got), 0);

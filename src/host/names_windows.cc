@@ -7,16 +7,13 @@
 
 #include <string_view>
 
+#include "host/dos_names.h"
 #include "host/drive_map.h"
 #include "host/host_names.h"
 #include "host/windows_host.h"
 #include "text/cp437.h"
 
 namespace {
-
-bool IsSeparator(char c) { return c == '\\' || c == '/'; }
-
-bool IsDriveLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
 // Appends to a NUL-terminated host path of kHostNameSize bytes.
 class PathBuilder {
@@ -32,26 +29,12 @@ class PathBuilder {
     char utf8[3];
     return Append({utf8, Cp437ToUtf8(static_cast<unsigned char>(c), utf8)});
   }
-  bool EndsInSeparator() const { return length_ > 0 && IsSeparator(path_[length_ - 1]); }
+  bool EndsInSeparator() const { return length_ > 0 && IsHostSeparator(path_[length_ - 1]); }
 
  private:
   char* path_;
   size_t length_ = 0;
 };
-
-// Whether the last component of `name` is one of the system's devices that
-// the program gives a meaning to.
-bool NamesDevice(std::string_view name) {
-  size_t start = name.size();
-  while (start > 0 && !IsSeparator(name[start - 1])) --start;
-  std::string_view last = name.substr(start);
-  if (last.size() != 3) return false;
-  char upper[3];
-  for (int i = 0; i < 3; ++i)
-    upper[i] = (last[i] >= 'a' && last[i] <= 'z') ? last[i] - 32 : last[i];
-  std::string_view device(upper, 3);
-  return device == "NUL" || device == "CON";
-}
 
 }  // namespace
 
@@ -60,26 +43,26 @@ constinit HostName LastReadOpen{};
 // The system guards its own shared directories: `use` changes nothing here.
 uint16_t ResolveHostName(const ShortText<>& name, HostName& out, NameUse /*use*/) {
   std::string_view rest = name.view();
-  out.device = NamesDevice(rest);
+  out.device = DosDeviceOf(rest) != DosDevice::kNone;
   // The only failure here: the system's own come when the name is used.
   out.resolved = false;
   out.failure = NameFailure::kTooLong;
   PathBuilder path(out.path);
-  if (rest.size() >= 2 && rest[1] == ':' && IsDriveLetter(rest[0])) {
-    if (const char* directory = MappedDriveDirectory(rest[0])) {
-      // A mapped drive has no current directory of its own: "C:X" and "C:\X"
-      // are both below the drive's directory, which is a host path as given.
-      if (!path.Append(directory) || !path.Append("\\")) return kPathNotFound;
-      rest.remove_prefix(2);
-      while (!rest.empty() && IsSeparator(rest.front())) rest.remove_prefix(1);
-    }
+  DosName dos = SplitDrive(rest);
+  if (const char* directory = dos.drive != '\0' ? MappedDriveDirectory(dos.drive) : nullptr) {
+    // A mapped drive has no current directory of its own: "C:X" and "C:\X"
+    // are both below the drive's directory, which is a host path as given.
+    if (!path.Append(directory) || !path.Append("\\")) return kPathNotFound;
+    rest = dos.rest;
+    while (!rest.empty() && IsDosSeparator(rest.front())) rest.remove_prefix(1);
   }
   for (size_t i = 0; i < rest.size(); ++i) {
-    bool run = IsSeparator(rest[i]) && (i > 0 ? IsSeparator(rest[i - 1]) : path.EndsInSeparator());
+    bool run =
+        IsDosSeparator(rest[i]) && (i > 0 ? IsDosSeparator(rest[i - 1]) : path.EndsInSeparator());
     if (run) continue;
     // The system's own separator: Wine takes a name that starts with "/" as
     // a path of its POSIX host, where Windows means the current drive's root.
-    if (IsSeparator(rest[i])) {
+    if (IsDosSeparator(rest[i])) {
       if (!path.Append("\\")) return kPathNotFound;
       continue;
     }
@@ -90,7 +73,7 @@ uint16_t ResolveHostName(const ShortText<>& name, HostName& out, NameUse /*use*/
   return 0;
 }
 
-bool IsHostSeparator(char c) { return IsSeparator(c); }
+bool IsHostSeparator(char c) { return IsDosSeparator(c); }
 
 bool NameComparisonKey(const char* path, HostName& key) {
   wchar_t wide[kHostNameSize];

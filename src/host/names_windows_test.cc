@@ -31,6 +31,21 @@ TEST(WindowsNames, AreTheBytesInUtf8WithEverySeparatorRunCutToOneBackslash) {
   }
 }
 
+TEST(WindowsNames, DevicesAreTheDosNamesOnes) {
+  ResetDriveMap();
+  const struct {
+    const char* name;
+    bool device;
+  } rows[] = {
+      {"NUL", true}, {"C:NUL", true}, {"c:\\X\\con", true}, {"NUL.TXT", false}, {"\\NUL\\X", false},
+  };
+  for (const auto& row : rows) {
+    HostName host;
+    ASSERT_EQ(ResolveHostName(ShortText<>(row.name), host), 0) << row.name;
+    EXPECT_EQ(host.device, row.device) << row.name;
+  }
+}
+
 TEST(WindowsNames, MappedDriveStandsBeforeTheNameAsGiven) {
   ResetDriveMap();
   TempDir dir;

@@ -12,19 +12,12 @@
 
 #include "host/host.h"
 #include "host/host_names.h"
-#include "host/posix.h"
+#include "host/posix_host.h"
 
 namespace {
 
 HostFileIdentity IdentityOf(const struct stat& info) {
   return {static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino), true};
-}
-
-HandleKind KindOf(const struct stat& info) {
-  if (S_ISREG(info.st_mode)) return HandleKind::kRegularFile;
-  // A FIFO that is written in place is handed each statement, like a device.
-  if (S_ISCHR(info.st_mode) || S_ISFIFO(info.st_mode)) return HandleKind::kDevice;
-  return HandleKind::kOther;
 }
 
 // Copies `text` into `out` whole; false when it does not fit.
@@ -61,13 +54,11 @@ uint16_t HoldDirectory(WriteTarget& target) {
       !CopyText(EntryPart(target.path.path), target.entry, sizeof target.entry)) {
     return kPathNotFound;
   }
-  do {
-    target.directory = open(directory.path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  } while (target.directory < 0 && RetryAfterInterrupt(errno));
+  target.directory = RobustOpen(AT_FDCWD, directory.path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (target.directory < 0 && errno == EACCES) {
     target.directory = open(directory.path, O_PATH | O_DIRECTORY | O_CLOEXEC);
   }
-  return target.directory < 0 ? FailureFromHostError(errno, Transfer::kWrite) : 0;
+  return target.directory < 0 ? FailureFromPosixError(errno, Transfer::kWrite) : 0;
 }
 
 // The link `target.entry` read and joined to the directory that holds it.
@@ -75,7 +66,7 @@ uint16_t FollowLink(WriteTarget& target) {
   HostName& path = target.path;
   char link_text[sizeof path.path];
   ssize_t length = readlinkat(target.directory, target.entry, link_text, sizeof link_text);
-  if (length < 0) return FailureFromHostError(errno, Transfer::kWrite);
+  if (length < 0) return FailureFromPosixError(errno, Transfer::kWrite);
   if (static_cast<size_t>(length) >= sizeof link_text) return kPathNotFound;
   std::string_view link(link_text, static_cast<size_t>(length));
   if (!link.empty() && link[0] == '/') {
@@ -105,11 +96,11 @@ uint16_t FindWriteTarget(const HostName& name, WriteTarget& target) {
     if (target.entry[0] == '\0') return kAccessDenied;  // a name that ends in "/"
     struct stat directory;
     if (fstat(target.directory, &directory) != 0) {
-      return FailureFromHostError(errno, Transfer::kWrite);
+      return FailureFromPosixError(errno, Transfer::kWrite);
     }
     struct stat& entry = target.old;
     if (fstatat(target.directory, target.entry, &entry, AT_SYMLINK_NOFOLLOW) != 0) {
-      if (errno != ENOENT) return FailureFromHostError(errno, Transfer::kWrite);
+      if (errno != ENOENT) return FailureFromPosixError(errno, Transfer::kWrite);
       target.kind = WriteTarget::Kind::kNew;
       return 0;
     }
@@ -144,7 +135,7 @@ uint16_t MayWriteInPlace(const WriteTarget& target) {
   const char* entry = target.kind == WriteTarget::Kind::kNew ? "." : target.entry;
   int wanted = target.kind == WriteTarget::Kind::kNew ? W_OK | X_OK : W_OK;
   if (faccessat(target.directory, entry, wanted, 0) != 0) {
-    return FailureFromHostError(errno, Transfer::kWrite);
+    return FailureFromPosixError(errno, Transfer::kWrite);
   }
   if (target.kind != WriteTarget::Kind::kRegular) return 0;
   struct statx flags;
@@ -166,11 +157,10 @@ uint16_t OpenInPlace(const WriteTarget& target, int& handle, HandleKind& kind) {
   if (target.kind == WriteTarget::Kind::kNew || target.kind == WriteTarget::Kind::kRegular) {
     flags |= O_CREAT | O_TRUNC;
   }
-  do {
-    handle = openat(target.directory, target.entry, flags, 0666);
-  } while (handle < 0 && RetryAfterInterrupt(errno));
+  handle = RobustOpen(target.directory, target.entry, flags, 0666);
   if (handle < 0) {
-    return errno == ENXIO ? uint16_t{kAccessDenied} : FailureFromHostError(errno, Transfer::kWrite);
+    return errno == ENXIO ? uint16_t{kAccessDenied}
+                          : FailureFromPosixError(errno, Transfer::kWrite);
   }
   struct stat info;
   if (fstat(handle, &info) != 0 || S_ISDIR(info.st_mode) || S_ISSOCK(info.st_mode) ||
@@ -178,7 +168,8 @@ uint16_t OpenInPlace(const WriteTarget& target, int& handle, HandleKind& kind) {
     close(handle);
     return kAccessDenied;
   }
-  kind = KindOf(info);
+  // A FIFO that is written in place is handed each statement, like a device.
+  kind = S_ISFIFO(info.st_mode) ? HandleKind::kDevice : KindOf(info);
   return 0;
 }
 
@@ -229,9 +220,13 @@ uint16_t HostOpenToWrite(const ShortText<>& name, const HostFileIdentity* keep, 
   return failure;
 }
 
-uint16_t ProbeWriteTarget(const HostName& name) {
+// A FIFO counts as writable: whether it has a reader shows only when it is
+// opened.
+uint16_t HostProbeCreate(const ShortText<>& name) {
+  HostName host;
   WriteTarget target;
-  uint16_t failure = FindWritableTarget(name, target);
+  uint16_t failure = ResolveHostName(name, host, NameUse::kWrite);
+  if (failure == 0) failure = FindWritableTarget(host, target);
   CloseDirectory(target);
   return failure;
 }

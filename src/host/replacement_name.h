@@ -11,6 +11,12 @@
 // Room for a replacement name: a file name's 255 bytes and the NUL.
 inline constexpr size_t kReplacementNameSize = 256;
 
+// The seed of a run's `attempt`th try at a name, drawn from its process and
+// the time, so that runs side by side, and one run's tries, differ.
+constexpr uint64_t ReplacementSeed(uint64_t process, uint64_t time, unsigned attempt) {
+  return (process << 32) ^ time ^ (static_cast<uint64_t>(attempt) * 0x9E3779B97F4A7C15ull);
+}
+
 // The name for the report `entry`, its letters drawn from `seed`. The entry
 // is cut to its first 200 bytes, never within a UTF-8 character, so that the
 // whole stays a file name.

@@ -12,11 +12,12 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 
 #include "host/host.h"
-#include "host/posix.h"
+#include "host/posix_host.h"
 #include "host/replace_posix.h"
 #include "host/replacement_name.h"
 
@@ -65,9 +66,10 @@ void OnEndingSignal(int signal) { EndRunBySignal(signal); }
 void PickReplacementName(const char* entry, unsigned attempt, char (&out)[kEntrySize]) {
   timespec now;
   clock_gettime(CLOCK_REALTIME, &now);
-  uint64_t seed = (static_cast<uint64_t>(getpid()) << 32) ^ static_cast<uint64_t>(now.tv_nsec) ^
-                  (static_cast<uint64_t>(attempt) * 0x9E3779B97F4A7C15ull);
-  MakeReplacementName(entry, seed, out);
+  MakeReplacementName(
+      entry,
+      ReplacementSeed(static_cast<uint64_t>(getpid()), static_cast<uint64_t>(now.tv_nsec), attempt),
+      out);
 }
 
 constexpr unsigned kNameAttempts = 100;
@@ -82,11 +84,7 @@ int OpenUnnamed(int directory, mode_t mode) {
     errno = EOPNOTSUPP;
     return -1;
   }
-  int file;
-  do {
-    file = openat(directory, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
-  } while (file < 0 && RetryAfterInterrupt(errno));
-  return file;
+  return RobustOpen(directory, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
 #else
   (void)directory;
   (void)mode;
@@ -113,10 +111,8 @@ int CreateNamed(const WriteTarget& target, mode_t mode) {
     {
       EndingSignalsHeld held;
       PickReplacementName(target.entry, attempt, replacement.name);
-      do {
-        file = openat(target.directory, replacement.name,
-                      O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, mode);
-      } while (file < 0 && RetryAfterInterrupt(errno));
+      file = RobustOpen(target.directory, replacement.name,
+                        O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, mode);
       if (file < 0 && errno == EEXIST) continue;
       if (file < 0) return -1;
       replacement.named = 1;
@@ -160,7 +156,7 @@ void Finish() {
 // refuses this user a new entry.
 Creation Refused(int error, uint16_t& failure) {
   if (error == EACCES || error == EPERM) return Creation::kInPlace;
-  failure = FailureFromHostError(error, Transfer::kWrite);
+  failure = FailureFromPosixError(error, Transfer::kWrite);
   return Creation::kFailed;
 }
 
@@ -189,7 +185,7 @@ uint16_t GiveName(int file) {
       replacement.named = 1;
       return 0;
     }
-    if (errno != EEXIST && errno != EINTR) return FailureFromHostError(errno, Transfer::kWrite);
+    if (errno != EEXIST && errno != EINTR) return FailureFromPosixError(errno, Transfer::kWrite);
   }
   return kAccessDenied;
 }
@@ -200,7 +196,7 @@ uint16_t GiveName(int file) {
 uint16_t SyncDirectory(int directory) {
   if (SyncRetrying(directory) == 0) return 0;
   if (errno == EBADF || errno == EINVAL || errno == EROFS || errno == ENOTSUP) return 0;
-  return FailureFromHostError(errno, Transfer::kWrite);
+  return FailureFromPosixError(errno, Transfer::kWrite);
 }
 
 }  // namespace
@@ -241,7 +237,7 @@ Creation CreateReplacement(WriteTarget& target, int& handle, uint16_t& failure) 
 uint16_t HostCommitReplacement(HostHandle handle) {
   int file = static_cast<int>(handle);
   uint16_t failure = 0;
-  if (SyncRetrying(file) != 0) failure = FailureFromHostError(errno, Transfer::kWrite);
+  if (SyncRetrying(file) != 0) failure = FailureFromPosixError(errno, Transfer::kWrite);
   {
     EndingSignalsHeld held;
     if (failure == 0 && replacement.unnamed) failure = GiveName(file);
@@ -250,7 +246,7 @@ uint16_t HostCommitReplacement(HostHandle handle) {
     int lock_keeper = failure == 0 ? fcntl(file, F_DUPFD_CLOEXEC, 0) : -1;
     // A descriptor is released even when close reports an error.
     if (close(file) != 0 && errno != EINTR && failure == 0) {
-      failure = FailureFromHostError(errno, Transfer::kWrite);
+      failure = FailureFromPosixError(errno, Transfer::kWrite);
     }
     if (failure == 0) {
       int renamed;
@@ -259,7 +255,7 @@ uint16_t HostCommitReplacement(HostHandle handle) {
                            replacement.target);
       } while (renamed != 0 && RetryAfterInterrupt(errno));
       if (renamed != 0) {
-        failure = FailureFromHostError(errno, Transfer::kWrite);
+        failure = FailureFromPosixError(errno, Transfer::kWrite);
       } else {
         replacement.named = 0;
       }

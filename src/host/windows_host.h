@@ -1,6 +1,7 @@
-// What the Windows implementation files of the host seam share: the wait
-// that a break ends, the one translation of the system's error codes into
-// the program's failure codes, and the system's wide names. Nothing outside
+// What the Windows implementation files of the host seam share: the one
+// open, the wait that a break ends, the one translation of the system's
+// error codes into the program's failure codes, the system's wide names and
+// the replacement's new file. The twin of posix_host.h. Nothing outside
 // src/host/ includes this.
 #ifndef KORVENAL_HOST_WINDOWS_HOST_H_
 #define KORVENAL_HOST_WINDOWS_HOST_H_
@@ -21,6 +22,11 @@ uint16_t FailureFromWindowsError(DWORD error, Transfer direction);
 // Why an open that failed with system error `error` found no file.
 NameFailure NameFailureFromWindowsError(DWORD error);
 
+// Opens `wide` as every open of this host does: a handle no child process
+// inherits, a file it creates a plain one. INVALID_HANDLE_VALUE on a failure,
+// with the system's error for it (GetLastError).
+HANDLE RobustOpen(const wchar_t* wide, DWORD access, DWORD sharing, DWORD disposition);
+
 // Converts a host path (UTF-8, as ResolveHostName gives it) into the UTF-16
 // name that the wide API takes. False when it is not UTF-8.
 bool WideNameOf(const char* path, wchar_t (&wide)[kHostNameSize]);
@@ -31,6 +37,16 @@ bool WideNameOf(const char* path, wchar_t (&wide)[kHostNameSize]);
 // cancel such a wait by itself.
 void BeginBreakableWait();
 void EndBreakableWait();
+
+enum class Creation : uint8_t { kCreated, kInPlace, kFailed };
+
+// Creates the new file that will replace the file of host path `path`, wide
+// `wide` (a file on a disk or a new one), beside it: kCreated with `handle`.
+// kInPlace when a replacement is under way already, or the directory takes
+// no new file from this user: the caller writes in place. kFailed with
+// `failure` for anything else (a full disk, ...), nothing left behind.
+Creation CreateReplacement(const char* path, const wchar_t (&wide)[kHostNameSize], HANDLE& handle,
+                           uint16_t& failure);
 
 // Forgets a replacement under way, without touching any file.
 void ResetReplacement();

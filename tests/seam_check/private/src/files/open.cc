@@ -1,2 +1,2 @@
 // A shared header of one host, from the file layer.
-#include "host/posix.h"
+#include "host/posix_host.h"

@@ -1,3 +1,3 @@
 // A host file shares its host's headers.
-#include "host/posix.h"
-#include "host/listing_store.h"
+#include "host/posix_host.h"
+#include "host/listing_store_posix.h"

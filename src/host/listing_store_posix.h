@@ -3,8 +3,8 @@
 // that fits it, and the listing being read at its end. How directories are
 // read and whether one still is what its listing says is dir_listings'
 // business; this is the storage, the keys and the index.
-#ifndef KORVENAL_HOST_LISTING_STORE_H_
-#define KORVENAL_HOST_LISTING_STORE_H_
+#ifndef KORVENAL_HOST_LISTING_STORE_POSIX_H_
+#define KORVENAL_HOST_LISTING_STORE_POSIX_H_
 
 #include <sys/types.h>
 
@@ -13,8 +13,8 @@
 #include <ctime>
 #include <string_view>
 
-#include "host/dir_listings.h"
-#include "host/listing_index.h"
+#include "host/dir_listings_posix.h"
+#include "host/listing_index_posix.h"
 #include "text/short_text.h"
 
 // What a kept listing was read from: the directory and its times then.
@@ -82,4 +82,4 @@ uint64_t ListingLookups();
 // no more than `bytes` for its listings (SIZE_MAX: whatever the system gives).
 void ResetListingStore(size_t bytes);
 
-#endif  // KORVENAL_HOST_LISTING_STORE_H_
+#endif  // KORVENAL_HOST_LISTING_STORE_POSIX_H_

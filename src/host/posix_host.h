@@ -1,20 +1,19 @@
-// What the POSIX implementation files of the host seam share: the break flag
-// that interrupted calls look at, the end by a signal, and the one translation of errno values into
-// the program's failure codes. Nothing outside src/host/ includes this.
-#ifndef KORVENAL_HOST_POSIX_H_
-#define KORVENAL_HOST_POSIX_H_
+// What the POSIX implementation files of the host seam share: the retry of
+// an interrupted call and the one open that retries, the end by a signal,
+// what a file is to the program, and the one translation of errno values
+// into the program's failure codes. The twin of windows_host.h. Nothing
+// outside src/host/ includes this.
+#ifndef KORVENAL_HOST_POSIX_HOST_H_
+#define KORVENAL_HOST_POSIX_HOST_H_
 
 #include <sys/stat.h>
 #include <sys/types.h>
 
-#include <csignal>
 #include <cstdint>
 
 #include "host/failure_codes.h"
+#include "host/host.h"
 #include "host/host_names.h"
-
-// Set by the break handler (Ctrl-C), cleared by HostTakeBreak.
-extern volatile std::sig_atomic_t BreakRequested;
 
 // Ends the process by the default action of `signal`, which its handler
 // (armed with SA_RESETHAND) is handling, after the clean-up of EndRun. Safe
@@ -26,12 +25,21 @@ extern volatile std::sig_atomic_t BreakRequested;
 // for the break (HostEndRunForBreak) when the break interrupted it.
 bool RetryAfterInterrupt(int error);
 
+// Every open of this host: `path` opened as openat does, relative to the
+// directory `directory` (or AT_FDCWD), and opened again after an interrupt
+// as RetryAfterInterrupt says. The descriptor, or -1 with errno.
+int RobustOpen(int directory, const char* path, int flags, mode_t mode = 0);
+
+// What the file that `info` describes is to the program: a regular file, a
+// character device, or something else (a FIFO among them).
+HandleKind KindOf(const struct stat& info);
+
 // The failure code for host error `error` met while opening, reading or closing
 // (kRead) or creating, writing or closing (kWrite) a file. Always 1..255.
-uint16_t FailureFromHostError(int error, Transfer direction);
+uint16_t FailureFromPosixError(int error, Transfer direction);
 
 // Why a lookup or an open that failed with host error `error` found no file.
-NameFailure NameFailureFromHostError(int error);
+NameFailure NameFailureFromPosixError(int error);
 
 // The host path that the DOS name `name` has when each of its components is
 // taken as spelled, translated as ResolveHostName translates it: what that
@@ -52,9 +60,4 @@ void NoteNameFoundAsSpelled(const ShortText<>& name, const HostName& found);
 bool OthersMayPlantIn(const struct stat& directory);
 bool MayUseEntryIn(const struct stat& directory, uid_t owner);
 
-// What opening the host path `name` to write would return, found without
-// creating, emptying or opening anything. A FIFO counts as writable: whether
-// it has a reader shows only when it is opened.
-uint16_t ProbeWriteTarget(const HostName& name);
-
-#endif  // KORVENAL_HOST_POSIX_H_
+#endif  // KORVENAL_HOST_POSIX_HOST_H_

@@ -12,8 +12,8 @@
 // the same tick of the file system's clock as the listing, leaving the times
 // as they were, is a change made just after the lookup, which no run can
 // promise to see anyway.
-#ifndef KORVENAL_HOST_DIR_LISTINGS_H_
-#define KORVENAL_HOST_DIR_LISTINGS_H_
+#ifndef KORVENAL_HOST_DIR_LISTINGS_POSIX_H_
+#define KORVENAL_HOST_DIR_LISTINGS_POSIX_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -61,7 +61,7 @@ bool MatchKeptListing(const char* directory, const ShortText<>& wanted, ListingM
 uint16_t ReadListing(const char* directory, const ShortText<>& wanted, ListingMatches& matches);
 
 // Forgets every kept listing, gives the storage back to the system, and
-// lifts a test's limit and zeroes its count (dir_listings_testing.h).
+// lifts a test's limit and zeroes its count (dir_listings_posix_testing.h).
 void ResetDirListings();
 
-#endif  // KORVENAL_HOST_DIR_LISTINGS_H_
+#endif  // KORVENAL_HOST_DIR_LISTINGS_POSIX_H_

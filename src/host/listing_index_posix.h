@@ -3,14 +3,14 @@
 // 255 bytes), the key, and the name with its NUL; entries follow one
 // another, and the index refers to them by their offsets from the first, so
 // that a listing can move as a whole.
-#ifndef KORVENAL_HOST_LISTING_INDEX_H_
-#define KORVENAL_HOST_LISTING_INDEX_H_
+#ifndef KORVENAL_HOST_LISTING_INDEX_POSIX_H_
+#define KORVENAL_HOST_LISTING_INDEX_POSIX_H_
 
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
 
-#include "host/dir_listings.h"
+#include "host/dir_listings_posix.h"
 
 // One entry of a listing's index: where the entry is, its key's hash, and
 // the first 16 bytes of its name, so that most comparisons of the index's sort
@@ -47,4 +47,4 @@ void BuildIndex(const char* entries, size_t entry_bytes, ListingSlot* slots);
 void MatchIndex(const char* entries, const ListingSlot* slots, size_t count,
                 std::string_view wanted, ListingMatches& matches);
 
-#endif  // KORVENAL_HOST_LISTING_INDEX_H_
+#endif  // KORVENAL_HOST_LISTING_INDEX_POSIX_H_

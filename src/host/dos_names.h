@@ -1,0 +1,48 @@
+// The rules of a DOS name that hold whatever host it is looked up on: its
+// drive letter, its separators, its components and the devices it may name.
+// The hosts' lookups (names_*.cc), the drive map and the command line take
+// them from here, so that a name means the same wherever it is read.
+#ifndef KORVENAL_HOST_DOS_NAMES_H_
+#define KORVENAL_HOST_DOS_NAMES_H_
+
+#include <cstdint>
+#include <string_view>
+
+inline constexpr int kDriveLetters = 26;
+
+// "\" and "/" both separate a DOS name's components.
+constexpr bool IsDosSeparator(char c) { return c == '\\' || c == '/'; }
+
+// The drive that letter `c` (either case) names, 0 for A to 25 for Z, or -1
+// when `c` is no drive letter.
+constexpr int DriveIndex(char c) {
+  if (c >= 'A' && c <= 'Z') return c - 'A';
+  if (c >= 'a' && c <= 'z') return c - 'a';
+  return -1;
+}
+
+constexpr bool IsDriveLetter(char c) { return DriveIndex(c) >= 0; }
+
+// A DOS name split behind its drive: "C:\X" is drive 'C' with "\X", "C:X" is
+// drive 'C' with "X"; a name without a drive letter and its colon in front
+// has `drive` '\0' and is all `rest`.
+struct DosName {
+  char drive = '\0';
+  std::string_view rest;
+};
+
+DosName SplitDrive(std::string_view name);
+
+// The last component of `name`, behind its last separator; empty when the
+// name ends in one. A drive letter in front counts as a part of the first
+// component: split it off first (SplitDrive).
+std::string_view LastDosComponent(std::string_view name);
+
+// The devices of the host that a DOS name may designate.
+enum class DosDevice : uint8_t { kNone, kNul, kCon };
+
+// The device that `name` designates: its last component, behind any drive,
+// NUL or CON in any case ("C:NUL", "\DEV\con"), or kNone.
+DosDevice DosDeviceOf(std::string_view name);
+
+#endif  // KORVENAL_HOST_DOS_NAMES_H_
