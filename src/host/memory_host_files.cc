@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "host/memory_host.h"
+#include "host/slash_paths.h"
 
 namespace {
 
@@ -25,17 +26,6 @@ HandleKind KindOfNode(const Node& node) {
       break;
   }
   return HandleKind::kOther;
-}
-
-std::string_view DirectoryPart(std::string_view path) {
-  size_t slash = path.rfind('/');
-  if (slash == std::string_view::npos) return ".";
-  return slash == 0 ? std::string_view("/") : path.substr(0, slash);
-}
-
-std::string_view EntryPart(std::string_view path) {
-  size_t slash = path.rfind('/');
-  return slash == std::string_view::npos ? path : path.substr(slash + 1);
 }
 
 }  // namespace

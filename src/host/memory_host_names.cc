@@ -6,23 +6,10 @@
 #include "host/dos_names.h"
 #include "host/drive_map.h"
 #include "host/memory_host.h"
+#include "host/slash_paths.h"
 #include "text/cp437.h"
 
 namespace {
-
-// The host path under construction, with its length.
-struct PathBuilder {
-  HostName& name;
-  size_t length = 0;
-
-  bool Append(std::string_view piece) {
-    if (length + piece.size() + 1 > kHostNameSize) return false;
-    std::memcpy(name.path + length, piece.data(), piece.size());
-    length += piece.size();
-    name.path[length] = '\0';
-    return true;
-  }
-};
 
 void TakeName(std::string_view name, char (&found)[256]) {
   std::memcpy(found, name.data(), name.size());

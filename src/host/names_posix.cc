@@ -11,27 +11,10 @@
 #include "host/failure_codes.h"
 #include "host/host_names.h"
 #include "host/posix_host.h"
+#include "host/slash_paths.h"
 #include "text/cp437.h"
 
 namespace {
-
-// The host path under construction, with its length.
-struct PathBuilder {
-  HostName& name;
-  size_t length = 0;
-
-  bool Append(std::string_view piece) {
-    if (length + piece.size() + 1 > kHostNameSize) return false;
-    std::memcpy(name.path + length, piece.data(), piece.size());
-    length += piece.size();
-    name.path[length] = '\0';
-    return true;
-  }
-  void Truncate(size_t to) {
-    length = to;
-    name.path[length] = '\0';
-  }
-};
 
 // Copies `name` into `found`, NUL-terminated.
 void TakeName(std::string_view name, char (&found)[256]) {

@@ -13,6 +13,7 @@
 #include "host/host.h"
 #include "host/host_names.h"
 #include "host/posix_host.h"
+#include "host/slash_paths.h"
 
 namespace {
 
@@ -26,18 +27,6 @@ bool CopyText(std::string_view text, char* out, size_t size) {
   std::memcpy(out, text.data(), text.size());
   out[text.size()] = '\0';
   return true;
-}
-
-// The directory that holds `path`, and the entry's name in it.
-std::string_view DirectoryPart(std::string_view path) {
-  size_t slash = path.rfind('/');
-  if (slash == std::string_view::npos) return ".";
-  return slash == 0 ? std::string_view("/") : path.substr(0, slash);
-}
-
-std::string_view EntryPart(std::string_view path) {
-  size_t slash = path.rfind('/');
-  return slash == std::string_view::npos ? path : path.substr(slash + 1);
 }
 
 void CloseDirectory(WriteTarget& target) {
