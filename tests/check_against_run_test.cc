@@ -183,7 +183,7 @@ TEST(CheckAgainstRun, ShowsTheReportNameTheRunWritesAmongPlantedNames) {
 }
 
 // A report its user may not write, though the directory is theirs: the
-// check refuses it as the run must.
+// check and the run refuse it alike, and the old report stays.
 TEST(CheckAgainstRun, RefusesAReportItsUserMayNotWrite) {
   KORVENAL_LINUX_ONLY();
   TempDir dir;
@@ -200,6 +200,10 @@ TEST(CheckAgainstRun, RefusesAReportItsUserMayNotWrite) {
   RunResult check = RunUnprivileged({"--check"}, dir);
   EXPECT_EQ(check.exit_status, 1);
   EXPECT_EQ(check.console, std::string(kExpectedBanner) + "Error: Bad filename: TOP.ANS\n");
+  EXPECT_EQ(ReadWholeFile(report), "old report\r\n");
+  RunResult run = RunUnprivileged({}, dir);
+  EXPECT_EQ(run.exit_status, check.exit_status);
+  EXPECT_EQ(run.console, check.console);
   EXPECT_EQ(ReadWholeFile(report), "old report\r\n");
 }
 
