@@ -252,16 +252,38 @@ bool AtEnd(TextFile& file) {
   return !Fill(file) || file.buffer[file.position] == kCtrlZ;
 }
 
+namespace {
+
+// Of the buffer's bytes from the position on, at most `limit`: how many come
+// before the first CR or Ctrl-Z. Notes an LF among them.
+size_t LineTextRun(TextFile& file, size_t limit) {
+  const char* text = file.buffer + file.position;
+  size_t available = file.end - file.position;
+  if (available > limit) available = limit;
+  size_t run = 0;
+  bool line_feed = false;
+  for (; run < available; ++run) {
+    char c = text[run];
+    if (c == kCarriageReturn || c == kCtrlZ) break;
+    line_feed |= c == kLineFeed;
+  }
+  file.line_feed_in_line |= line_feed;
+  return run;
+}
+
+}  // namespace
+
 ShortText<> ReadLine(TextFile& file, int capacity) {
   ShortText<> line;
   file.line_feed_in_line = false;
   if (!MayRead(file)) return line;
+  // The text is taken a buffer's stretch at a time; it stops in front of a
+  // CR or Ctrl-Z, or at the capacity.
   while (line.length() < capacity && Fill(file)) {
-    char c = file.buffer[file.position];
-    if (c == kCarriageReturn || c == kCtrlZ) break;
-    if (c == kLineFeed) file.line_feed_in_line = true;
-    line.Append(c);
-    ++file.position;
+    size_t run = LineTextRun(file, static_cast<size_t>(capacity - line.length()));
+    line.Append(file.buffer + file.position, run);
+    file.position += run;
+    if (file.position < file.end) break;
   }
   while (Fill(file)) {
     char c = file.buffer[file.position];

@@ -1,7 +1,5 @@
 #include "rank/rank_directories.h"
 
-#include <utility>
-
 #include "collect/dir_table.h"
 #include "rank/ranking.h"
 
@@ -11,14 +9,19 @@ namespace {
 
 constexpr int16_t kRanksShown = 10;
 
-// Adjacent exchanges of strictly greater counts only: equal counts never
-// swap, so ties keep their list order.
+// Each row is moved in front of the rows with fewer downloads and behind
+// all others, so equal counts keep their list order. Insertion rather than
+// exchanges: a row is copied once per place it moves, not three times.
 void OrderByDownloads() {
-  for (int16_t pass = 1; pass < DirCount; ++pass) {
-    for (int16_t j = 2; j <= DirCount; ++j) {
-      DirEntry& before = Row(static_cast<int16_t>(j - 1));
-      if (Row(j).Downloads > before.Downloads) std::swap(Row(j), before);
+  for (int16_t j = 2; j <= DirCount; ++j) {
+    if (Row(j).Downloads <= Row(static_cast<int16_t>(j - 1)).Downloads) continue;
+    DirEntry moving = Row(j);
+    int16_t place = j;
+    while (place > 1 && Row(static_cast<int16_t>(place - 1)).Downloads < moving.Downloads) {
+      Row(place) = Row(static_cast<int16_t>(place - 1));
+      --place;
     }
+    Row(place) = moving;
   }
 }
 

@@ -1,5 +1,6 @@
 #include "rank/rank_directories.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -133,6 +134,27 @@ TEST(RankDirectories, EntryMovesWithItsWholeName) {
   FillTable({{"", 2}, {long_name, 5}, {"\x8E\x99", 3}});
   RankDirectories();
   EXPECT_EQ(RankedTable(), (std::vector<Entry>{{long_name, 5}, {"\x8E\x99", 3}, {"", 2}}));
+}
+
+TEST(RankDirectories, FullTableOfManyTiesMatchesAStableSort) {
+  // Few distinct counts over every row: each count is shared by many rows
+  // scattered over the list, whose order among themselves must survive.
+  std::vector<Entry> list;
+  uint32_t seed = 12345;
+  for (int i = 0; i < kDirTableRows; ++i) {
+    seed = seed * 1103515245 + 12345;
+    list.push_back({"D" + std::to_string(i), static_cast<uint16_t>((seed >> 16) % 6)});
+  }
+  FillTable(list);
+  RankDirectories();
+
+  std::vector<Entry> expected;
+  std::copy_if(list.begin(), list.end(), std::back_inserter(expected),
+               [](const Entry& entry) { return entry.downloads != 0; });
+  std::stable_sort(expected.begin(), expected.end(),
+                   [](const Entry& a, const Entry& b) { return a.downloads > b.downloads; });
+  expected.resize(10);
+  EXPECT_EQ(RankedTable(), expected);
 }
 
 }  // namespace
