@@ -6,7 +6,10 @@ int16_t DirCount = 0;
 void RemoveRowsWithoutDownloads() {
   int16_t kept = 0;
   for (int16_t r = 1; r <= DirCount; ++r) {
-    if (Row(r).Downloads != 0) Row(++kept) = Row(r);
+    if (Row(r).Downloads == 0) continue;
+    // A full table is closed up before every further list line: rows that
+    // stay where they are are not copied onto themselves.
+    if (++kept != r) Row(kept) = Row(r);
   }
   DirCount = kept;
 }

@@ -5,7 +5,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <ctime>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -123,6 +125,34 @@ TEST_F(DirListings, ManyNamesOfOneKeyComeInByteOrder) {
     ASSERT_TRUE(MatchKeptListing(area.c_str(), ShortText<>("ABCDEFGHIJKL"), matches));
     EXPECT_TRUE(matches.Holds(spelling)) << spelling;
     EXPECT_FALSE(matches.Holds(name)) << "the spelling left out";
+  }
+  EXPECT_EQ(ListingActivitySoFar().reads, 1u);
+}
+
+// A directory large enough that a lookup starts far from either end of the
+// index and searches outward both ways: every key, and keys next to them
+// that are absent, get exactly their entries, from one read.
+TEST_F(DirListings, EveryKeyOfALargeDirectoryGetsItsOwnEntries) {
+  Names entries;
+  std::map<std::string, Names> by_key;
+  for (int i = 0; i < 3000; ++i) {
+    std::string name = "f" + std::to_string(i * 7919 % 10007) + ".zip";
+    // Every fifth name has a twin of another case, every 50th a third.
+    Names spellings = {name};
+    if (i % 5 == 0) spellings.push_back("F" + name.substr(1));
+    if (i % 50 == 0) spellings.push_back("F" + name.substr(1, name.size() - 5) + ".ZIP");
+    std::string key = spellings.back();
+    std::transform(key.begin(), key.end(), key.begin(), [](char c) { return std::toupper(c); });
+    for (const std::string& spelling : spellings) {
+      entries.push_back(spelling);
+      by_key[key].push_back(spelling);
+    }
+  }
+  std::string area = MakeArea("large", entries);
+  for (auto& [key, names] : by_key) {
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(Candidates(area, key), names) << key;
+    EXPECT_EQ(Candidates(area, key + "X"), Names{}) << key;
   }
   EXPECT_EQ(ListingActivitySoFar().reads, 1u);
 }

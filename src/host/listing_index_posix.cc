@@ -1,7 +1,8 @@
 // The keys of entry names and the index of a listing: its entries sorted by
 // key (in the order of their hashes) and, among one key's, by name, so that building it costs n log
 // n and a lookup log n however many entries share a key, and the first candidate in byte order, or
-// one spelled exactly, is found without weighing the others.
+// one spelled exactly, is found without weighing the others. The hashes spread evenly, so a lookup
+// starts where its hash would stand and searches outward from there.
 #include "host/listing_index_posix.h"
 
 #include <algorithm>
@@ -63,6 +64,46 @@ std::string_view NameAt(const char* entries, uint32_t offset) {
 bool KeyBefore(const char* entries, const ListingSlot& slot, uint64_t hash, std::string_view key) {
   if (slot.key_hash != hash) return slot.key_hash < hash;
   return KeyAt(entries, slot.entry) < key;
+}
+
+// Where `hash` would stand among `count` sorted hashes spread evenly over
+// their range, as a good hash's are.
+size_t EvenSpreadPlace(uint64_t hash, size_t count) {
+  return static_cast<size_t>(((hash >> 32) * static_cast<uint64_t>(count)) >> 32);
+}
+
+// The first of `count` slots for which `in_front` is false, where it is true
+// for every slot in front of that one: looked for in steps that double from
+// `guess` on, then halved within the last step. Near its guess a lookup
+// touches a few neighbouring slots instead of halving the whole index, whose
+// slots in a large listing lie far apart in memory.
+template <typename InFront>
+const ListingSlot* FirstNotBefore(const ListingSlot* slots, size_t count, size_t guess,
+                                  InFront in_front) {
+  size_t low = 0;       // in_front holds for every slot before low
+  size_t high = count;  // and for none from high on
+  if (guess < count && in_front(slots[guess])) {
+    low = guess + 1;
+    for (size_t step = 1; low + step - 1 < count; step *= 2) {
+      size_t probe = low + step - 1;
+      if (!in_front(slots[probe])) {
+        high = probe;
+        break;
+      }
+      low = probe + 1;
+    }
+  } else {
+    high = guess < count ? guess : count;
+    for (size_t step = 1; step <= high; step *= 2) {
+      size_t probe = high - step;
+      if (in_front(slots[probe])) {
+        low = probe + 1;
+        break;
+      }
+      high = probe;
+    }
+  }
+  return std::partition_point(slots + low, slots + high, in_front);
 }
 
 }  // namespace
@@ -141,12 +182,13 @@ void BuildIndex(const char* entries, size_t entry_bytes, ListingSlot* slots) {
 void MatchIndex(const char* entries, const ListingSlot* slots, size_t count,
                 std::string_view wanted, ListingMatches& matches) {
   uint64_t hash = HashOf(wanted);
-  const ListingSlot* first = std::partition_point(
-      slots, slots + count,
-      [&](const ListingSlot& slot) { return KeyBefore(entries, slot, hash, wanted); });
-  const ListingSlot* end = std::partition_point(first, slots + count, [&](const ListingSlot& slot) {
-    return KeyAt(entries, slot.entry) == wanted;
-  });
+  auto before = [&](const ListingSlot& slot) { return KeyBefore(entries, slot, hash, wanted); };
+  auto matching = [&](const ListingSlot& slot) {
+    return slot.key_hash == hash && KeyAt(entries, slot.entry) == wanted;
+  };
+  const ListingSlot* first = FirstNotBefore(slots, count, EvenSpreadPlace(hash, count), before);
+  const ListingSlot* end =
+      FirstNotBefore(first, count - static_cast<size_t>(first - slots), 0, matching);
   matches.Set(entries, first, end);
 }
 
