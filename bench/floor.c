@@ -5,7 +5,7 @@
  * report where the configuration says, durably: a new file beside it,
  * fsync, rename.
  *
- *   floor [--fold] [--drive DIR]
+ *   floor [--fold] [--rules] [--drive DIR]
  *
  * Names are taken as the bench's setups spell them: "C:" and a path of
  * backslashes, on drive C: below DIR when given (else the current
@@ -14,6 +14,15 @@
  * its description file without regard to case, the one directory read per
  * area that such a lookup cannot do without. Counts nothing: the bytes are
  * read and dropped.
+ *
+ * --rules adds the calls that korvenal's own rules make on top of that
+ * job, so that what is left between the two is korvenal's own cost: a stat
+ * before each open (only a regular file is opened) and an fstat after it
+ * (the file opened is the one looked at), the report's directory flushed
+ * after the rename (so that the new report survives a crash), and with
+ * --fold a stat of each directory on an area's way whose listing a lookup
+ * keeps (the top directory and the area's parent: a kept listing holds only
+ * while its directory is unchanged).
  */
 #define _GNU_SOURCE
 #include <ctype.h>
@@ -23,6 +32,7 @@
 #include <stdlib.h>
 #include <string.h>
 #include <strings.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 enum { kBufferSize = 64 * 1024, kReportSize = 2048, kPathSize = 4096 };
@@ -32,6 +42,7 @@ enum { kBufferSize = 64 * 1024, kReportSize = 2048, kPathSize = 4096 };
 static char list_buffer[kBufferSize];
 static char file_buffer[kBufferSize];
 static int fold;
+static int rules;
 static const char *drive_dir;
 
 static void Fail(const char *what, const char *name) {
@@ -42,8 +53,11 @@ static void Fail(const char *what, const char *name) {
 /* Reads the whole file through `buffer`; `line` (when given) gets each line,
  * without its line end, as it comes. */
 static void ReadFile(const char *path, char *buffer, void (*line)(const char *text)) {
+  struct stat info;
+  if (rules && stat(path, &info) != 0) Fail("cannot stat", path);
   int handle = open(path, O_RDONLY | O_CLOEXEC);
   if (handle < 0) Fail("cannot open", path);
+  if (rules && fstat(handle, &info) != 0) Fail("cannot stat", path);
   char pending[kPathSize];
   size_t kept = 0;
   ssize_t got;
@@ -83,6 +97,19 @@ static void HostPath(const char *dos, char *path) {
   path[length] = '\0';
 }
 
+/* A stat of "." and of each directory above the area's own. */
+static void CheckKeptDirectories(const char *directory) {
+  struct stat info;
+  if (stat(".", &info) != 0) Fail("cannot stat", ".");
+  char parent[kPathSize];
+  for (size_t i = 0; directory[i] != '\0'; ++i) {
+    if (directory[i] != '/' || i == 0) continue;
+    memcpy(parent, directory, i);
+    parent[i] = '\0';
+    if (stat(parent, &info) != 0) Fail("cannot stat", parent);
+  }
+}
+
 static void ScanArea(const char *line) {
   /* NAME PATH REST */
   const char *at = line;
@@ -103,6 +130,7 @@ static void ScanArea(const char *line) {
   if (!fold) {
     snprintf(file, sizeof file, "%s/DESCRIPT.ION", directory);
   } else {
+    if (rules) CheckKeptDirectories(directory);
     DIR *listing = opendir(directory);
     if (listing == NULL) Fail("cannot list", directory);
     struct dirent *entry;
@@ -135,6 +163,21 @@ static void ConfigLine(const char *line) {
   TakeKey(line, "ANSIFILE:", report_name);
 }
 
+static void FlushDirectoryOf(const char *file) {
+  char directory[kPathSize];
+  const char *slash = strrchr(file, '/');
+  size_t length = slash == NULL ? 0 : (size_t)(slash - file);
+  if (length == 0) {
+    strcpy(directory, slash == NULL ? "." : "/");
+  } else {
+    memcpy(directory, file, length);
+    directory[length] = '\0';
+  }
+  int handle = open(directory, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (handle < 0 || fsync(handle) != 0) Fail("cannot flush", directory);
+  close(handle);
+}
+
 static void WriteReport(void) {
   char temporary[kPathSize + 16];
   snprintf(temporary, sizeof temporary, "%s.floor", report_name);
@@ -147,16 +190,19 @@ static void WriteReport(void) {
     unlink(temporary);
     Fail("cannot write", report_name);
   }
+  if (rules) FlushDirectoryOf(report_name);
 }
 
 int main(int argc, char **argv) {
   for (int i = 1; i < argc; ++i) {
     if (strcmp(argv[i], "--fold") == 0) {
       fold = 1;
+    } else if (strcmp(argv[i], "--rules") == 0) {
+      rules = 1;
     } else if (strcmp(argv[i], "--drive") == 0 && i + 1 < argc) {
       drive_dir = argv[++i];
     } else {
-      fprintf(stderr, "usage: floor [--fold] [--drive DIR]\n");
+      fprintf(stderr, "usage: floor [--fold] [--rules] [--drive DIR]\n");
       return 2;
     }
   }
