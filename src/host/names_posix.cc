@@ -63,6 +63,25 @@ bool ExactEntryExists(PathBuilder& path, std::string_view spelling) {
   return exists;
 }
 
+// Whether the last component of the latest lookups that read a directory
+// for it was found there under another spelling only, as when a list in
+// capitals names a tree in lower case. Then the next new directory is read
+// for its last component without first probing for the exact spelling: the
+// probe would fail, and the read, which follows it anyway, tells as well
+// whether the exact spelling is there.
+constinit bool last_found_spelled_otherwise = false;
+
+bool IsDotEntry(std::string_view spelling) { return spelling == "." || spelling == ".."; }
+
+// Probes for `spelling` in the directory `path` holds, leaving errno as it
+// was: the failure a lookup reports is that of the directory's read.
+bool ExactEntryExistsAfterFailedRead(PathBuilder& path, std::string_view spelling) {
+  int read_error = errno;
+  bool exists = ExactEntryExists(path, spelling);
+  errno = read_error;
+  return exists;
+}
+
 // Finds the entry of the directory `path` holds that a component names: the
 // one spelled exactly `spelling` if there is one, else the first, in byte
 // order, whose key equals `wanted`; `found` stays empty when none does.
@@ -70,9 +89,12 @@ bool ExactEntryExists(PathBuilder& path, std::string_view spelling) {
 // unread part might hold the entry that wins). A kept listing answers at the
 // cost of one stat. Otherwise the exact spelling is tried first, so that a
 // tree spelled as its list costs one probe a component, and only then is the
-// directory read.
+// directory read; for the last component, once the tree has shown that it
+// spells it otherwise, the directory is read at once. A directory that
+// cannot be read is probed all the same: one that may be searched but not
+// listed gives its entries to those who know their names.
 uint16_t FindEntry(PathBuilder& path, std::string_view spelling, const ShortText<>& wanted,
-                   NameUse use, char (&found)[256]) {
+                   NameUse use, bool is_last, char (&found)[256]) {
   const char* directory = path.length == 0 ? "." : path.name.path;
   CandidateFilter filter;
   if (use == NameUse::kWrite && stat(directory, &filter.directory_info) == 0 &&
@@ -85,12 +107,18 @@ uint16_t FindEntry(PathBuilder& path, std::string_view spelling, const ShortText
     PickCandidate(matches, spelling, filter, found);
     return 0;
   }
-  if (ExactEntryExists(path, spelling)) {
+  bool probe_first = !(is_last && last_found_spelled_otherwise) || IsDotEntry(spelling);
+  if (probe_first && ExactEntryExists(path, spelling)) {
     TakeName(spelling, found);
     return 0;
   }
-  if (uint16_t failure = ReadListing(directory, wanted, matches)) return failure;
+  if (uint16_t failure = ReadListing(directory, wanted, matches)) {
+    if (probe_first || !ExactEntryExistsAfterFailedRead(path, spelling)) return failure;
+    TakeName(spelling, found);
+    return 0;
+  }
   PickCandidate(matches, spelling, filter, found);
+  if (is_last && found[0] != '\0') last_found_spelled_otherwise = spelling != found;
   return 0;
 }
 
@@ -211,7 +239,7 @@ uint16_t ResolveHostName(const ShortText<>& name, HostName& out, NameUse use) {
     // Only the component that a write may create is guarded against names
     // that others planted.
     NameUse lookup = is_last ? use : NameUse::kRead;
-    if (uint16_t failure = FindEntry(path, spelling, wanted, lookup, found)) {
+    if (uint16_t failure = FindEntry(path, spelling, wanted, lookup, is_last, found)) {
       // The errno of the directory's open or read, which FindEntry left.
       return Fail(out, failure, NameFailureFromPosixError(errno));
     }
@@ -236,6 +264,7 @@ bool NameComparisonKey(const char* path, HostName& key) {
 void ResetHostNames() {
   ResetDirListings();
   names_found_as_spelled = true;
+  last_found_spelled_otherwise = false;
   LastReadOpen.path[0] = '\0';
   LastReadOpen.device = LastReadOpen.resolved = false;
   LastReadOpen.failure = NameFailure::kNone;

@@ -357,9 +357,18 @@ Expectation Stopped(int code, const std::vector<std::string>& locations,
   return expectation;
 }
 
-// The rules, for the `nth` call of kind `call` on a file playing `file` that
-// fails with host error `error`.
-Expectation Expect(const Facts& facts, const FileRole& file, Call call, int error, int nth) {
+// Whether `directory` (as the record names it) is the one of a description
+// file that is spelled there as the program names it.
+bool HoldsCounterFileAsNamed(const std::string& directory, const FileRole& file) {
+  if (file.role != Role::kCounter) return false;
+  const CounterDir& dir = CounterDirs()[file.counter];
+  return directory == dir.disk_dir + "/" && dir.file_name == "DESCRIPT.ION";
+}
+
+// The rules, for the `nth` call of kind `call` on `name`, a file playing
+// `file`, that fails with host error `error`.
+Expectation Expect(const Facts& facts, const std::string& name, const FileRole& file, Call call,
+                   int error, int nth) {
   // An interrupted call is repeated: the run does not notice.
   if (error == EINTR) return Completed(facts, facts.clean_report);
   // A directory that cannot be searched is a file that cannot be opened; its
@@ -378,6 +387,10 @@ Expectation Expect(const Facts& facts, const FileRole& file, Call call, int erro
   }
   if (file.lookup) {
     if (call == Call::kClose) return Completed(facts, facts.clean_report);
+    // A name spelled exactly wins whatever else its directory holds: a
+    // directory read only to see the other spellings, and that fails, is
+    // still searched for it.
+    if (HoldsCounterFileAsNamed(name, file)) return Completed(facts, facts.clean_report);
     // The report's name is looked up before its new file is created.
     if (file.role == Role::kReport)
       return FailedWith(facts, "Bad filename: " + facts.scenario->ansi_file);
@@ -682,7 +695,7 @@ int RunTable(const Scenario& scenario, FailedCalls calls) {
   std::vector<Observed> runs = RunAll(directories, environments, scenario.standard_streams);
   for (size_t i = 0; i < cases.size(); ++i) {
     const Case& row = cases[i];
-    Expectation expected = Expect(facts, row.role, row.call, row.error.value, row.nth);
+    Expectation expected = Expect(facts, row.file, row.role, row.call, row.error.value, row.nth);
     expected.temporary_left = row.temporary_left;
     CheckRun(scenario, row, expected, runs[i], tree_listing);
   }

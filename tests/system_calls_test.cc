@@ -1,0 +1,103 @@
+// The system calls a run makes for each list line, counted under strace:
+// what each area costs beyond the job's own reading of its description file
+// is what the program's rules ask for and nothing more. The count for one
+// area is the difference between runs over 40 and over 20 areas, so the
+// calls of the start, the configuration and the report fall out.
+//
+// They run the program of this machine's own build: behind an emulator the
+// emulator's own calls would be counted.
+#include <cstdio>
+#include <sstream>
+#include <string>
+
+#include "gtest/gtest.h"
+#include "support/run_program.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+constexpr char kStrace[] = "/usr/bin/strace";
+
+struct CallCount {
+  int calls = 0;
+  int failed_looks = 0;  // stats that found nothing
+};
+
+// How the list spells the areas, and how the tree does.
+enum class Spelling { kAsListed, kLowerCase };
+
+// `areas` areas AREA00.. under FILES, listed in capitals; the tree spelled
+// as listed or in lower case throughout.
+void WriteAreas(const TempDir& dir, int areas, Spelling spelling) {
+  dir.Write("KORVENAL.CFG", "DIRFILE: AREAS.LST\r\nANSIFILE: TOP.ANS\r\n");
+  std::string list;
+  for (int a = 0; a < areas; ++a) {
+    char line[64];
+    std::snprintf(line, sizeof line, "AREA%02d C:FILES\\AREA%02d Area %d\r\n", a, a, a);
+    list += line;
+    char file[64];
+    std::snprintf(file, sizeof file,
+                  spelling == Spelling::kAsListed ? "FILES/AREA%02d/DESCRIPT.ION"
+                                                  : "files/area%02d/descript.ion",
+                  a);
+    dir.Write(file, "FILE.ZIP A file @d" + std::to_string(a + 1) + "\r\n");
+  }
+  dir.Write("AREAS.LST", list);
+}
+
+// Every call of one run over `areas` areas, after a first run that leaves
+// the report in place as a service's runs find it.
+CallCount CountCalls(int areas, Spelling spelling) {
+  TempDir dir;
+  WriteAreas(dir, areas, spelling);
+  std::vector<std::string> arguments = {"-f", "-qq", "-o", dir.At("calls.log")};
+  for (const std::string& word : KorvenalCommand()) arguments.push_back(word);
+  RunOptions options;
+  options.timeout_seconds = 30;
+  EXPECT_EQ(RunKorvenalIn(dir.path(), options).exit_status, 0);
+  RunResult run = RunProgram(kStrace, arguments, dir.path(), options);
+  EXPECT_EQ(run.exit_status, 0) << run.console;
+  std::istringstream log(ReadWholeFile(dir.At("calls.log")));
+  CallCount count;
+  for (std::string line; std::getline(log, line);) {
+    ++count.calls;
+    bool look = line.rfind("newfstatat(", 0) == 0 || line.rfind("statx(", 0) == 0 ||
+                line.rfind("lstat(", 0) == 0 || line.rfind("stat(", 0) == 0;
+    if (look && line.find("= -1 ENOENT") != std::string::npos) ++count.failed_looks;
+  }
+  return count;
+}
+
+CallCount PerArea(Spelling spelling) {
+  CallCount twenty = CountCalls(20, spelling);
+  CallCount forty = CountCalls(40, spelling);
+  return {(forty.calls - twenty.calls) / 20, (forty.failed_looks - twenty.failed_looks) / 20};
+}
+
+class SystemCalls : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (HostUnderTest() != ProgramHost::kLinux) GTEST_SKIP() << "this build only";
+    if (!FileExists(kStrace)) GTEST_SKIP() << "no strace (Debian package strace)";
+  }
+};
+
+// The look before the open (only a regular file is opened), the open, the
+// look at what was opened, one read of the size found, the close.
+TEST_F(SystemCalls, AreaSpelledAsListedCostsFiveCalls) {
+  CallCount area = PerArea(Spelling::kAsListed);
+  EXPECT_EQ(area.calls, 5);
+  EXPECT_EQ(area.failed_looks, 0);
+}
+
+// Beyond those five: a look at each kept listing on the way (the top
+// directory's and FILES'), and the area's own directory read once (open,
+// look, two reads, close). No look for a spelling the tree has shown it does
+// not use.
+TEST_F(SystemCalls, AreaSpelledOtherwiseCostsItsDirectoryReadAndNoFailedLook) {
+  CallCount area = PerArea(Spelling::kLowerCase);
+  EXPECT_EQ(area.calls, 12);
+  EXPECT_EQ(area.failed_looks, 0);
+}
+
+}  // namespace
