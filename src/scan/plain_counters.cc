@@ -24,27 +24,28 @@ void SearchStretch(ScanFile& file) {
 // true when the stretch is used up.
 bool SumAtMarks(ScanFile& file, uint64_t& sum) {
   CounterMarks& marks = file.marks;
-  size_t next = marks.next;
+  const uint32_t* next = marks.offsets + marks.next;
+  const uint32_t* const marks_end = marks.offsets + marks.count;
+  const char* const buffer = file.buffer;
   size_t position = file.position;
   // Marks that the general readers consumed since the last call.
-  while (next < marks.count && marks.offsets[next] < position) ++next;
+  while (next < marks_end && *next < position) ++next;
   bool used_up = true;
   uint64_t total = sum;
-  for (; next < marks.count; ++next) {
-    size_t mark = marks.offsets[next];
-    PlainCounter counter = ReadPlainCounter(file.buffer + mark);
-    if (!counter.found) {
-      position = mark;
+  for (; next < marks_end; ++next) {
+    PlainCounter counter = ReadPlainCounter(buffer + *next);
+    if (!counter.found) [[unlikely]] {
+      position = *next;
       used_up = false;
       break;
     }
     total += counter.value;
-    position = mark + counter.length;
+    position = *next + counter.length;
   }
   // Nothing in the rest of the stretch can start a counter; a counter that
   // began in it may have ended behind it.
   if (used_up && position < marks.searched_end) position = marks.searched_end;
-  marks.next = next;
+  marks.next = static_cast<size_t>(next - marks.offsets);
   file.position = position;
   sum = total;
   return used_up;
