@@ -1,5 +1,8 @@
 #include "scan/plain_counters.h"
 
+#include <algorithm>
+
+#include "files/number_token.h"
 #include "scan/counter_parse.h"
 #include "scan/counter_search.h"
 
@@ -19,6 +22,34 @@ void SearchStretch(ScanFile& file) {
   marks.fill = file.fills;
 }
 
+bool IsTokenByte(char c) { return static_cast<unsigned char>(c) > 0x20; }
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Where the general readers would stop after the "@" at `mark`, which starts
+// no common counter, when they pass it to no effect within the buffer: ReadChar
+// and ReadChar over "@" and any byte but "d", or over "@d" and then ReadNumber
+// over a token that is no number. 0 when only they can tell: a Ctrl-Z, a
+// token that may be a number or may go on in the next buffer, blanks that
+// ReadNumber would skip. Kept out of the loop over the marks, whose registers
+// it would otherwise take.
+[[gnu::noinline]] size_t PassedWithoutEffect(const ScanFile& file, size_t mark) {
+  const char* const bytes = file.buffer;
+  if (bytes[mark] != '@' || mark + 1 >= file.end) return 0;
+  if (bytes[mark + 1] != 'd') return mark + 2;
+  // ReadNumber reads a token of at most kMaxTokenLength bytes. Without a
+  // sign or "$" in front, it is a number only if all of it is digits.
+  size_t token = mark + 2;
+  if (token >= file.end) return 0;
+  char first = bytes[token];
+  if (!IsTokenByte(first) || first == '+' || first == '-' || first == '$') return 0;
+  size_t limit = file.end - token > kMaxTokenLength ? token + kMaxTokenLength : file.end;
+  size_t token_end = token + 1;
+  while (token_end < limit && IsTokenByte(bytes[token_end])) ++token_end;
+  if (token_end == file.end && token_end - token < kMaxTokenLength) return 0;  // it may go on
+  if (IsDigit(first) && std::all_of(bytes + token, bytes + token_end, IsDigit)) return 0;
+  return token_end;
+}
+
 // Adds the common counters at the stretch's marks from the position on to
 // `sum`. False when it stopped in front of a mark that starts anything else;
 // true when the stretch is used up.
@@ -35,9 +66,16 @@ bool SumAtMarks(ScanFile& file, uint64_t& sum) {
   for (; next < marks_end; ++next) {
     PlainCounter counter = ReadPlainCounter(buffer + *next);
     if (!counter.found) [[unlikely]] {
-      position = *next;
-      used_up = false;
-      break;
+      size_t passed = PassedWithoutEffect(file, *next);
+      if (passed == 0) {
+        position = *next;
+        used_up = false;
+        break;
+      }
+      // The bytes passed may hold marks of their own.
+      position = passed;
+      while (next + 1 < marks_end && next[1] < position) ++next;
+      continue;
     }
     total += counter.value;
     position = *next + counter.length;

@@ -43,12 +43,17 @@ void ResetScanFile(ScanFile& file);
 
 // Reads on over every common counter ("@d", one to eight decimal digits and
 // a byte of 0x20 or below behind them, within one buffer) and the bytes
-// between them, and returns the sum of their values. Stops in
-// front of the first "@" that does not start such a counter, in front of a
-// Ctrl-Z, or at the end. It consumes and adds what a loop of AtEnd, ReadChar
-// ("@"), ReadChar ("d") and ReadNumber would over the same bytes. Idle while
-// a failure is pending; on a file not open for reading it gives 0 and raises
-// kNotOpenForReading.
+// between them, and returns the sum of their values. It also passes an "@"
+// that such a loop would pass without adding anything or leaving a failure,
+// when the bytes it takes lie within the buffer: "@" and any byte but "d",
+// and "@d" with a token behind it that is no number: no sign or "$" in
+// front, and not all of it digits (a mail host, "3."), read as ReadNumber
+// reads it, up to kMaxTokenLength bytes.
+// Stops in front of any other "@", in front of a Ctrl-Z, or at the end. It
+// consumes and adds what a loop of AtEnd, ReadChar ("@"), ReadChar ("d") and
+// ReadNumber would over the same bytes, a bad token's kInvalidNumber taken
+// at once. Idle while a failure is pending; on a file not open for reading
+// it gives 0 and raises kNotOpenForReading.
 uint64_t SumPlainCounters(ScanFile& file);
 
 #endif  // KORVENAL_SCAN_PLAIN_COUNTERS_H_
