@@ -52,21 +52,26 @@ inline PlainCounter ReadPlainCounter(const char* mark) {
   // learns, where a bit count of zero would cost a test on every counter.
   unsigned lowest = non_digits != 0 ? static_cast<unsigned>(std::countr_zero(non_digits)) : 71;
   size_t count = lowest / 8;  // lowest is 8 * count + 7
-  // A branch for each test: taken so rarely that the processor predicts
-  // them all, and cheaper than folding them into one.
-  if (LoadLittle16(mark) != kCounterStart) [[unlikely]]
+  // A branch for each test: the processor predicts them all, since a mark
+  // so rarely fails one, and they cost less than one test made of three.
+  if (LoadLittle16(mark) != kCounterStart) [[unlikely]] {
     return kNone;
-  if (count == 0) [[unlikely]]
+  }
+  if (count == 0) [[unlikely]] {
     return kNone;
-  if (static_cast<unsigned char>(mark[2 + count]) > 0x20) [[unlikely]]
+  }
+  if (static_cast<unsigned char>(mark[2 + count]) > 0x20) [[unlikely]] {
     return kNone;
-  // Pairs of digits first: each byte gets ten times the digit below it
-  // added. Bytes from the first non-digit on get garbage, carries going
-  // upwards only; shifting the last digit's pair to the seventh byte drops
-  // them all and puts the pairs in the even bytes, missing digits reading as
-  // leading zeros. The digit values stay below 10, so no byte overflows.
-  uint64_t pairs = values * (1 + (10 << 8));
-  pairs = count < 8 ? pairs << (~lowest & 63) : pairs >> 8;
+  }
+  // Pairs of digits first: the multiplication adds to each byte ten times
+  // the byte before it, and its shift moves the last digit's byte to the
+  // seventh, so that the pairs stand in the even bytes and missing digits
+  // read as leading zeros. Whatever the bytes from the first non-digit on
+  // give (their carries run only upwards) ends up in the eighth byte or
+  // beyond and is dropped; digit values stay below 10, so no byte of a
+  // pair overflows. Then fours, then all eight, the same way.
+  constexpr uint64_t kPairs = 1 + (10 << 8);
+  uint64_t pairs = count < 8 ? values * (kPairs << (~lowest & 63)) : (values * kPairs) >> 8;
   pairs &= 0x00FF00FF00FF00FF;
   uint64_t fours = ((pairs * (1 + (100 << 16))) >> 16) & 0x0000FFFF0000FFFF;
   uint64_t eights = (fours * (1 + (10000ULL << 32))) >> 32;
