@@ -1,14 +1,17 @@
 #include "scan/plain_counters.h"
 
 #include <algorithm>
+#include <bit>
 
 #include "files/number_token.h"
+#include "scan/byte_words.h"
 #include "scan/counter_parse.h"
 #include "scan/counter_search.h"
 
 namespace {
 
 static_assert(kScanSlack >= 1 + kPlainCounterReach, "the stop byte and the parse's reach");
+static_assert(kScanSlack >= 7, "a word read from the buffer's last byte on");
 
 // Finds the marks of the next stretch of the buffer, from the position on.
 void SearchStretch(ScanFile& file) {
@@ -24,6 +27,19 @@ void SearchStretch(ScanFile& file) {
 
 bool IsTokenByte(char c) { return static_cast<unsigned char>(c) > 0x20; }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// The first byte of 0x20 or below in bytes[begin, limit), or `limit`, found
+// eight bytes at a time. A word that starts before `limit` may reach into the
+// slack behind the buffer; what it finds there lies beyond `limit`.
+size_t TokenEnd(const char* bytes, size_t begin, size_t limit) {
+  for (size_t at = begin; at < limit; at += 8) {
+    uint64_t word = LoadLittle64(bytes + at);
+    // Subtracting 0x21 borrows from no byte below the lowest of them.
+    uint64_t ends = (word - 0x2121212121212121) & ~word & kHighBits;
+    if (ends != 0) return std::min(limit, at + static_cast<size_t>(std::countr_zero(ends)) / 8);
+  }
+  return limit;
+}
 
 // Where the general readers would stop after the "@" at `mark`, which starts
 // no common counter, when they pass it to no effect within the buffer: ReadChar
@@ -43,8 +59,7 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
   char first = bytes[token];
   if (!IsTokenByte(first) || first == '+' || first == '-' || first == '$') return 0;
   size_t limit = file.end - token > kMaxTokenLength ? token + kMaxTokenLength : file.end;
-  size_t token_end = token + 1;
-  while (token_end < limit && IsTokenByte(bytes[token_end])) ++token_end;
+  size_t token_end = TokenEnd(bytes, token, limit);
   if (token_end == file.end && token_end - token < kMaxTokenLength) return 0;  // it may go on
   if (IsDigit(first) && std::all_of(bytes + token, bytes + token_end, IsDigit)) return 0;
   return token_end;
