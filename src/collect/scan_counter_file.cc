@@ -28,7 +28,9 @@ CounterScanSeen ScanCounterFile(const ShortText<>& name, int16_t row) {
   uint64_t counted = 0;
   for (;;) {
     // Nearly every counter is "@d" and a few digits: those are summed a
-    // buffer at a time. The reads below take whatever else stands at an "@".
+    // buffer at a time, and an "@" that the reads below would pass to no
+    // effect is passed with them. The reads take whatever else stands at an
+    // "@".
     uint64_t plain = SumPlainCounters(CounterFile);
     counted += plain;
     AddDownloads(entry, static_cast<uint16_t>(plain));

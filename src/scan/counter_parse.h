@@ -40,28 +40,42 @@ struct PlainCounter {
 // what stands beyond it does not change the result.
 inline PlainCounter ReadPlainCounter(const char* mark) {
   constexpr uint16_t kCounterStart = '@' | 'd' << 8;
-  uint64_t digits = LoadLittle64(mark + 2);
-  uint64_t values = digits - 0x3030303030303030;
-  // The lowest byte that is not a digit gets its high bit set: it is 0x80 or
-  // above, or subtracting 0x30 borrows, or adding 0x46 carries into the high
-  // bit. Bytes above it may get carries and borrows; they do not matter.
-  uint64_t non_digits = (digits | values | (digits + 0x4646464646464646)) & kHighBits;
-  // 8 * digits + 7, or 64 when all eight are.
-  unsigned lowest = static_cast<unsigned>(std::countr_zero(non_digits));
-  size_t count = lowest / 8;
-  unsigned char behind = static_cast<unsigned char>(mark[2 + count]);
-  // One test for the caller to branch on, not three.
-  bool found = (LoadLittle16(mark) == kCounterStart) & (count > 0) & (behind <= 0x20);
-  // The digits' values, the first digit moved to the top byte of the eight
-  // (a shift of 64 - 8 * count) so that missing digits read as leading
-  // zeros; then pairs, fours and eights are combined with three
-  // multiplications.
-  values <<= (71 - lowest) & 56;
-  values = values * 10 + (values >> 8);
-  values = (((values & 0x000000FF000000FF) * (100 + (1000000ULL << 32))) +
-            (((values >> 16) & 0x000000FF000000FF) * (1 + (10000ULL << 32)))) >>
-           32;
-  return {found, static_cast<uint32_t>(values), 2 + count};
+  constexpr PlainCounter kNone = {false, 0, 0};
+  // Digits become 0 to 9, and no other byte does; no carry or borrow
+  // crosses a byte.
+  uint64_t values = LoadLittle64(mark + 2) ^ 0x3030303030303030;
+  // The high bit of each byte above 9. Adding 0x76 carries out of no byte
+  // below the lowest of them; bytes above it may get carries, which do not
+  // matter.
+  uint64_t non_digits = (values | (values + 0x7676767676767676)) & kHighBits;
+  // Eight digits leave no byte to find: rare, and a branch the processor
+  // learns, where a bit count of zero would cost a test on every counter.
+  unsigned lowest = non_digits != 0 ? static_cast<unsigned>(std::countr_zero(non_digits)) : 71;
+  size_t count = lowest / 8;  // lowest is 8 * count + 7
+  // A branch for each test: the processor predicts them all, since a mark
+  // so rarely fails one, and they cost less than one test made of three.
+  if (LoadLittle16(mark) != kCounterStart) [[unlikely]] {
+    return kNone;
+  }
+  if (count == 0) [[unlikely]] {
+    return kNone;
+  }
+  if (static_cast<unsigned char>(mark[2 + count]) > 0x20) [[unlikely]] {
+    return kNone;
+  }
+  // Pairs of digits first: the multiplication adds to each byte ten times
+  // the byte before it, and its shift moves the last digit's byte to the
+  // seventh, so that the pairs stand in the even bytes and missing digits
+  // read as leading zeros. Whatever the bytes from the first non-digit on
+  // give (their carries run only upwards) ends up in the eighth byte or
+  // beyond and is dropped; digit values stay below 10, so no byte of a
+  // pair overflows. Then fours, then all eight, the same way.
+  constexpr uint64_t kPairs = 1 + (10 << 8);
+  uint64_t pairs = count < 8 ? values * (kPairs << (~lowest & 63)) : (values * kPairs) >> 8;
+  pairs &= 0x00FF00FF00FF00FF;
+  uint64_t fours = ((pairs * (1 + (100 << 16))) >> 16) & 0x0000FFFF0000FFFF;
+  uint64_t eights = (fours * (1 + (10000ULL << 32))) >> 32;
+  return {true, static_cast<uint32_t>(eights), 2 + count};
 }
 
 #endif  // KORVENAL_SCAN_COUNTER_PARSE_H_

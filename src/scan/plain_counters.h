@@ -1,7 +1,8 @@
 // The counter scan's fast path over a text file: the common counters of each
 // read buffer, found by the counter search and read by the branchless parse,
-// and summed without a call per byte. Everything else is left to the file's
-// general readers, which stay the definition.
+// and summed without a call per byte. An "@" that the file's general readers
+// would pass to no effect is passed here too; everything else is left to
+// them, and they stay the definition.
 #ifndef KORVENAL_SCAN_PLAIN_COUNTERS_H_
 #define KORVENAL_SCAN_PLAIN_COUNTERS_H_
 
@@ -43,12 +44,16 @@ void ResetScanFile(ScanFile& file);
 
 // Reads on over every common counter ("@d", one to eight decimal digits and
 // a byte of 0x20 or below behind them, within one buffer) and the bytes
-// between them, and returns the sum of their values. Stops in
-// front of the first "@" that does not start such a counter, in front of a
-// Ctrl-Z, or at the end. It consumes and adds what a loop of AtEnd, ReadChar
-// ("@"), ReadChar ("d") and ReadNumber would over the same bytes. Idle while
-// a failure is pending; on a file not open for reading it gives 0 and raises
-// kNotOpenForReading.
+// between them, and returns the sum of their values. It consumes and adds
+// what a loop of AtEnd, ReadChar ("@"), ReadChar ("d") and ReadNumber would
+// over the same bytes, a bad token's kInvalidNumber taken at once. Besides
+// the common counters it passes, when the bytes that loop would take lie
+// within the buffer, the "@" that it would pass to no effect: "@" and any
+// byte but "d", and "@d" with a token behind it that is no number (no sign
+// or "$" in front, and not all of it digits: a mail host, "3."), as much of
+// it as ReadNumber reads. Stops in front of any other "@", in front of a
+// Ctrl-Z, or at the end. Idle while a failure is pending; on a file not open
+// for reading it gives 0 and raises kNotOpenForReading.
 uint64_t SumPlainCounters(ScanFile& file);
 
 #endif  // KORVENAL_SCAN_PLAIN_COUNTERS_H_

@@ -95,6 +95,26 @@ struct ModelReader {
            static_cast<unsigned char>(bytes[at + length]) <= 0x20;
   }
 
+  // The bytes that ReadChar, ReadChar and ReadNumber take at the "@" at `at`
+  // without adding anything or leaving a failure, all in its buffer: "@" and
+  // a byte but "d", or "@d" and a token of at most 32 bytes that has no sign
+  // or "$" in front and is not all digits. 0 when they do more than that.
+  size_t PassedAt(size_t at) const {
+    size_t buffer_end = std::min(bytes.size(), (at / read_size + 1) * read_size);
+    if (bytes[at] != '@' || at + 1 >= buffer_end) return 0;
+    if (bytes[at + 1] != 'd') return 2;
+    size_t token = 0;
+    while (token < 32 &&
+           at + 2 + token<buffer_end&& static_cast<unsigned char>(bytes[at + 2 + token])> 0x20) {
+      ++token;
+    }
+    if (token == 0 || (token < 32 && at + 2 + token == buffer_end)) return 0;
+    std::string text = bytes.substr(at + 2, token);
+    if (text[0] == '+' || text[0] == '-' || text[0] == '$') return 0;
+    if (text.find_first_not_of("0123456789") == std::string::npos) return 0;
+    return 2 + token;
+  }
+
   uint64_t SumPlainCounters() {
     uint64_t sum = 0;
     while (!AtEnd()) {
@@ -105,6 +125,8 @@ struct ModelReader {
       } else if (CommonCounterAt(position, value, length)) {
         sum += value;
         position += length;
+      } else if (size_t passed = PassedAt(position)) {
+        position += passed;
       } else {
         break;
       }
@@ -153,22 +175,87 @@ TEST_F(PlainCounters, StayIdleWhileAFailureIsPending) {
 // The marks that a scan left behind name the buffer's fill; after a reset
 // the fills count from zero again, so the reset must forget them too.
 TEST_F(PlainCounters, UseNoMarksOfTheFileBeforeAReset) {
-  OpenWith("@d1 @d2 @x " + std::string(40, '.') + "@d3 ");
+  OpenWith("@d1 @d2 @d+4 " + std::string(40, '.') + "@d3 ");
   ASSERT_EQ(SumPlainCounters(file_), 3u);
-  ASSERT_EQ(ReadChar(file_), '@') << "stopped in front of \"@x\"";
+  ASSERT_EQ(ReadChar(file_), '@') << "stopped in front of \"@d+4\"";
   ResetScanFile(file_);
   OpenWith(std::string(6, '.') + "@d40 @d500 " + std::string(30, '.') + "@d6000 ");
   EXPECT_EQ(SumPlainCounters(file_), 6540u);
   EXPECT_TRUE(AtEnd(file_));
 }
 
+// An "@" that the general readers would pass to no effect is passed, with
+// exactly the bytes they would take; one they must read, or one whose bytes
+// run on into the next buffer, is left to them.
+TEST_F(PlainCounters, PassWhatTheGeneralReadersPassToNoEffect) {
+  const std::string letters_32(32, 'a');
+  struct Row {
+    std::string bytes;
+    size_t read_size;
+    uint64_t sum;
+    std::string rest;  // in front of it the scan stops
+  };
+  const Row rows[] = {
+      {"@x@d5 ", 64, 5, ""},
+      {"@@d5 @@@d6 ", 64, 6, ""},  // "@@" is passed, and so is the "@" in it
+      {"@\x1A@d5 ", 64, 5, ""},    // ReadChar takes a Ctrl-Z behind the "@"
+      {"@dave@d5 @d6 ", 64, 6, ""},
+      {"@d3.@d5 @d6\r\n", 64, 6, ""},
+      {"@d" + letters_32 + "@d5 ", 64, 5, ""},  // the token ends after 32 bytes
+      {"@d" + std::string(30, 'a') + "@d5 ", 64, 0, ""},
+      {"@d+5 @d1 ", 64, 0, "@d+5 @d1 "},
+      {"@d-x @d1 ", 64, 0, "@d-x @d1 "},
+      {"@d$1F @d1 ", 64, 0, "@d$1F @d1 "},
+      {"@d123456789 @d1 ", 64, 0, "@d123456789 @d1 "},
+      {"@d 5 @d1 ", 64, 0, "@d 5 @d1 "},
+      {"..@x@d1 ", 3, 0, "@x@d1 "},             // "x" is in the next buffer
+      {"@dab @d1 ", 4, 0, "@dab @d1 "},         // the token may go on there
+      {"@dabc @d1 ", 5, 0, "@dabc @d1 "},       // as here, where it does not
+      {"@d" + letters_32 + "@d1 ", 34, 1, ""},  // a whole token needs no next buffer
+  };
+  for (const Row& row : rows) {
+    ResetProgramState();
+    ASSERT_TRUE(UseScanSetup(SearchKernel::kPortable, row.read_size));
+    ASSERT_NO_FATAL_FAILURE(OpenWith(row.bytes));
+    EXPECT_EQ(SumPlainCounters(file_), row.sum) << row.bytes;
+    std::string rest;
+    while (!AtEnd(file_)) rest += ReadChar(file_);
+    EXPECT_EQ(rest, row.rest) << row.bytes;
+    EXPECT_EQ(PendingFailure, 0) << row.bytes;
+    CloseFile(file_);
+  }
+}
+
 // Random steps of AtEnd, ReadChar and SumPlainCounters, the same on the file
 // and on the model, with every kernel and buffer ends anywhere: the fast
 // path must stop exactly where the model stops and add what it adds.
 TEST_F(PlainCounters, AgreeWithTheByteLoopAtEveryBufferSizeAndKernel) {
-  const std::string pieces[] = {
-      "@d", "@d5 ", "@d12345678\r", "@d123456789 ", "@", "@@d1 ", "d",     "7",        "\x1A",
-      " ",  "\r",   "\n",           "@d1",          "x", "@d7!",  "@d 3 ", "@d42\x1A", "@D9 "};
+  const std::string pieces[] = {"@d",
+                                "@d5 ",
+                                "@d12345678\r",
+                                "@d123456789 ",
+                                "@",
+                                "@@d1 ",
+                                "d",
+                                "7",
+                                "\x1A",
+                                " ",
+                                "\r",
+                                "\n",
+                                "@d1",
+                                "x",
+                                "@d7!",
+                                "@d 3 ",
+                                "@d42\x1A",
+                                "@D9 ",
+                                "@x",
+                                "@dave",
+                                "@d3.",
+                                "@d+5 ",
+                                "@d$1F",
+                                "@d-x ",
+                                "@\x1A",
+                                std::string(29, 'a')};
   const size_t read_sizes[] = {1, 2, 3, 4, 5, 7, 8, 10, 11, 12, 13, 16, 63, 64, 65, 4096};
   for (SearchKernel kernel : MachineKernels()) {
     for (size_t read_size : read_sizes) {
