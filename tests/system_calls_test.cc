@@ -7,6 +7,7 @@
 // They run the program of this machine's own build: behind an emulator the
 // emulator's own calls would be counted.
 #include <cstdio>
+#include <cstdlib>
 #include <sstream>
 #include <string>
 
@@ -55,6 +56,10 @@ CallCount CountCalls(int areas, Spelling spelling) {
   RunOptions options;
   options.timeout_seconds = 30;
   EXPECT_EQ(RunKorvenalIn(dir.path(), options).exit_status, 0);
+  // The leak check of a sanitized build cannot work under a tracer.
+  const char* given = std::getenv("ASAN_OPTIONS");
+  options.environment.push_back(
+      {"ASAN_OPTIONS", std::string(given != nullptr ? given : "") + ":detect_leaks=0"});
   RunResult run = RunProgram(kStrace, arguments, dir.path(), options);
   EXPECT_EQ(run.exit_status, 0) << run.console;
   std::istringstream log(ReadWholeFile(dir.At("calls.log")));
