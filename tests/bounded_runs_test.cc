@@ -278,7 +278,11 @@ TEST(BoundedRuns, ManySpellingsOfOneNameCostLittleMoreThanAsManyNames) {
   double with_distinct = fastest.second;
   std::printf("  %u spellings of one name %.3f s, as many names %.3f s\n", spellings - 1,
               with_variants, with_distinct);
-  EXPECT_LT(with_variants, 2 * with_distinct);
+  // The index's sort orders one key's entries by their names, where distinct
+  // names differ in their hashes: about 1.3 times the work here, 1.5 to 2
+  // under the sanitizers, which check every byte that each comparison reads.
+  // A lookup that weighed the spellings one by one would take minutes.
+  EXPECT_LT(with_variants, (KORVENAL_SANITIZED ? 3 : 2) * with_distinct);
   std::string counted = ExpectedReport(RowsScaledToTheirTotal({{"AREA", 5}}));
   EXPECT_EQ(ReadWholeFile(variants.At("TOP.ANS")), counted);
   EXPECT_EQ(ReadWholeFile(distinct.At("TOP.ANS")), counted);
