@@ -1,5 +1,7 @@
 #include "collect/read_dir_list.h"
 
+#include <algorithm>
+
 #include "collect/dir_table.h"
 #include "collect/scan_counter_file.h"
 #include "config/file_names.h"
@@ -35,14 +37,23 @@ void FailOnReadError() {
 // With all rows in use, frees one that cannot reach the report: the rows
 // without downloads if there are any (the ranking drops them), else the row
 // that ranks last, which the other 99 outrank for good.
+// A long list comes here for every line once the table is full, so the rows
+// are looked at once for both, and the rows behind the one given up move
+// down in one copy.
 void MakeRoomForRow() {
-  RemoveRowsWithoutDownloads();
-  if (DirCount < kDirTableRows) return;
+  bool any_without_downloads = false;
   int16_t last = 1;
-  for (int16_t r = 2; r <= DirCount; ++r) {
-    if (Row(r).Downloads <= Row(last).Downloads) last = r;
+  uint16_t lowest = Row(1).Downloads;
+  for (int16_t r = 1; r <= DirCount; ++r) {
+    uint16_t downloads = Row(r).Downloads;
+    any_without_downloads |= downloads == 0;
+    if (downloads <= lowest) {
+      lowest = downloads;
+      last = r;
+    }
   }
-  for (int16_t r = last; r < DirCount; ++r) Row(r) = Row(static_cast<int16_t>(r + 1));
+  if (any_without_downloads) return RemoveRowsWithoutDownloads();
+  std::copy(&Row(static_cast<int16_t>(last + 1)), DirTable + DirCount, &Row(last));
   --DirCount;
 }
 
