@@ -66,6 +66,8 @@ CallCount CountCalls(int areas, Spelling spelling) {
   CallCount count;
   for (std::string line; std::getline(log, line);) {
     ++count.calls;
+    // Under -f each line starts with the process's number.
+    line.erase(0, line.find_first_not_of("0123456789 "));
     bool look = line.rfind("newfstatat(", 0) == 0 || line.rfind("statx(", 0) == 0 ||
                 line.rfind("lstat(", 0) == 0 || line.rfind("stat(", 0) == 0;
     if (look && line.find("= -1 ENOENT") != std::string::npos) ++count.failed_looks;
