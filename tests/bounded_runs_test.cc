@@ -34,11 +34,6 @@ constexpr char kPreviousReport[] = "\x1b[2J the report of the previous run\r\n";
 constexpr char kStrace[] = "/usr/bin/strace";
 constexpr char kPrlimit[] = "/usr/bin/prlimit";
 
-#define KORVENAL_THIS_MACHINE_ONLY()                                               \
-  do {                                                                             \
-    if (HostUnderTest() != ProgramHost::kLinux) GTEST_SKIP() << "this build only"; \
-  } while (false)
-
 void MakeEmptyFile(const std::string& path) {
   int descriptor = open(path.c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
   ASSERT_GE(descriptor, 0) << path;
@@ -50,26 +45,15 @@ void SetTimes(const std::string& path, time_t when) {
   ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0) << path;
 }
 
-std::vector<std::string> ProgramWith(std::vector<std::string> in_front) {
-  for (const std::string& word : KorvenalCommand()) in_front.push_back(word);
-  return in_front;
-}
-
 RunResult RunCommandIn(const TempDir& dir, const std::vector<std::string>& command,
                        int timeout_seconds) {
   RunOptions options;
   options.timeout_seconds = timeout_seconds;
-  if (command[0] == kStrace) {
-    // The leak check of a sanitized build cannot work under a tracer.
-    const char* given = std::getenv("ASAN_OPTIONS");
-    options.environment.push_back(
-        {"ASAN_OPTIONS", std::string(given != nullptr ? given : "") + ":detect_leaks=0"});
-  }
+  if (command[0] == kStrace) LeaveOutTheLeakCheck(options);
   return RunProgram(command[0], {command.begin() + 1, command.end()}, dir.path(), options);
 }
 
-// The fastest of three runs of `command` in `dir`, in seconds: the one least
-// disturbed by whatever else the machine does. Each run must end as usual.
+// One run of korvenal in `dir`, in seconds; it must end as usual.
 double TimedRun(const TempDir& dir, int timeout_seconds) {
   auto start = std::chrono::steady_clock::now();
   RunResult result = RunCommandIn(dir, KorvenalCommand(), timeout_seconds);
@@ -225,10 +209,10 @@ TEST(BoundedRuns, DeviceBehindADescriptionFileIsNeverOpened) {
     std::remove(games.c_str());
     ASSERT_EQ(symlink(device, games.c_str()), 0);
     std::string log = dir.At("opens.log");
-    RunResult run = RunCommandIn(
-        dir,
-        ProgramWith({kStrace, "--seccomp-bpf", "-f", "-qq", "-e", "trace=open,openat", "-o", log}),
-        20);
+    RunResult run = RunCommandIn(dir,
+                                 KorvenalCommandAfter({kStrace, "--seccomp-bpf", "-f", "-qq", "-e",
+                                                       "trace=open,openat", "-o", log}),
+                                 20);
     EXPECT_EQ(run.exit_status, 0) << device;
     std::string opens = ReadWholeFile(log);
     EXPECT_NE(opens.find("files/docs/DESCRIPT.ION"), std::string::npos) << "no log: " << opens;
@@ -273,7 +257,8 @@ TEST(BoundedRuns, ManySpellingsOfOneNameCostLittleMoreThanAsManyNames) {
   distinct.Write("files/n000000/DESCRIPT.ION", "X @d5\r\n");
   distinct.Write("areas.lst", "AREA C:files\\N000000\r\n");
 
-  FastestPair fastest = FastestInTurn(variants, [] {}, distinct, [] {}, 60);
+  FastestPair fastest = FastestInTurn(
+      variants, [] {}, distinct, [] {}, 60);
   double with_variants = fastest.first;
   double with_distinct = fastest.second;
   std::printf("  %u spellings of one name %.3f s, as many names %.3f s\n", spellings - 1,
@@ -309,9 +294,10 @@ TEST(BoundedRuns, ParentIsReadOnceWhateverItsTimes) {
     dir.Write("areas.lst", GroupedList(tree));
     if (row.changed != 0) SetTimes(dir.At("p00"), row.changed);
     std::string log = dir.At("opens.log");
-    RunResult run = RunCommandIn(
-        dir, ProgramWith({kStrace, "--seccomp-bpf", "-f", "-qq", "-e", "trace=openat", "-o", log}),
-        60);
+    RunResult run = RunCommandIn(dir,
+                                 KorvenalCommandAfter({kStrace, "--seccomp-bpf", "-f", "-qq", "-e",
+                                                       "trace=openat", "-o", log}),
+                                 60);
     EXPECT_EQ(run.console, std::string(kExpectedBanner) + "TOP.ANS created.\n") << row.label;
     EXPECT_EQ(ReadsOfFirstParent(log), 1) << row.label;
   }
@@ -335,9 +321,10 @@ TEST(BoundedRuns, DirectoryThatChangesDuringTheRunIsReadOncePerChange) {
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
   });
-  RunResult run = RunCommandIn(
-      dir, ProgramWith({kStrace, "--seccomp-bpf", "-f", "-qq", "-e", "trace=openat", "-o", log}),
-      60);
+  RunResult run = RunCommandIn(dir,
+                               KorvenalCommandAfter({kStrace, "--seccomp-bpf", "-f", "-qq", "-e",
+                                                     "trace=openat", "-o", log}),
+                               60);
   done = true;
   changer.join();
   EXPECT_EQ(run.console, std::string(kExpectedBanner) + "TOP.ANS created.\n");

@@ -170,8 +170,8 @@ TEST(StandardStreams, ClosedOnesAreNoFilesOfTheRun) {
   for (const Row& row : rows) {
     TempDir dir;
     WriteSmallTree(dir, row.config);
-    std::vector<std::string> shell = {"-c", std::string("exec \"$0\" \"$@\" ") + row.closing};
-    for (const std::string& word : KorvenalCommand()) shell.push_back(word);
+    std::vector<std::string> shell =
+        KorvenalCommandAfter({"-c", std::string("exec \"$0\" \"$@\" ") + row.closing});
     RunResult run = RunProgram("/bin/sh", shell, dir.path());
     EXPECT_EQ(run.exit_status, row.exit_status) << row.label;
     if (row.console != nullptr) {

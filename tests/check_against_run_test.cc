@@ -12,13 +12,11 @@
 #include "gtest/gtest.h"
 #include "support/check_output.h"
 #include "support/expected_report.h"
+#include "support/replacement_trees.h"
 #include "support/run_program.h"
 #include "support/temp_dir.h"
 
 namespace {
-
-constexpr uid_t kNobody = 65534;
-constexpr uid_t kOtherUser = 4242;
 
 const std::string kCheckedOneLine =
     std::string(kExpectedBanner) + "Checked 1 list line, 0 warnings; no report written.\n";
@@ -26,11 +24,7 @@ const std::string kCheckedOneLine =
 // Runs korvenal with `arguments` in `dir` as the unprivileged user nobody
 // when the tests run as root, as they are otherwise.
 RunResult RunUnprivileged(const std::vector<std::string>& arguments, const TempDir& dir) {
-  if (geteuid() != 0) return RunKorvenalWith(arguments, dir.path());
-  std::vector<std::string> command = {"--reuid=65534", "--regid=65534", "--clear-groups"};
-  for (const std::string& word : KorvenalCommand()) command.push_back(word);
-  for (const std::string& word : arguments) command.push_back(word);
-  return RunProgram("/usr/bin/setpriv", command, dir.path());
+  return RunAs(geteuid() == 0 ? kNobody : 0, dir, arguments);
 }
 
 // The report goes to the standard output: where that takes nothing, the run
@@ -62,7 +56,7 @@ TEST(CheckAgainstRun, AStandardOutputThatTakesNothingEndsBothAlike) {
       EXPECT_GT(run.exit_status, 1) << row.label;
     }
   }
-  // What does arrive is the whole check, as a run's report arrives whole.
+  // Where the output takes it all, the check ends as it always does.
   RunResult check = RunKorvenalWith({"--check"}, dir.path());
   EXPECT_EQ(check.console, kCheckedOneLine);
 }
@@ -232,7 +226,7 @@ TEST(CheckAgainstRun, DriveDirectoryEndingInABackslashIsTakenAsGiven) {
 // included, and a drive-relative name is the absolute one: the check tells
 // lines that name one directory so, as the run counts it for each.
 TEST(CheckAgainstRun, WindowsToldTheSameDirectoryWhateverTheCase) {
-  if (HostUnderTest() != ProgramHost::kWindows) GTEST_SKIP() << "Windows only";
+  KORVENAL_WINDOWS_ONLY();
   TempDir dir;
   dir.Write("KORVENAL.CFG", "DIRFILE: areas.lst\r\nANSIFILE: top.ans\r\n");
   dir.Write("files/docs/DESCRIPT.ION", "@d4");

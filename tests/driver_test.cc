@@ -74,9 +74,7 @@ TEST(Driver, FileSizeLimitIsADiskFullFailureStopThatLeavesTheOldReport) {
   WriteSmallSetup(dir, "DIRFILE: areas.lst\r\nANSIFILE: top.ans\r\n");
   dir.Write("TOP.ANS", "the previous report");
   // 128 bytes fit, the second block does not: the host refuses it outright.
-  std::vector<std::string> limited = KorvenalCommand();
-  limited.insert(limited.begin(), "--fsize=128");
-  RunResult run = RunProgram("/usr/bin/prlimit", limited, dir.path());
+  RunResult run = RunProgram("/usr/bin/prlimit", KorvenalCommandAfter({"--fsize=128"}), dir.path());
   EXPECT_EQ(run.signal, 0);
   EXPECT_EQ(run.exit_status, 101);
   EXPECT_EQ(run.standard_output, "Runtime error 101 at WriteAnsiReport/write.\r\n");

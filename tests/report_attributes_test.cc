@@ -114,13 +114,7 @@ TEST(ReportPermissions, TheRunRefusesWhatTheCheckRefuses) {
       continue;
     }
     if (row.immutable) SetImmutable(report, true);
-    std::vector<std::string> check_command = {"--reuid=" + std::to_string(row.runner),
-                                              "--regid=" + std::to_string(row.runner),
-                                              "--clear-groups"};
-    for (const std::string& word : KorvenalCommand()) check_command.push_back(word);
-    check_command.push_back("--check");
-    RunResult check = row.runner == 0 ? RunKorvenalWith({"--check"}, dir.path())
-                                      : RunProgram("/usr/bin/setpriv", check_command, dir.path());
+    RunResult check = RunAs(row.runner, dir, {"--check"});
     RunResult run = RunAs(row.runner, dir);
     if (row.immutable) SetImmutable(report, false);
     std::string refusal = "Error: Bad filename: OUT\\TOP.ANS\n";

@@ -135,9 +135,7 @@ TEST_F(DiskFull, TheOldReportStaysByteForByteAndNothingIsLeft) {
     run = RunKorvenalIn(dir_.At("a"));
   } else {
     // 128 bytes fit, the second block does not.
-    std::vector<std::string> limited = KorvenalCommand();
-    limited.insert(limited.begin(), "--fsize=128");
-    run = RunProgram("/usr/bin/prlimit", limited, dir_.At("a"));
+    run = RunProgram("/usr/bin/prlimit", KorvenalCommandAfter({"--fsize=128"}), dir_.At("a"));
   }
   std::printf("  %s: exit status %d, %s", small_disk ? "full tmpfs" : "file size limit",
               run.exit_status, run.standard_output.c_str());

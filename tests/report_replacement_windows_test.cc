@@ -22,11 +22,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-#define KORVENAL_WINDOWS_ONLY()                                                   \
-  do {                                                                            \
-    if (HostUnderTest() != ProgramHost::kWindows) GTEST_SKIP() << "Windows only"; \
-  } while (false)
-
 // The command that starts the Windows reader beside the program under test.
 std::vector<std::string> ReaderCommand() {
   std::vector<std::string> command = KorvenalCommand();

@@ -7,7 +7,6 @@
 // They run the program of this machine's own build: behind an emulator the
 // emulator's own calls would be counted.
 #include <cstdio>
-#include <cstdlib>
 #include <sstream>
 #include <string>
 
@@ -51,15 +50,12 @@ void WriteAreas(const TempDir& dir, int areas, Spelling spelling) {
 CallCount CountCalls(int areas, Spelling spelling) {
   TempDir dir;
   WriteAreas(dir, areas, spelling);
-  std::vector<std::string> arguments = {"-f", "-qq", "-o", dir.At("calls.log")};
-  for (const std::string& word : KorvenalCommand()) arguments.push_back(word);
+  std::vector<std::string> arguments =
+      KorvenalCommandAfter({"-f", "-qq", "-o", dir.At("calls.log")});
   RunOptions options;
   options.timeout_seconds = 30;
   EXPECT_EQ(RunKorvenalIn(dir.path(), options).exit_status, 0);
-  // The leak check of a sanitized build cannot work under a tracer.
-  const char* given = std::getenv("ASAN_OPTIONS");
-  options.environment.push_back(
-      {"ASAN_OPTIONS", std::string(given != nullptr ? given : "") + ":detect_leaks=0"});
+  LeaveOutTheLeakCheck(options);
   RunResult run = RunProgram(kStrace, arguments, dir.path(), options);
   EXPECT_EQ(run.exit_status, 0) << run.console;
   std::istringstream log(ReadWholeFile(dir.At("calls.log")));
@@ -84,7 +80,7 @@ CallCount PerArea(Spelling spelling) {
 class SystemCalls : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (HostUnderTest() != ProgramHost::kLinux) GTEST_SKIP() << "this build only";
+    KORVENAL_THIS_MACHINE_ONLY();
     if (!FileExists(kStrace)) GTEST_SKIP() << "no strace (Debian package strace)";
   }
 };

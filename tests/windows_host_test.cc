@@ -10,11 +10,6 @@
 
 namespace {
 
-#define KORVENAL_WINDOWS_ONLY()                                                   \
-  do {                                                                            \
-    if (HostUnderTest() != ProgramHost::kWindows) GTEST_SKIP() << "Windows only"; \
-  } while (false)
-
 void EraseAll(std::string& text, const std::string& part) {
   for (size_t at; (at = text.find(part)) != std::string::npos;) text.erase(at, part.size());
 }

@@ -19,35 +19,12 @@
 
 #include "gtest/gtest.h"
 #include "support/expected_report.h"
+#include "support/replacement_trees.h"
 #include "support/temp_dir.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-constexpr char kOldReport[] = "\x1b[2J the old report\r\n";
-
-const std::string& NewReport() {
-  static const std::string report = ExpectedReport(RowsScaledToTheirTotal({{"DOCS", 12}}));
-  return report;
-}
-
-// A tree whose report goes to out/TOP.ANS, which holds the old report.
-void WriteTree(const TempDir& dir) {
-  dir.Write("KORVENAL.CFG", "DIRFILE: areas.lst\r\nANSIFILE: out\\TOP.ANS\r\n");
-  dir.Write("areas.lst", "DOCS C:docs Manuals\r\n");
-  dir.Write("docs/DESCRIPT.ION", "@d12");
-  dir.Write("out/TOP.ANS", kOldReport);
-}
-
-std::vector<std::string> EntriesOf(const std::string& directory) {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(directory)) {
-    names.push_back(entry.path().filename().string());
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
 
 // Starts korvenal in `directory` with `environment` added, its streams in
 // files there; `ignored` is a signal it starts with ignored (0: none).
@@ -123,7 +100,7 @@ TEST(ReportEndings, ASignalDuringTheFlushLeavesTheOldReportAndNoNewFile) {
   for (const Row& row : rows) {
     std::string label = std::string(strsignal(row.signal)) + (row.named ? ", named new file" : "");
     TempDir dir;
-    WriteTree(dir);
+    WriteReportTree(dir);
     std::string mark = dir.At("held");
     pid_t pid = Start(dir.path(), HoldTheFlush(mark, row.named));
     ASSERT_TRUE(WaitFor(mark, 10)) << label << ": the flush was never reached";
@@ -141,7 +118,7 @@ TEST(ReportEndings, ASignalDuringTheFlushLeavesTheOldReportAndNoNewFile) {
       EXPECT_EQ(EntriesOf(dir.At("out")).size(), 2u) << label;
       int next = Wait(Start(dir.path(), {}));
       EXPECT_TRUE(WIFEXITED(next) && WEXITSTATUS(next) == 0) << label;
-      EXPECT_EQ(ReadWholeFile(dir.At("out/TOP.ANS")), NewReport()) << label;
+      EXPECT_EQ(ReadWholeFile(dir.At("out/TOP.ANS")), ReportOfDocs()) << label;
     }
     EXPECT_EQ(EntriesOf(dir.At("out")), std::vector<std::string>{"TOP.ANS"}) << label;
   }
@@ -153,7 +130,7 @@ TEST(ReportEndings, ASignalDuringTheFlushLeavesTheOldReportAndNoNewFile) {
 TEST(ReportEndings, ASignalIgnoredAtStartStaysIgnored) {
   for (int signal : {SIGTERM, SIGHUP, SIGINT}) {
     TempDir dir;
-    WriteTree(dir);
+    WriteReportTree(dir);
     std::string mark = dir.At("held");
     pid_t pid = Start(dir.path(), HoldTheFlush(mark, true), signal);
     ASSERT_TRUE(WaitFor(mark, 10)) << strsignal(signal);
@@ -163,7 +140,7 @@ TEST(ReportEndings, ASignalIgnoredAtStartStaysIgnored) {
     int status = Wait(pid);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
         << strsignal(signal) << ": ended with status " << status;
-    EXPECT_EQ(ReadWholeFile(dir.At("out/TOP.ANS")), NewReport()) << strsignal(signal);
+    EXPECT_EQ(ReadWholeFile(dir.At("out/TOP.ANS")), ReportOfDocs()) << strsignal(signal);
     EXPECT_EQ(EntriesOf(dir.At("out")), std::vector<std::string>{"TOP.ANS"}) << strsignal(signal);
   }
 }
@@ -176,7 +153,7 @@ TEST(ReportEndings, SigkillAtRandomMomentsLeavesAWholeReportAndNothingAfterTheNe
     std::vector<std::string> environment;
     if (named) environment = FaultSettings(true);
     TempDir dir;
-    WriteTree(dir);
+    WriteReportTree(dir);
     // How long a run takes here, where the kills' moments start from.
     auto begin = std::chrono::steady_clock::now();
     constexpr int kTimedRuns = 10;
@@ -206,7 +183,7 @@ TEST(ReportEndings, SigkillAtRandomMomentsLeavesAWholeReportAndNothingAfterTheNe
       // Its banner shows that the run was under way, past its start.
       killed_running += cut_short && ReadWholeFile(dir.At("console")).starts_with("KORVENAL V");
       std::string report = ReadWholeFile(dir.At("out/TOP.ANS"));
-      if (report != kOldReport && report != NewReport()) ++partial;
+      if (report != kOldReport && report != ReportOfDocs()) ++partial;
       most_left = std::max(most_left, static_cast<int>(EntriesOf(dir.At("out")).size()) - 1);
     }
     int status = Wait(Start(dir.path(), environment));
@@ -218,7 +195,7 @@ TEST(ReportEndings, SigkillAtRandomMomentsLeavesAWholeReportAndNothingAfterTheNe
         << label << ": too few kills came while a run was under way";
     EXPECT_EQ(partial, 0) << label;
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << label;
-    EXPECT_EQ(ReadWholeFile(dir.At("out/TOP.ANS")), NewReport()) << label;
+    EXPECT_EQ(ReadWholeFile(dir.At("out/TOP.ANS")), ReportOfDocs()) << label;
     EXPECT_EQ(EntriesOf(dir.At("out")), std::vector<std::string>{"TOP.ANS"}) << label;
   }
 }
@@ -231,7 +208,7 @@ TEST(ReportEndings, ADirectoryMovedDuringTheFlushGetsItsWholeReport) {
       std::string label = std::string(named ? "named" : "unnamed") + " new file, " +
                           (moved_back ? "moved away and back" : "moved away");
       TempDir dir;
-      WriteTree(dir);
+      WriteReportTree(dir);
       std::string mark = dir.At("held");
       pid_t pid = Start(dir.path(), HoldTheFlush(mark, named));
       ASSERT_TRUE(WaitFor(mark, 10)) << label;
@@ -242,7 +219,7 @@ TEST(ReportEndings, ADirectoryMovedDuringTheFlushGetsItsWholeReport) {
       std::string now = dir.At(moved_back ? "out" : "moved");
       EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
           << label << ": status " << status << ", " << ReadWholeFile(dir.At("stdout"));
-      EXPECT_EQ(ReadWholeFile(now + "/TOP.ANS"), NewReport()) << label;
+      EXPECT_EQ(ReadWholeFile(now + "/TOP.ANS"), ReportOfDocs()) << label;
       EXPECT_EQ(EntriesOf(now), std::vector<std::string>{"TOP.ANS"}) << label;
       EXPECT_EQ(FileExists(dir.At(moved_back ? "moved" : "out")), false) << label;
     }

@@ -49,12 +49,14 @@ inline std::vector<std::string> EntriesOf(const std::string& directory) {
 inline constexpr uid_t kOtherUser = 4242;  // another user, with no name of its own
 inline constexpr uid_t kNobody = 65534;
 
-// Runs korvenal in `dir` as `user` (root: as it is).
-inline RunResult RunAs(uid_t user, const TempDir& dir) {
-  if (user == 0) return RunKorvenalIn(dir.path());
+// Runs korvenal with `arguments` in `dir` as `user` (0: as it is).
+inline RunResult RunAs(uid_t user, const TempDir& dir,
+                       const std::vector<std::string>& arguments = {}) {
+  if (user == 0) return RunKorvenalWith(arguments, dir.path());
   std::string id = std::to_string(user);
-  std::vector<std::string> command = {"--reuid=" + id, "--regid=" + id, "--clear-groups"};
-  for (const std::string& word : KorvenalCommand()) command.push_back(word);
+  std::vector<std::string> command =
+      KorvenalCommandAfter({"--reuid=" + id, "--regid=" + id, "--clear-groups"});
+  command.insert(command.end(), arguments.begin(), arguments.end());
   return RunProgram("/usr/bin/setpriv", command, dir.path());
 }
 

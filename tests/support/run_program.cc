@@ -172,6 +172,17 @@ std::vector<std::string> KorvenalCommand() {
   return {KORVENAL_BINARY};
 }
 
+void LeaveOutTheLeakCheck(RunOptions& options) {
+  const char* given = std::getenv("ASAN_OPTIONS");
+  options.environment.push_back(
+      {"ASAN_OPTIONS", std::string(given != nullptr ? given : "") + ":detect_leaks=0"});
+}
+
+std::vector<std::string> KorvenalCommandAfter(std::vector<std::string> in_front) {
+  for (std::string& word : KorvenalCommand()) in_front.push_back(std::move(word));
+  return in_front;
+}
+
 std::string DosNameOf(const std::string& path) {
   Target target = TargetUnderTest();
   if (target.host != ProgramHost::kWindows) return "C:" + path;

@@ -43,6 +43,9 @@ ProgramHost HostUnderTest();
 // any, then the program.
 std::vector<std::string> KorvenalCommand();
 
+// `in_front` (a tracer, a limit, another user), then KorvenalCommand().
+std::vector<std::string> KorvenalCommandAfter(std::vector<std::string> in_front);
+
 // The DOS name under which the program under test finds `path`, an absolute
 // path of this machine: "C:" in front on Linux; under Wine a name on drive
 // C: when the path lies in the prefix's drive_c, else on drive Z:.
@@ -59,6 +62,19 @@ std::string HostPathOf(const std::string& path);
     if (HostUnderTest() == ProgramHost::kWindows) GTEST_SKIP() << "Linux only"; \
   } while (false)
 
+// For tests of what only Windows has, run under Wine.
+#define KORVENAL_WINDOWS_ONLY()                                                   \
+  do {                                                                            \
+    if (HostUnderTest() != ProgramHost::kWindows) GTEST_SKIP() << "Windows only"; \
+  } while (false)
+
+// For tests of this machine's own build only: behind an emulator, the
+// emulator's own memory, system calls and speed would be measured.
+#define KORVENAL_THIS_MACHINE_ONLY()                                               \
+  do {                                                                             \
+    if (HostUnderTest() != ProgramHost::kLinux) GTEST_SKIP() << "this build only"; \
+  } while (false)
+
 // Runs the program under test in `directory`.
 RunResult RunKorvenalIn(const std::string& directory, const RunOptions& options = {});
 
@@ -70,6 +86,10 @@ RunResult RunKorvenalWith(const std::vector<std::string>& arguments, const std::
 // pseudo-terminal of a session of its own, as from a terminal window, and
 // its other streams on /dev/null. Returns what the terminal received.
 std::string ConsoleOnTerminal(const std::string& directory);
+
+// Turns off the leak check of a sanitized build for a run under a tracer
+// such as strace, where it cannot work.
+void LeaveOutTheLeakCheck(RunOptions& options);
 
 // Runs any program with `arguments` in `directory`.
 RunResult RunProgram(const std::string& program, const std::vector<std::string>& arguments,
