@@ -1,7 +1,6 @@
 // What a replaced report carries over from the old one on POSIX systems:
 // owner and group, permission bits, and the extended attributes, the ACL
 // among them, read through the held directory.
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -27,15 +26,13 @@ struct Scratch {
   char old_value[kAttributeValueSize];
   char new_value[kAttributeValueSize];
 };
-Scratch* scratch = nullptr;
 
 // The old file's name for the attribute calls: through the held directory's
 // entry in /proc where there is one, else the path as resolved.
 void OldFilePath(const WriteTarget& target, HostName& out) {
   int length = std::snprintf(out.path, sizeof out.path, "/proc/self/fd/%d/%s", target.directory,
                              target.entry);
-  if (length <= 0 || static_cast<size_t>(length) >= sizeof out.path ||
-      access("/proc/self/fd", X_OK) != 0) {
+  if (length <= 0 || static_cast<size_t>(length) >= sizeof out.path || !target.open_files_named) {
     out = target.path;
   }
 }
@@ -51,9 +48,9 @@ bool Listed(std::string_view names, std::string_view name) {
 
 // Sets one attribute of the old file on the new one, unless it has it
 // already (as a security label given by the system often is).
-int CarryOne(int handle, const char* old_path, const char* name) {
-  char* old_value = scratch->old_value;
-  char* new_value = scratch->new_value;
+int CarryOne(int handle, const char* old_path, const char* name, Scratch& scratch) {
+  char* old_value = scratch.old_value;
+  char* new_value = scratch.new_value;
   ssize_t size = lgetxattr(old_path, name, old_value, kAttributeValueSize);
   if (size < 0) return errno == ENODATA ? 0 : errno;
   ssize_t present = fgetxattr(handle, name, new_value, kAttributeValueSize);
@@ -70,9 +67,9 @@ ssize_t ListSize(ssize_t size) {
   return size;
 }
 
-int CarryListedAttributes(int handle, const char* old_path) {
-  char* old_names = scratch->old_names;
-  char* new_names = scratch->new_names;
+int CarryListedAttributes(int handle, const char* old_path, Scratch& scratch) {
+  char* old_names = scratch.old_names;
+  char* new_names = scratch.new_names;
   ssize_t old_size = ListSize(llistxattr(old_path, old_names, kAttributeListSize));
   if (old_size < 0) return errno;
   ssize_t new_size = ListSize(flistxattr(handle, new_names, kAttributeListSize));
@@ -80,7 +77,7 @@ int CarryListedAttributes(int handle, const char* old_path) {
   std::string_view olds(old_names, static_cast<size_t>(old_size));
   std::string_view news(new_names, static_cast<size_t>(new_size));
   for (size_t at = 0; at < olds.size(); at += std::strlen(old_names + at) + 1) {
-    if (int error = CarryOne(handle, old_path, old_names + at)) return error;
+    if (int error = CarryOne(handle, old_path, old_names + at, scratch)) return error;
   }
   // What the new file got from its directory alone (a default ACL) goes.
   for (size_t at = 0; at < news.size(); at += std::strlen(new_names + at) + 1) {
@@ -100,13 +97,10 @@ int CarryExtendedAttributes(int handle, const WriteTarget& target) {
   ssize_t new_size = ListSize(flistxattr(handle, nullptr, 0));
   if (new_size < 0) return errno;
   if (old_size == 0 && new_size == 0) return 0;
-  void* room =
-      mmap(nullptr, sizeof(Scratch), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (room == MAP_FAILED) return errno;
-  scratch = static_cast<Scratch*>(room);
-  int error = CarryListedAttributes(handle, old_path.path);
-  munmap(room, sizeof(Scratch));
-  scratch = nullptr;
+  auto* scratch = static_cast<Scratch*>(HostMapMemory(sizeof(Scratch)));
+  if (scratch == nullptr) return errno;
+  int error = CarryListedAttributes(handle, old_path.path, *scratch);
+  HostUnmapMemory(scratch, sizeof(Scratch));
   return error;
 }
 

@@ -143,7 +143,7 @@ void HostSettleStandardStreams() {
   for (int stream = STDIN_FILENO; stream <= STDERR_FILENO; ++stream) {
     if (fcntl(stream, F_GETFD) != -1 || errno != EBADF) continue;
     // The lowest free number is this one, as the smaller ones are open.
-    int null = open("/dev/null", O_RDWR);
+    int null = RobustOpen(AT_FDCWD, "/dev/null", O_RDWR);
     if (null >= 0 && null != stream) {
       dup2(null, stream);
       close(null);

@@ -155,8 +155,10 @@ void HostUnmapMemory(void* memory, size_t bytes);
 inline constexpr uint8_t kHostConsoleStartColour = 7;
 
 // Readies the console (the standard error, so that the report can go to the
-// standard output unmixed), arms the break key, and makes a closed pipe or an
-// exceeded file size limit a write failure instead of a silent end.
+// standard output unmixed), arms the break key and, where the system has
+// them, the signals that end a run (each removes the report's new file
+// first), and makes a closed pipe or an exceeded file size limit a write
+// failure instead of a silent end.
 void HostPrepareConsole();
 
 // Shows code page 437 `text` on the console in palette colour `colour`, then

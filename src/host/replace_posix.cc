@@ -45,7 +45,7 @@ uint16_t HoldDirectory(WriteTarget& target) {
   }
   target.directory = RobustOpen(AT_FDCWD, directory.path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (target.directory < 0 && errno == EACCES) {
-    target.directory = open(directory.path, O_PATH | O_DIRECTORY | O_CLOEXEC);
+    target.directory = RobustOpen(AT_FDCWD, directory.path, O_PATH | O_DIRECTORY | O_CLOEXEC);
   }
   return target.directory < 0 ? FailureFromPosixError(errno, Transfer::kWrite) : 0;
 }
@@ -61,13 +61,11 @@ uint16_t FollowLink(WriteTarget& target) {
   if (!link.empty() && link[0] == '/') {
     return CopyText(link, path.path, sizeof path.path) ? 0 : kPathNotFound;
   }
-  std::string_view directory = DirectoryPart(path.path);
   HostName joined;
-  if (directory.size() + 1 + link.size() + 1 > sizeof joined.path) return kPathNotFound;
-  std::memcpy(joined.path, directory.data(), directory.size());
-  joined.path[directory.size()] = '/';
-  std::memcpy(joined.path + directory.size() + 1, link.data(), link.size());
-  joined.path[directory.size() + 1 + link.size()] = '\0';
+  PathBuilder builder{joined};
+  if (!builder.Append(DirectoryPart(path.path)) || !builder.Append("/") || !builder.Append(link)) {
+    return kPathNotFound;
+  }
   path = joined;
   return 0;
 }
@@ -102,7 +100,6 @@ uint16_t FindWriteTarget(const HostName& name, WriteTarget& target) {
     }
     if (S_ISREG(entry.st_mode)) {
       target.kind = WriteTarget::Kind::kRegular;
-      target.identity = IdentityOf(entry);
     } else if (S_ISFIFO(entry.st_mode)) {
       target.kind = WriteTarget::Kind::kFifo;
     } else if (S_ISCHR(entry.st_mode)) {
@@ -162,13 +159,11 @@ uint16_t OpenInPlace(const WriteTarget& target, int& handle, HandleKind& kind) {
   return 0;
 }
 
-// The target of a write that may go ahead, its directory held; on a failure
-// nothing is held.
+// The target of a write that may go ahead, its directory held (also on a
+// failure, for the caller to close).
 uint16_t FindWritableTarget(const HostName& name, WriteTarget& target) {
   uint16_t failure = FindWriteTarget(name, target);
-  if (failure == 0) failure = MayWriteInPlace(target);
-  if (failure != 0) CloseDirectory(target);
-  return failure;
+  return failure == 0 ? MayWriteInPlace(target) : failure;
 }
 
 }  // namespace
@@ -180,7 +175,9 @@ uint16_t HostOpenToWrite(const ShortText<>& name, const HostFileIdentity* keep, 
   uint16_t failure = ResolveHostName(name, host, NameUse::kWrite);
   if (failure == 0) failure = FindWritableTarget(host, target);
   for (size_t i = 0; failure == 0 && i < keep_count; ++i) {
-    if (SameHostFile(target.identity, keep[i])) failure = kAccessDenied;
+    bool is_source =
+        target.kind == WriteTarget::Kind::kRegular && SameHostFile(IdentityOf(target.old), keep[i]);
+    if (is_source) failure = kAccessDenied;
   }
   if (failure != 0) {
     CloseDirectory(target);

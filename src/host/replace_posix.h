@@ -27,16 +27,19 @@ struct WriteTarget {
   int directory = -1;
   char entry[kEntrySize] = {};
   struct stat old = {};  // the existing file, for every kind but kNew
-  HostFileIdentity identity;
+  // Set when the new file is created: whether this host names open files
+  // in /proc/self/fd, through which an unnamed file gets its name and the
+  // old file's attributes are read by the held directory's entry.
+  bool open_files_named = false;
 };
 
 enum class Creation : uint8_t { kCreated, kInPlace, kFailed };
 
 // Creates the new file that will replace `target` (a regular file or a new
 // one) and takes over its directory descriptor: kCreated with `handle`.
-// kInPlace when the directory takes no new file from this user, or when
-// the old file's owner, bits, ACL or extended attributes cannot be carried
-// over: the caller writes in place. kFailed with `failure` for anything else
+// kInPlace when the directory takes no new file from this user, when the
+// old file's owner, bits, ACL or extended attributes cannot be carried over,
+// or when a replacement is under way already: the caller writes in place. kFailed with `failure` for anything else
 // (no space, no inode, quota, an I/O error), nothing left behind.
 Creation CreateReplacement(WriteTarget& target, int& handle, uint16_t& failure);
 

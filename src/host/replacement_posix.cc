@@ -74,23 +74,14 @@ void PickReplacementName(const char* entry, unsigned attempt, char (&out)[kEntry
 
 constexpr unsigned kNameAttempts = 100;
 
-// Whether this host can give an unnamed file a name: through its entry in
-// /proc, which needs no privilege.
-bool MayNameUnnamedFiles() { return access("/proc/self/fd", X_OK) == 0; }
-
-int OpenUnnamed(int directory, mode_t mode) {
-#ifdef O_TMPFILE
-  if (!MayNameUnnamedFiles()) {
+// A new file without a name, where the host can give it one later: through
+// its entry in /proc, which needs no privilege.
+int OpenUnnamed(const WriteTarget& target, mode_t mode) {
+  if (!target.open_files_named) {
     errno = EOPNOTSUPP;
     return -1;
   }
-  return RobustOpen(directory, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
-#else
-  (void)directory;
-  (void)mode;
-  errno = EOPNOTSUPP;
-  return -1;
-#endif
+  return RobustOpen(target.directory, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
 }
 
 // What a file system without unnamed files answers.
@@ -206,7 +197,8 @@ Creation CreateReplacement(WriteTarget& target, int& handle, uint16_t& failure) 
   if (replacement.pending) return Creation::kInPlace;
   bool is_new = target.kind == WriteTarget::Kind::kNew;
   mode_t mode = is_new ? 0666 : 0600;
-  int file = OpenUnnamed(target.directory, mode);
+  target.open_files_named = access("/proc/self/fd", X_OK) == 0;
+  int file = OpenUnnamed(target, mode);
   replacement.unnamed = file >= 0;
   if (file < 0 && !WithoutUnnamedFiles(errno)) return Refused(errno, failure);
   replacement.directory = target.directory;
@@ -270,8 +262,7 @@ uint16_t HostCommitReplacement(HostHandle handle) {
 }
 
 void HostAbandonReplacement() {
-  if (replacement.pending) RemoveReplacementName();
-  replacement.pending = false;
+  if (replacement.pending) Finish();
 }
 
 void ArmEndingSignals() {

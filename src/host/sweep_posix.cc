@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <string_view>
 
+#include "host/posix_host.h"
 #include "host/replace_posix.h"
 #include "host/replacement_name.h"
 
@@ -19,10 +20,10 @@ namespace {
 
 int OpenToLock(int directory, const char* name) {
   int flags = O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
-  int file = openat(directory, name, O_RDONLY | flags);
+  int file = RobustOpen(directory, name, O_RDONLY | flags);
   // The new file has the old report's bits, which may let this user write
   // but not read.
-  if (file < 0 && errno == EACCES) file = openat(directory, name, O_WRONLY | flags);
+  if (file < 0 && errno == EACCES) file = RobustOpen(directory, name, O_WRONLY | flags);
   return file;
 }
 
