@@ -67,13 +67,21 @@ bool AddRecords(const char* records, size_t size) {
 }
 
 // Where directories are read to, taken from the system at the first read:
+// The failure of a listing that found no room, with errno saying so: the
+// lookup takes its reason from errno, which room refused without a system
+// call would leave as the last call before it set it.
+uint16_t NoMemoryForListing() {
+  errno = ENOMEM;
+  return FailureFromPosixError(ENOMEM, Transfer::kRead);
+}
+
 // opendir would allocate a stream on the heap.
 constexpr size_t kRecordBytes = 32 * 1024;
 MappedRegion records;
 
 // Reads every entry of the open directory `handle` into the listing.
 uint16_t ReadEntries(int handle) {
-  if (!GrowRegion(records, kRecordBytes)) return FailureFromPosixError(ENOMEM, Transfer::kRead);
+  if (!GrowRegion(records, kRecordBytes)) return NoMemoryForListing();
   for (;;) {
     ssize_t got = getdents64(handle, records.base, kRecordBytes);
     if (got == 0) return 0;
@@ -84,7 +92,7 @@ uint16_t ReadEntries(int handle) {
     if (!AddRecords(records.base, static_cast<size_t>(got))) {
       // So many entries of one name that even they do not fit: the winner
       // cannot be told.
-      return FailureFromPosixError(ENOMEM, Transfer::kRead);
+      return NoMemoryForListing();
     }
   }
 }
@@ -118,14 +126,13 @@ uint16_t ReadListing(const char* directory, const ShortText<>& wanted, ListingMa
                              ? ListingExtent::kWhole
                              : ListingExtent::kWantedOnly;
   uint64_t idle_to_drop = before != nullptr ? ListingLookups() + 1 - before->read_at : kNeverDrop;
-  uint16_t failure = BeginListing(directory, extent, idle_to_drop, wanted)
-                         ? ReadEntries(handle)
-                         : FailureFromPosixError(ENOMEM, Transfer::kRead);
+  uint16_t failure = BeginListing(directory, extent, idle_to_drop, wanted) ? ReadEntries(handle)
+                                                                           : NoMemoryForListing();
   close(handle);  // only read: a failed close loses nothing
   if (failure != 0) return failure;
   bool whole = extent == ListingExtent::kWhole;
   if (!FinishListing(whole ? &identity : nullptr, matches)) {
-    return FailureFromPosixError(ENOMEM, Transfer::kRead);
+    return NoMemoryForListing();
   }
   if (whole && !ListingWasKept()) RememberNotKept(before, identity);
   return 0;

@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <ctime>
 #include <ostream>
 #include <string>
@@ -231,6 +232,18 @@ TEST_F(HostNames, AFailedLookupOrOpenKeepsTheHostsReason) {
     EXPECT_EQ(std::string(LastReadOpen.path), "shut/");
     chmod(dir_.At("shut").c_str(), 0755);
   }
+}
+
+// A directory that there is no room to list fails the lookup for that
+// reason, not for whatever the look before the read left behind.
+TEST_F(HostNames, ALookupWithoutRoomForTheListingSaysSo) {
+  ScopedWorkingDirectory here(dir_.path());
+  dir_.Write("sub/abc", "");
+  LimitListingStorage(4);
+  HostName host;
+  EXPECT_NE(ResolveHostName(ShortText<>("C:SUB\ABC"), host), 0);
+  EXPECT_EQ(host.failure, NameFailureFromPosixError(ENOMEM));
+  ResetDirListings();
 }
 
 // What an open to read made of a name: its failure, what the lookup kept of
