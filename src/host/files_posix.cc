@@ -41,7 +41,7 @@ uint16_t HostOpen(const ShortText<>& name, HostHandle& handle, HandleKind& kind,
   bool as_spelled = NamesFoundAsSpelled() && SpellHostName(name, host);
   if (!as_spelled || StatRetrying(host.path, before) != 0) {
     if (uint16_t failure = ResolveHostName(name, host)) return failure;
-    NoteNameFoundAsSpelled(name, host);
+    NoteNameFoundAsSpelled();
     if (StatRetrying(host.path, before) != 0) {
       host.failure = NameFailureFromPosixError(errno);
       return FailureFromPosixError(errno, Transfer::kRead);

@@ -103,8 +103,4 @@ bool NameComparisonKey(const char* path, HostName& key) {
   return MemoryHost::ComparisonKey(path, key);
 }
 
-void ResetHostNames() {
-  LastReadOpen.path[0] = '\0';
-  LastReadOpen.device = LastReadOpen.resolved = false;
-  LastReadOpen.failure = NameFailure::kNone;
-}
+void ResetHostNames() { LastReadOpen = HostName{}; }

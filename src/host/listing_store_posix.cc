@@ -268,7 +268,7 @@ bool KeepReading(const DirIdentity& identity) {
   reading.last_use = use_clock;
   reading.live = true;
   new (Headers() + header_count) Listing(reading);
-  SlotFor(path, reading.path_hash) = static_cast<uint32_t>(++header_count);
+  slot = static_cast<uint32_t>(++header_count);  // the table has not moved meanwhile
   live_bytes += reading.bytes;
   reading_at_end = false;
   return true;

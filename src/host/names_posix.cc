@@ -135,15 +135,13 @@ constinit HostName LastReadOpen{};
 
 namespace {
 constinit bool names_found_as_spelled = true;
+// Whether the latest ResolveHostName took the spelling at every step.
+constinit bool last_resolved_as_spelled = true;
 }  // namespace
 
 bool NamesFoundAsSpelled() { return names_found_as_spelled; }
 
-void NoteNameFoundAsSpelled(const ShortText<>& name, const HostName& found) {
-  HostName spelled;
-  names_found_as_spelled =
-      SpellHostName(name, spelled) && std::strcmp(spelled.path, found.path) == 0;
-}
+void NoteNameFoundAsSpelled() { names_found_as_spelled = last_resolved_as_spelled; }
 
 namespace {
 
@@ -222,6 +220,7 @@ uint16_t ResolveHostName(const ShortText<>& name, HostName& out, NameUse use) {
   PathBuilder path{out};
   std::string_view rest;
   NameStart start = StartHostName(name, path, rest);
+  last_resolved_as_spelled = true;
   if (start == NameStart::kDevice) return 0;
   if (start == NameStart::kTooLong) return Fail(out, kPathNotFound, NameFailure::kTooLong);
 
@@ -244,6 +243,7 @@ uint16_t ResolveHostName(const ShortText<>& name, HostName& out, NameUse use) {
       return Fail(out, failure, NameFailureFromPosixError(errno));
     }
     if (found[0] == '\0' && !is_last) return Fail(out, kPathNotFound, NameFailure::kPathNotFound);
+    if (found[0] != '\0' && spelling != found) last_resolved_as_spelled = false;
     if (!path.Append(found[0] != '\0' ? std::string_view(found) : spelling) ||
         (!is_last && !path.Append("/"))) {
       return Fail(out, kPathNotFound, NameFailure::kTooLong);
@@ -264,8 +264,7 @@ bool NameComparisonKey(const char* path, HostName& key) {
 void ResetHostNames() {
   ResetDirListings();
   names_found_as_spelled = true;
+  last_resolved_as_spelled = true;
   last_found_spelled_otherwise = false;
-  LastReadOpen.path[0] = '\0';
-  LastReadOpen.device = LastReadOpen.resolved = false;
-  LastReadOpen.failure = NameFailure::kNone;
+  LastReadOpen = HostName{};
 }

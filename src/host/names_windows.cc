@@ -99,9 +99,6 @@ bool WideNameOf(const char* path, wchar_t (&wide)[kHostNameSize]) {
   return MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path, -1, wide, kHostNameSize) > 0;
 }
 
-// The system looks names up itself: there are no listings to forget.
-void ResetHostNames() {
-  LastReadOpen.path[0] = '\0';
-  LastReadOpen.device = LastReadOpen.resolved = false;
-  LastReadOpen.failure = NameFailure::kNone;
-}
+// The system looks names up itself: only what the last open made of its
+// name is forgotten.
+void ResetHostNames() { LastReadOpen = HostName{}; }

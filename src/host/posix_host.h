@@ -50,9 +50,9 @@ bool SpellHostName(const ShortText<>& name, HostName& out);
 // Whether names to read are tried as spelled before they are looked up:
 // until a lookup finds a name under another spelling, and again from the
 // next that finds one as spelled (NoteNameFoundAsSpelled, after each lookup
-// of a name to read, with what it found).
+// of a name to read: whether that lookup took the spelling at every step).
 bool NamesFoundAsSpelled();
-void NoteNameFoundAsSpelled(const ShortText<>& name, const HostName& found);
+void NoteNameFoundAsSpelled();
 
 // A directory with the sticky bit that others may write to, such as /tmp: an
 // entry there may have been planted by another user. One is used only when

@@ -1,6 +1,7 @@
 // Host paths with "/" between their components, as the POSIX host and the
 // memory host build and take them apart.
-#pragma once
+#ifndef KORVENAL_HOST_SLASH_PATHS_H_
+#define KORVENAL_HOST_SLASH_PATHS_H_
 
 #include <cstring>
 #include <string_view>
@@ -38,3 +39,5 @@ inline std::string_view EntryPart(std::string_view path) {
   size_t slash = path.rfind('/');
   return slash == std::string_view::npos ? path : path.substr(slash + 1);
 }
+
+#endif  // KORVENAL_HOST_SLASH_PATHS_H_
