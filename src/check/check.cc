@@ -223,8 +223,8 @@ void ShowCounterFileNameTooLong(const ListLineSeen& seen) {
 }
 
 // The counter file name as built, and where the run's open found the file
-// (`opened`) or why it did not.
-void ShowWhereTheCounterFileIs(const ListLineSeen& seen, const HostName& opened) {
+// (`opened`) or why it did not; `holds_nul`: the name has a NUL byte.
+void ShowWhereTheCounterFileIs(const ListLineSeen& seen, bool holds_nul, const HostName& opened) {
   PlainPadTo(kDetailIndent);
   PlainAppendCp437(seen.counter_file_name.view());
   PlainEndLine(kDetailIndent);
@@ -233,7 +233,7 @@ void ShowWhereTheCounterFileIs(const ListLineSeen& seen, const HostName& opened)
   if (seen.outcome == CounterFileOutcome::kScanned) {
     PlainAppend("found: ");
     PlainAppendBoundHost(opened.path);
-  } else if (seen.counter_file_name.view().find('\0') != std::string_view::npos) {
+  } else if (holds_nul) {
     // The open refuses a name with a NUL byte, which would name another file.
     PlainAppend("not opened: the name holds a NUL byte");
   } else if (!opened.resolved && opened.failure == NameFailure::kPathNotFound) {
@@ -284,7 +284,7 @@ void LineDone(const ListLineSeen& seen) {
   HostName unopened;
   unopened.path[0] = '\0';
   const HostName& opened = holds_nul ? unopened : LastReadOpen;
-  ShowWhereTheCounterFileIs(seen, opened);
+  ShowWhereTheCounterFileIs(seen, holds_nul, opened);
   NoteSameDirectory(seen, opened);
 }
 

@@ -53,7 +53,7 @@ void MakeRoomForRow() {
     }
   }
   if (any_without_downloads) return RemoveRowsWithoutDownloads();
-  std::copy(&Row(static_cast<int16_t>(last + 1)), DirTable + DirCount, &Row(last));
+  std::copy(DirTable + last, DirTable + DirCount, &Row(last));
   --DirCount;
 }
 

@@ -9,6 +9,10 @@
 // The longest token; a longer run of bytes is cut after this many.
 inline constexpr size_t kMaxTokenLength = 32;
 
+// Whether `c` belongs to a token: every byte above 0x20. Blanks and control
+// bytes end one, and ReadNumber passes them before one.
+inline bool IsTokenByte(char c) { return static_cast<unsigned char>(c) > 0x20; }
+
 // Gives the token's value in `value` and true, or false when the token is not
 // wholly a valid number. A decimal value must lie within 32-bit signed range;
 // a hexadecimal one may have at most 8 significant digits, read as a 32-bit

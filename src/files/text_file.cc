@@ -64,8 +64,6 @@ bool MayRead(TextFile& file) {
   return false;
 }
 
-bool IsTokenByte(char c) { return static_cast<unsigned char>(c) > 0x20; }
-
 // The common counter, one to nine plain digits ending within the buffer, read
 // in a single pass: nine digits cannot leave the 32-bit range. False, with
 // nothing consumed, for any other token and for one that may run on into the

@@ -4,8 +4,7 @@
 //
 // Rule of the pending failure: while PendingFailure is not 0, AtEnd is true,
 // ReadLine gives the empty text, ReadChar gives Ctrl-Z, ReadNumber gives 0,
-// SumPlainCounters and the writes do nothing, and none of them consumes a
-// byte.
+// the writes do nothing, and none of them consumes a byte.
 // Opens and CloseFile act regardless.
 #ifndef KORVENAL_FILES_TEXT_FILE_H_
 #define KORVENAL_FILES_TEXT_FILE_H_
@@ -30,8 +29,9 @@ inline constexpr size_t kWriteBufferSize = 128;
 
 enum class FileMode : uint8_t { kUnbound, kClosed, kReading, kWriting };
 
-// One file of the program, over a transfer buffer of fixed storage that
-// belongs to the file (InputFile, OutputFile below). It starts unbound. The
+// One file of the program, over a transfer buffer of fixed storage, its own
+// (BufferedTextFile below) or kept apart from it (LineFile below, and the
+// counter scan's file). It starts unbound. The
 // files are built at compile time: for a file defined constinit no code runs
 // at start, and no page of its buffer is touched before the file is first
 // used.
@@ -73,7 +73,8 @@ struct BufferedTextFile : TextFile {
   char storage[BufferSize] = {};
 };
 
-// A file the program reads. It can be written as well.
+// A file with a read buffer of its own, as the tests use one; it can be
+// written as well.
 using InputFile = BufferedTextFile<kReadBufferSize>;
 // A file the program only writes: one block of kWriteBufferSize.
 using OutputFile = BufferedTextFile<kWriteBufferSize>;

@@ -22,8 +22,9 @@ inline constexpr int kNameColumns = 45;
 // (at most 1310700, so 2 * remainder cannot overflow either) say on which
 // side of the half the real quotient lies. This gives what rounding the
 // binary floating-point quotient d / t * 20 to even gives, for every pair
-// of counts; the unit tests hold the two against each other over the whole
-// domain. It spares the program the floating-point rounding function and
+// of counts: an exhaustive test holds it to the exact rule on every pair,
+// and the unit tests hold it to the floating-point evaluation on both sides
+// of every step. It spares the program the floating-point rounding function and
 // with it a library to load at every start.
 constexpr int BarLength(uint16_t downloads, int32_t total) {
   const uint32_t scaled = uint32_t{downloads} * kBarCells;

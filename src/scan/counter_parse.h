@@ -15,6 +15,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "files/number_token.h"
 #include "scan/byte_words.h"
 
 // The longest decimal token read here: eight digits stay below 10^8, so no
@@ -60,7 +61,7 @@ inline PlainCounter ReadPlainCounter(const char* mark) {
   if (count == 0) [[unlikely]] {
     return kNone;
   }
-  if (static_cast<unsigned char>(mark[2 + count]) > 0x20) [[unlikely]] {
+  if (IsTokenByte(mark[2 + count])) [[unlikely]] {
     return kNone;
   }
   // Pairs of digits first: the multiplication adds to each byte ten times

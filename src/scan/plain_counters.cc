@@ -25,7 +25,6 @@ void SearchStretch(ScanFile& file) {
   marks.fill = file.fills;
 }
 
-bool IsTokenByte(char c) { return static_cast<unsigned char>(c) > 0x20; }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 // The first byte of 0x20 or below in bytes[begin, limit), or `limit`, found
