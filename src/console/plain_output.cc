@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "files/failure.h"
+#include "files/text_file.h"
 #include "host/host.h"
 #include "text/cp437.h"
 
@@ -30,24 +31,11 @@ void StopForLostOutput(uint16_t failure) {
   StopOnFailure(stop_location);
 }
 
+// As a report is handed over, its kind asked only for a short write.
 void HandOver() {
-  HostHandle output = HostStandardOutput();
-  const char* next = output_buffer;
-  while (output_length > 0) {
-    size_t put = 0;
-    if (uint16_t failure = HostWrite(output, next, output_length, put)) {
-      StopForLostOutput(failure);
-    }
-    // A device that takes nothing more has taken what it wants, as for a
-    // report; a file that takes less than offered is full.
-    if (put == 0) break;
-    if (put < output_length && HostKindOf(output) == HandleKind::kRegularFile) {
-      StopForLostOutput(kDiskFull);
-    }
-    next += put;
-    output_length -= put;
-  }
+  uint16_t failure = HandOverBytes(HostStandardOutput(), nullptr, output_buffer, output_length);
   output_length = 0;
+  if (failure != 0) StopForLostOutput(failure);
 }
 
 void Put(const char* bytes, size_t size) {

@@ -87,27 +87,32 @@ bool ReadShortDecimal(TextFile& file, int32_t& value) {
 
 // --- writing ---------------------------------------------------------------
 
-// Hands the buffered bytes to the host. A regular file that takes fewer bytes
-// than offered is full; a device or pipe gets the rest in further writes.
+// Hands the buffered bytes to the host.
 void HandOver(TextFile& file) {
-  const char* next = file.buffer;
   size_t left = file.position;
   file.position = 0;
-  while (left > 0) {
-    size_t put = 0;
-    if (uint16_t failure = HostWrite(file.handle, next, left, put)) {
-      PendingFailure = failure;
-      return;
-    }
-    if (put == 0) return;  // a device that takes nothing more: not a failure
-    if (put < left && file.kind == HandleKind::kRegularFile) {
-      PendingFailure = kDiskFull;
-      return;
-    }
-    next += put;
-    left -= put;
+  if (uint16_t failure = HandOverBytes(file.handle, &file.kind, file.buffer, left)) {
+    PendingFailure = failure;
   }
 }
+
+}  // namespace
+
+uint16_t HandOverBytes(HostHandle handle, const HandleKind* kind, const char* bytes, size_t size) {
+  while (size > 0) {
+    size_t put = 0;
+    if (uint16_t failure = HostWrite(handle, bytes, size, put)) return failure;
+    if (put == 0) return 0;
+    bool regular_file = kind != nullptr ? *kind == HandleKind::kRegularFile
+                                        : HostKindOf(handle) == HandleKind::kRegularFile;
+    if (put < size && regular_file) return kDiskFull;
+    bytes += put;
+    size -= put;
+  }
+  return 0;
+}
+
+namespace {
 
 void Append(TextFile& file, const char* bytes, size_t size) {
   if (PendingFailure != 0) return;

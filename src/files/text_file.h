@@ -172,4 +172,11 @@ void WriteLineEnd(TextFile& file);
 // only when no failure is pending after the last bytes went out.
 void CloseFile(TextFile& file);
 
+// Hands `size` bytes to the host's `handle`; a device or pipe gets the rest
+// in further writes, and one that takes nothing more has taken what it
+// wants. Returns 0, the host's failure, or kDiskFull for a regular file
+// that takes fewer bytes than offered. `kind` is the handle's kind where it
+// is known (nullptr: asked of the host, and only for such a short write).
+uint16_t HandOverBytes(HostHandle handle, const HandleKind* kind, const char* bytes, size_t size);
+
 #endif  // KORVENAL_FILES_TEXT_FILE_H_
