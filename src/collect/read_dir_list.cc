@@ -13,7 +13,7 @@ CollectWatcher CollectWatch;
 namespace {
 char list_file_buffer[16384];
 }  // namespace
-constinit LineFile<16384> ListFile{list_file_buffer};
+constinit LineFile ListFile{list_file_buffer};
 
 namespace {
 

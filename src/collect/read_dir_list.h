@@ -9,7 +9,7 @@
 #include "text/short_text.h"
 
 // Read line by line, as long as it may be: 16 KiB a read is plenty.
-extern LineFile<16384> ListFile;
+extern LineFile ListFile;
 
 struct DirLine {
   ShortText<> name;        // before the cut to a Name's capacity

@@ -12,7 +12,7 @@ bool AnsiFileTooLong = false;
 namespace {
 char config_file_buffer[4096];
 }  // namespace
-constinit LineFile<4096> ConfigFile{config_file_buffer};
+constinit LineFile ConfigFile{config_file_buffer};
 
 namespace {
 

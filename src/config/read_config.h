@@ -9,7 +9,7 @@
 #include "files/text_file.h"
 
 // A few lines: a small buffer holds them.
-extern LineFile<4096> ConfigFile;
+extern LineFile ConfigFile;
 
 // Reads KORVENAL.CFG whole: lines starting with "/" and empty lines are
 // skipped; in every other line, upper-cased, the first "DIRFILE:" and the first

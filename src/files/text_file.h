@@ -83,10 +83,11 @@ using OutputFile = BufferedTextFile<kWriteBufferSize>;
 // The buffer is kept apart from the file: a file built at compile time that
 // pointed into bytes of its own would carry them all in the program's
 // initialised data, where zero-filled storage costs nothing until used.
-template <size_t BufferSize>
 struct LineFile : TextFile {
-  static_assert(BufferSize >= kWriteBufferSize);
-  constexpr explicit LineFile(char (&buffer)[BufferSize]) : TextFile(buffer, BufferSize) {}
+  template <size_t BufferSize>
+  constexpr explicit LineFile(char (&buffer)[BufferSize]) : TextFile(buffer, BufferSize) {
+    static_assert(BufferSize >= kWriteBufferSize);
+  }
   LineFile(const LineFile&) = delete;
   LineFile& operator=(const LineFile&) = delete;
 };
