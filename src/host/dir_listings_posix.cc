@@ -59,7 +59,7 @@ bool AddRecords(const char* records, size_t size) {
     const auto* record = reinterpret_cast<const dirent64*>(records + at);
     at += record->d_reclen;
     std::string_view name = record->d_name;
-    int key_length = name.size() <= kMaxTextLength ? FoldName(name, key) : -1;
+    int key_length = FoldName(name, key);
     if (key_length < 0) continue;  // matches only when spelled exactly
     if (!AddToListing(name, std::string_view(key, static_cast<size_t>(key_length)))) return false;
   }
@@ -131,7 +131,7 @@ uint16_t ReadListing(const char* directory, const ShortText<>& wanted, ListingMa
   close(handle);  // only read: a failed close loses nothing
   if (failure != 0) return failure;
   bool whole = extent == ListingExtent::kWhole;
-  if (!FinishListing(whole ? &identity : nullptr, matches)) {
+  if (!FinishListing(identity, matches)) {
     return NoMemoryForListing();
   }
   if (whole && !ListingWasKept()) RememberNotKept(before, identity);

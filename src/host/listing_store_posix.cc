@@ -325,9 +325,9 @@ bool ListingTooLargeToKeep() { return too_large; }
 
 bool ListingWasKept() { return !reading_at_end; }
 
-bool FinishListing(const DirIdentity* keep_as, ListingMatches& matches) {
+bool FinishListing(const DirIdentity& identity, ListingMatches& matches) {
   if (!IndexReading()) return false;
-  if (keep_as != nullptr && filling == ListingExtent::kWhole && KeepReading(*keep_as)) {
+  if (filling == ListingExtent::kWhole && KeepReading(identity)) {
     Listing& kept = Headers()[header_count - 1];
     MatchListing(kept, *filling_wanted, matches);
   } else {

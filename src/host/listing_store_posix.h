@@ -52,10 +52,10 @@ bool AddToListing(std::string_view name, std::string_view key);
 bool ListingTooLargeToKeep();
 
 // Indexes the listing just read and gives its entries of the wanted key in
-// `matches`. When `keep_as` is given and the listing is whole, keeps it under
-// that identity when there is room; else it stays until the next listing
-// begins. False when its index does not fit.
-bool FinishListing(const DirIdentity* keep_as, ListingMatches& matches);
+// `matches`. A listing read whole is kept under `identity` when there is
+// room (one begun for its wanted entries only never is); else it stays until
+// the next listing begins. False when its index does not fit.
+bool FinishListing(const DirIdentity& identity, ListingMatches& matches);
 
 // Whether the listing just finished was kept.
 bool ListingWasKept();
