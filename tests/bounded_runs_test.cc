@@ -26,11 +26,10 @@
 #include "support/expected_report.h"
 #include "support/run_program.h"
 #include "support/temp_dir.h"
+#include "support/two_areas.h"
 
 namespace {
 
-constexpr char kConfig[] = "DIRFILE: areas.lst\r\nANSIFILE: top.ans\r\n";
-constexpr char kPreviousReport[] = "\x1b[2J the report of the previous run\r\n";
 constexpr char kStrace[] = "/usr/bin/strace";
 constexpr char kPrlimit[] = "/usr/bin/prlimit";
 
@@ -83,15 +82,6 @@ FastestPair FastestInTurn(const TempDir& first_dir, const std::function<void()>&
   return fastest;
 }
 
-// Two areas, 12 and 30 downloads; a previous report in place.
-void WriteTwoAreas(const TempDir& dir) {
-  dir.Write("KORVENAL.CFG", kConfig);
-  dir.Write("areas.lst", "DOCS C:files\\docs Manuals\r\nGAMES C:files\\games Games\r\n");
-  dir.Write("files/docs/DESCRIPT.ION", "MANUAL.ZIP The manual @d12\r\n");
-  dir.Write("files/games/DESCRIPT.ION", "DOOM.ZIP Doom @d30\r\n");
-  dir.Write("top.ans", kPreviousReport);
-}
-
 // `count` areas in `parents` parent directories p00, p01, ..., each area's
 // description file counting one more than the last, up to 97; the list names
 // them in capitals, so that each parent's listing is needed.
@@ -107,7 +97,7 @@ std::string AreaLine(int parent, int area) {
 }
 
 void WriteAreas(const TempDir& dir, const AreaTree& tree) {
-  dir.Write("KORVENAL.CFG", kConfig);
+  dir.Write("KORVENAL.CFG", kAreasAndTopConfig);
   for (int p = 0; p < tree.parents; ++p) {
     for (int a = 0; a < tree.per_parent; ++a) {
       char area[48];
@@ -194,8 +184,7 @@ TEST(BoundedRuns, FileThatGrowsAsItIsReadEnds) {
   EXPECT_FALSE(run.timed_out) << "read on as the file grew";
   EXPECT_EQ(run.console, std::string(kExpectedBanner) + "TOP.ANS created.\n");
   EXPECT_EQ(run.exit_status, 0);
-  EXPECT_EQ(ReadWholeFile(dir.At("top.ans")),
-            ExpectedReport(RowsScaledToTheirTotal({{"GAMES", 30}, {"DOCS", 12}})));
+  EXPECT_EQ(ReadWholeFile(dir.At("top.ans")), BothCounted());
 }
 
 // Opening a device acts on it (a serial line hangs up, a tape rewinds): a
@@ -218,9 +207,7 @@ TEST(BoundedRuns, DeviceBehindADescriptionFileIsNeverOpened) {
     EXPECT_NE(opens.find("files/docs/DESCRIPT.ION"), std::string::npos) << "no log: " << opens;
     EXPECT_EQ(opens.find("files/games/DESCRIPT.ION"), std::string::npos) << device;
     EXPECT_EQ(opens.find(device), std::string::npos) << device;
-    EXPECT_EQ(ReadWholeFile(dir.At("top.ans")),
-              ExpectedReport(RowsScaledToTheirTotal({{"DOCS", 12}})))
-        << device;
+    EXPECT_EQ(ReadWholeFile(dir.At("top.ans")), GamesUncounted()) << device;
   }
 }
 
@@ -235,7 +222,7 @@ TEST(BoundedRuns, ManySpellingsOfOneNameCostLittleMoreThanAsManyNames) {
   TempDir variants;
   TempDir distinct;
   for (TempDir* dir : {&variants, &distinct}) {
-    dir->Write("KORVENAL.CFG", kConfig);
+    dir->Write("KORVENAL.CFG", kAreasAndTopConfig);
     dir->MakeDir("files");
   }
   std::string upper = name;
@@ -372,7 +359,7 @@ TEST(BoundedRuns, RunsInTheAddressSpaceTheyAreGiven) {
   std::filesystem::copy(std::string(KORVENAL_SOURCE_DIR) + "/examples", example.path(),
                         std::filesystem::copy_options::recursive);
   TempDir folded;
-  folded.Write("KORVENAL.CFG", kConfig);
+  folded.Write("KORVENAL.CFG", kAreasAndTopConfig);
   std::string list;
   for (int area = 0; area < 20000; ++area) {
     char path[64];

@@ -24,26 +24,11 @@
 #include "support/expected_report.h"
 #include "support/run_program.h"
 #include "support/temp_dir.h"
+#include "support/two_areas.h"
 
 namespace {
 
 constexpr int kRowTimeoutSeconds = 8;
-constexpr char kPreviousReport[] = "\x1b[2J the report of the previous run\r\n";
-constexpr char kConfig[] = "DIRFILE: areas.lst\r\nANSIFILE: top.ans\r\n";
-
-// Two directories, 12 and 30 downloads; a previous report in place.
-void WriteTree(const TempDir& dir) {
-  dir.Write("KORVENAL.CFG", kConfig);
-  dir.Write("areas.lst", "DOCS C:files\\docs Manuals\r\nGAMES C:files\\games Games\r\n");
-  dir.Write("files/docs/DESCRIPT.ION", "MANUAL.ZIP The manual @d12\r\n");
-  dir.Write("files/games/DESCRIPT.ION", "DOOM.ZIP Doom @d30\r\n");
-  dir.Write("top.ans", kPreviousReport);
-}
-
-std::string BothCounted() {
-  return ExpectedReport(RowsScaledToTheirTotal({{"GAMES", 30}, {"DOCS", 12}}));
-}
-std::string GamesUncounted() { return ExpectedReport(RowsScaledToTheirTotal({{"DOCS", 12}})); }
 
 void Replace(const std::string& path, const std::function<void(const char*)>& make) {
   std::remove(path.c_str());
@@ -183,7 +168,7 @@ TEST(HostileTrees, EveryRowEndsAsStatedWithoutWaiting) {
   KORVENAL_LINUX_ONLY();
   for (const Row& row : Rows()) {
     TempDir dir;
-    WriteTree(dir);
+    WriteTwoAreas(dir);
     row.plant(dir);
     RunOptions options;
     options.timeout_seconds = kRowTimeoutSeconds;
@@ -218,7 +203,7 @@ TEST(HostileTrees, NothingReadsTheTerminal) {
   };
   for (const TerminalRow& row : rows) {
     TempDir dir;
-    WriteTree(dir);
+    WriteTwoAreas(dir);
     Replace(dir.At(row.linked), LinkToTty);
     RunOptions options;
     options.timeout_seconds = kRowTimeoutSeconds;
@@ -254,7 +239,7 @@ std::string ReadUntilNoWriterIsLeft(int reader) {
 TEST(HostileTrees, ReportFifoWithAReaderGetsTheWholeReport) {
   KORVENAL_LINUX_ONLY();
   TempDir dir;
-  WriteTree(dir);
+  WriteTwoAreas(dir);
   Replace(dir.At("top.ans"), MakeFifo);
   // Opened without waiting for a writer; the report fits the pipe's buffer,
   // so it is read once the run is over.
@@ -311,7 +296,7 @@ bool AProcessWaitsWritingTo(const std::string& fifo) {
 TEST(HostileTrees, ReportFifoThatTakesPartOfAStatementGetsTheRest) {
   KORVENAL_LINUX_ONLY();
   TempDir dir;
-  WriteTree(dir);
+  WriteTwoAreas(dir);
   Replace(dir.At("top.ans"), MakeFifo);
   int reader = open(dir.At("top.ans").c_str(), O_RDONLY | O_NONBLOCK);
   int filler = open(dir.At("top.ans").c_str(), O_WRONLY | O_NONBLOCK);
