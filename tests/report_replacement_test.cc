@@ -110,12 +110,14 @@ class DiskFull : public testing::Test {
     return true;
   }
 
-  // Takes up every free block of the mounted disk.
+  // Takes up every free block of the mounted disk, flushed so that the
+  // file system has counted them.
   void Fill() {
     int filler = open(dir_.At("disk/filler").c_str(), O_WRONLY | O_CREAT, 0644);
     char block[4096] = {};
     while (write(filler, block, sizeof block) > 0) {
     }
+    fsync(filler);
     close(filler);
   }
 
@@ -187,7 +189,7 @@ bool IsLink(const std::string& path) {
 TEST(PlantedNames, NothingOfAnotherUserIsWrittenOrFollowed) {
   KORVENAL_LINUX_ONLY();
   if (geteuid() != 0) GTEST_SKIP() << "planting names of other users takes root";
-  const std::string report = ExpectedReport(RowsScaledToTheirTotal({{"DOCS", 12}}));
+  const std::string& report = ReportOfDocs();
   struct Row {
     const char* label;
     uid_t runner;
@@ -246,19 +248,11 @@ TEST(PlantedNames, NothingOfAnotherUserIsWrittenOrFollowed) {
   }
 }
 
-}  // namespace
-
-namespace {
-
 // --- a full file system -------------------------------------------------------
 
 // A small ext2 image with 16 inodes, mounted on disk/ through a loop device.
-class FullExt2 : public testing::Test {
+class FullExt2 : public DiskFull {
  protected:
-  void TearDown() override {
-    if (mounted_) umount2(dir_.At("disk").c_str(), MNT_DETACH);
-  }
-
   // Empty when the image is mounted, else why not.
   std::string Mount() {
     if (geteuid() != 0) return "mounting a loop image takes root";
@@ -273,15 +267,6 @@ class FullExt2 : public testing::Test {
     return "";
   }
 
-  void FillBlocks() {
-    int filler = open(dir_.At("disk/filler").c_str(), O_WRONLY | O_CREAT, 0644);
-    char block[4096] = {};
-    while (write(filler, block, sizeof block) > 0) {
-    }
-    fsync(filler);
-    close(filler);
-  }
-
   void FillInodes() {
     for (int i = 0;; ++i) {
       int file = open(dir_.At("disk/inode" + std::to_string(i)).c_str(), O_WRONLY | O_CREAT, 0644);
@@ -289,9 +274,6 @@ class FullExt2 : public testing::Test {
       close(file);
     }
   }
-
-  TempDir dir_;
-  bool mounted_ = false;
 };
 
 TEST_F(FullExt2, NoBlockOrNoInodeLeavesTheOldReportByteForByte) {
@@ -319,7 +301,7 @@ TEST_F(FullExt2, NoBlockOrNoInodeLeavesTheOldReportByteForByte) {
     for (const auto& entry : fs::directory_iterator(dir_.At("disk"))) fs::remove_all(entry.path());
     dir_.Write("disk/TOP.ANS", ReportOfB());
     if (row.inodes_full) FillInodes();
-    if (row.blocks_full) FillBlocks();
+    if (row.blocks_full) Fill();
     std::set<std::string> before;
     for (const std::string& name : EntriesOf(dir_.At("disk"))) before.insert(name);
     RunResult run = RunKorvenalIn(dir_.At("a"));
