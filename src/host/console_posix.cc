@@ -72,6 +72,12 @@ void AddForeground(ConsoleWriter& writer, uint8_t colour) {
 
 }  // namespace
 
+void ArmUnlessIgnored(int signal, const struct sigaction& action) {
+  struct sigaction current;
+  if (sigaction(signal, nullptr, &current) == 0 && current.sa_handler == SIG_IGN) return;
+  sigaction(signal, &action, nullptr);
+}
+
 void HostPrepareConsole() {
   console_is_terminal = isatty(STDERR_FILENO);
   console_colour = kHostConsoleStartColour;
@@ -79,11 +85,7 @@ void HostPrepareConsole() {
   action.sa_handler = OnBreak;
   sigemptyset(&action.sa_mask);
   action.sa_flags = 0;  // no SA_RESTART: a read waiting on a pipe or terminal ends
-  // A run started with the break ignored, as in the background, keeps it so.
-  struct sigaction current;
-  if (sigaction(SIGINT, nullptr, &current) != 0 || current.sa_handler != SIG_IGN) {
-    sigaction(SIGINT, &action, nullptr);
-  }
+  ArmUnlessIgnored(SIGINT, action);
   ArmEndingSignals();
   signal(SIGPIPE, SIG_IGN);
   signal(SIGXFSZ, SIG_IGN);

@@ -6,6 +6,7 @@
 #ifndef KORVENAL_HOST_POSIX_HOST_H_
 #define KORVENAL_HOST_POSIX_HOST_H_
 
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 
@@ -19,6 +20,10 @@
 // (armed with SA_RESETHAND) is handling, after the clean-up of EndRun. Safe
 // in a signal handler.
 [[noreturn]] void EndRunBySignal(int signal);
+
+// Arms `action` for `signal`, unless the run started with the signal
+// ignored (as in the background): then it stays ignored.
+void ArmUnlessIgnored(int signal, const struct sigaction& action);
 
 // True when a host call that failed with `error` is to be repeated: it was
 // interrupted (EINTR) by something other than the user's break. Ends the run

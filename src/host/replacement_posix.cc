@@ -270,11 +270,7 @@ void ArmEndingSignals() {
   action.sa_handler = OnEndingSignal;
   action.sa_mask = EndingSignalSet();
   action.sa_flags = SA_RESETHAND;
-  for (int signal : kEndingSignals) {
-    struct sigaction current;
-    if (sigaction(signal, nullptr, &current) == 0 && current.sa_handler == SIG_IGN) continue;
-    sigaction(signal, &action, nullptr);
-  }
+  for (int signal : kEndingSignals) ArmUnlessIgnored(signal, action);
 }
 
 void ResetReplacement() {
