@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "faults/fault_library.h"
 #include "faults/parallel_runs.h"
 #include "files/text_file.h"
 #include "gtest/gtest.h"
@@ -147,14 +148,6 @@ struct Observed {
   std::vector<std::string> listing;
 };
 
-std::string AsanOptions() {
-  const char* current = std::getenv("ASAN_OPTIONS");
-  // A sanitized korvenal insists on its runtime coming first; the fault
-  // library goes in front of it and only passes calls on.
-  return std::string("ASAN_OPTIONS=") + (current && *current ? std::string(current) + ":" : "") +
-         "verify_asan_link_order=0";
-}
-
 int Parallelism() { return std::max(2u, std::thread::hardware_concurrency()); }
 
 // Runs korvenal in each of `directories` (each holding "tree" and "list-input")
@@ -166,7 +159,7 @@ std::vector<Observed> RunAll(const std::vector<std::string>& directories,
   for (size_t i = 0; i < directories.size(); ++i) {
     const std::string& dir = directories[i];
     std::vector<std::string> environment = environments[i];
-    environment.push_back(AsanOptions());
+    environment.push_back(AsanOptionsBehindTheFaultLibrary());
     launches.push_back(
         {dir + "/tree", environment, dir + "/list-input", dir + "/stdout", dir + "/console"});
   }

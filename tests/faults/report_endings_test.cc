@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "faults/fault_library.h"
 #include "gtest/gtest.h"
 #include "support/expected_report.h"
 #include "support/replacement_trees.h"
@@ -62,13 +63,8 @@ bool WaitFor(const std::string& path, int seconds) {
 // The fault library in front of the run; `named` makes the unnamed new
 // file fail first, so that the new file is created under its hidden name.
 std::vector<std::string> FaultSettings(bool named) {
-  // A sanitized korvenal insists on its runtime coming first; the fault
-  // library goes in front of it and only passes calls on.
-  const char* asan = std::getenv("ASAN_OPTIONS");
   std::vector<std::string> settings = {"LD_PRELOAD=" KORVENAL_FAULT_SHIM,
-                                       std::string("ASAN_OPTIONS=") +
-                                           (asan && *asan ? std::string(asan) + ":" : "") +
-                                           "verify_asan_link_order=0"};
+                                       AsanOptionsBehindTheFaultLibrary()};
   if (named) {
     for (const char* setting : {"KORVENAL_FAULT_FILE=temporary", "KORVENAL_FAULT_CALL=open",
                                 "KORVENAL_FAULT_NTH=1", "KORVENAL_FAULT_ERRNO=EOPNOTSUPP"}) {
