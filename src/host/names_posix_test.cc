@@ -241,7 +241,7 @@ TEST_F(HostNames, ALookupWithoutRoomForTheListingSaysSo) {
   dir_.Write("sub/abc", "");
   LimitListingStorage(4);
   HostName host;
-  EXPECT_NE(ResolveHostName(ShortText<>("C:SUB\ABC"), host), 0);
+  EXPECT_NE(ResolveHostName(ShortText<>("C:SUB\\ABC"), host), 0);
   EXPECT_EQ(host.failure, NameFailureFromPosixError(ENOMEM));
   ResetDirListings();
 }
