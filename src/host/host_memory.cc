@@ -5,6 +5,7 @@
 #include "host/host.h"
 #include "host/host_names.h"
 #include "host/memory_host.h"
+#include "host/slash_names.h"
 
 MemoryHost& InstalledMemoryHost() {
   static MemoryHost host;
@@ -99,8 +100,6 @@ uint16_t ResolveHostName(const ShortText<>& name, HostName& out, NameUse use) {
 
 bool IsHostSeparator(char c) { return MemoryHost::IsSeparator(c); }
 
-bool NameComparisonKey(const char* path, HostName& key) {
-  return MemoryHost::ComparisonKey(path, key);
-}
+bool NameComparisonKey(const char* path, HostName& key) { return PathAsComparisonKey(path, key); }
 
 void ResetHostNames() { LastReadOpen = HostName{}; }

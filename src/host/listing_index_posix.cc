@@ -1,32 +1,15 @@
-// The keys of entry names and the index of a listing: its entries sorted by
-// key (in the order of their hashes) and, among one key's, by name, so that building it costs n log
-// n and a lookup log n however many entries share a key, and the first candidate in byte order, or
-// one spelled exactly, is found without weighing the others. The hashes spread evenly, so a lookup
-// starts where its hash would stand and searches outward from there.
+// The index of a listing: its entries sorted by key (in the order of their
+// hashes) and, among one key's, by name, so that building it costs n log n
+// and a lookup log n however many entries share a key, and the first
+// candidate in byte order, or one spelled exactly, is found without weighing
+// the others. The hashes spread evenly, so a lookup starts where its hash
+// would stand and searches outward from there.
 #include "host/listing_index_posix.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "text/cp437.h"
-
 namespace {
-
-// Each byte of code page 437 as UpperText leaves it.
-struct FoldTable {
-  char upper[256];
-};
-
-FoldTable MakeFoldTable() {
-  FoldTable table;
-  for (int byte = 0; byte < 256; ++byte) {
-    ShortText<> one;
-    one.Append(static_cast<char>(byte));
-    UpperText(one);
-    table.upper[byte] = one.at(1);
-  }
-  return table;
-}
 
 // A key's hash, by which the index groups its keys: one comparison of two
 // numbers tells two keys apart, even keys that begin alike, as names in a
@@ -107,23 +90,6 @@ const ListingSlot* FirstNotBefore(const ListingSlot* slots, size_t count, size_t
 }
 
 }  // namespace
-
-int FoldName(std::string_view utf8, char* key) {
-  static const FoldTable fold = MakeFoldTable();
-  int length = 0;
-  while (!utf8.empty()) {
-    unsigned char byte = static_cast<unsigned char>(utf8[0]);
-    size_t used = 1;
-    if (byte >= 0x80) {
-      used = Utf8ToCp437(utf8.data(), utf8.size(), byte);
-      if (used == 0) return -1;
-    }
-    if (length == kMaxTextLength) return -1;
-    key[length++] = fold.upper[byte];
-    utf8.remove_prefix(used);
-  }
-  return length;
-}
 
 size_t EntryBytes(std::string_view name, std::string_view key) {
   return 2 + key.size() + name.size() + 1;

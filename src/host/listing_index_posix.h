@@ -23,11 +23,6 @@ struct ListingSlot {
   uint32_t entry;
 };
 
-// The key of a host entry name into `key` (room for kMaxTextLength bytes):
-// its code page 437 bytes, upper-cased as UpperText does. Returns its length,
-// or -1 for a name that is not code page 437 text, which has no key.
-int FoldName(std::string_view utf8, char* key);
-
 // The bytes an entry of `name` and `key` (each of at most 255 bytes) takes,
 // and the writing of one there.
 size_t EntryBytes(std::string_view name, std::string_view key);

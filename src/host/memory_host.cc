@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <utility>
 
+#include "host/slash_paths.h"
 #include "text/cp437.h"
 
 namespace {
@@ -39,12 +40,11 @@ void MarkRemoved(Node& node) {
   }
 }
 
-// The parent of `path` and the entry's name in it.
+// The parent of `path` and the entry's name in it; a "/" at the end leaves
+// the entry as it is.
 std::pair<std::string_view, std::string_view> SplitLast(std::string_view path) {
   while (path.size() > 1 && path.back() == '/') path.remove_suffix(1);
-  size_t slash = path.rfind('/');
-  if (slash == std::string_view::npos) return {".", path};
-  return {slash == 0 ? std::string_view("/") : path.substr(0, slash), path.substr(slash + 1)};
+  return {DirectoryPart(path), EntryPart(path)};
 }
 
 }  // namespace

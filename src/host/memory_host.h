@@ -120,7 +120,6 @@ class MemoryHost {
   // --- names (host_names.h) ------------------------------------------------
   uint16_t ResolveName(const ShortText<>& name, HostName& out, NameUse use) const;
   static bool IsSeparator(char c) { return c == '/'; }
-  static bool ComparisonKey(const char* path, HostName& key);
 
   // A directory, a file or a device of the tree. A file's node is what
   // POSIX calls its inode: open handles keep it after it is removed or

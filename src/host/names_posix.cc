@@ -2,25 +2,15 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <string_view>
 
 #include "host/dir_listings_posix.h"
-#include "host/dos_names.h"
-#include "host/drive_map.h"
 #include "host/failure_codes.h"
 #include "host/host_names.h"
 #include "host/posix_host.h"
-#include "host/slash_paths.h"
-#include "text/cp437.h"
+#include "host/slash_names.h"
 
 namespace {
-
-// Copies `name` into `found`, NUL-terminated.
-void TakeName(std::string_view name, char (&found)[256]) {
-  std::memcpy(found, name.data(), name.size());
-  found[name.size()] = '\0';
-}
 
 // Which entries of another spelling a case-folded lookup may give: in a
 // directory where others may plant names, a name to be written takes only
@@ -47,9 +37,9 @@ struct CandidateFilter {
 void PickCandidate(ListingMatches& matches, std::string_view spelling,
                    const CandidateFilter& filter, char (&found)[256]) {
   found[0] = '\0';
-  if (matches.Holds(spelling)) return TakeName(spelling, found);
+  if (matches.Holds(spelling)) return TakeEntryName(spelling, found);
   for (const char* name = matches.Next(); name != nullptr; name = matches.Next()) {
-    if (filter.Accepts(name)) return TakeName(name, found);
+    if (filter.Accepts(name)) return TakeEntryName(name, found);
   }
 }
 
@@ -109,24 +99,17 @@ uint16_t FindEntry(PathBuilder& path, std::string_view spelling, const ShortText
   }
   bool probe_first = !(is_last && last_found_spelled_otherwise) || IsDotEntry(spelling);
   if (probe_first && ExactEntryExists(path, spelling)) {
-    TakeName(spelling, found);
+    TakeEntryName(spelling, found);
     return 0;
   }
   if (uint16_t failure = ReadListing(directory, wanted, matches)) {
     if (probe_first || !ExactEntryExistsAfterFailedRead(path, spelling)) return failure;
-    TakeName(spelling, found);
+    TakeEntryName(spelling, found);
     return 0;
   }
   PickCandidate(matches, spelling, filter, found);
   if (is_last && found[0] != '\0') last_found_spelled_otherwise = spelling != found;
   return 0;
-}
-
-// Fails the lookup with `code`, for `why`.
-uint16_t Fail(HostName& out, uint16_t code, NameFailure why) {
-  out.resolved = false;
-  out.failure = why;
-  return code;
 }
 
 }  // namespace
@@ -143,61 +126,6 @@ bool NamesFoundAsSpelled() { return names_found_as_spelled; }
 
 void NoteNameFoundAsSpelled() { names_found_as_spelled = last_resolved_as_spelled; }
 
-namespace {
-
-// How a name's translation begins, before its components.
-enum class NameStart : uint8_t { kComponents, kDevice, kTooLong };
-
-// Clears `out`, puts in front what comes before the components of `name` (a
-// mapped drive's directory, the root) and leaves the components in `rest`;
-// a device name gives its host path whole.
-NameStart StartHostName(const ShortText<>& name, PathBuilder& path, std::string_view& rest) {
-  HostName& out = path.name;
-  out.path[0] = '\0';
-  out.device = false;
-  out.resolved = true;  // until a failure says otherwise
-  out.failure = NameFailure::kNone;
-  DosName dos = SplitDrive(name.view());
-  rest = dos.rest;
-  const char* drive_directory = dos.drive != '\0' ? MappedDriveDirectory(dos.drive) : nullptr;
-  DosDevice device = DosDeviceOf(rest);
-  out.device = device != DosDevice::kNone;
-  if (device == DosDevice::kNul) return path.Append("/dev/null"), NameStart::kDevice;
-  if (device == DosDevice::kCon) return path.Append("/dev/tty"), NameStart::kDevice;
-  if (drive_directory != nullptr) {
-    // A mapped drive has no current directory of its own: "C:X" and "C:\X"
-    // are both below the drive's directory.
-    if (!path.Append(drive_directory) || !path.Append("/")) return NameStart::kTooLong;
-  } else if (!rest.empty() && IsDosSeparator(rest[0])) {
-    path.Append("/");
-  }
-  return NameStart::kComponents;
-}
-
-// Takes the next non-empty component off `rest` ("" when none is left) and
-// says whether it is the last.
-std::string_view NextComponent(std::string_view& rest, bool& is_last) {
-  std::string_view component;
-  while (component.empty() && !rest.empty()) {
-    size_t cut = 0;
-    while (cut < rest.size() && !IsDosSeparator(rest[cut])) ++cut;
-    component = rest.substr(0, cut);
-    rest.remove_prefix(cut < rest.size() ? cut + 1 : cut);
-  }
-  is_last = rest.find_first_not_of("\\/") == std::string_view::npos;
-  return component;
-}
-
-// `component` in UTF-8, as the host spells it; its length.
-size_t SpellComponent(std::string_view component, char (&utf8)[kMaxTextLength * 3]) {
-  size_t utf8_length = 0;
-  for (char c : component)
-    utf8_length += Cp437ToUtf8(static_cast<unsigned char>(c), utf8 + utf8_length);
-  return utf8_length;
-}
-
-}  // namespace
-
 bool SpellHostName(const ShortText<>& name, HostName& out) {
   PathBuilder path{out};
   std::string_view rest;
@@ -205,7 +133,7 @@ bool SpellHostName(const ShortText<>& name, HostName& out) {
   if (start != NameStart::kComponents) return start == NameStart::kDevice;
   bool is_last = false;
   while (!rest.empty()) {
-    std::string_view component = NextComponent(rest, is_last);
+    std::string_view component = NextDosComponent(rest, is_last);
     if (component.empty()) break;
     char utf8[kMaxTextLength * 3];
     if (!path.Append(std::string_view(utf8, SpellComponent(component, utf8))) ||
@@ -222,11 +150,11 @@ uint16_t ResolveHostName(const ShortText<>& name, HostName& out, NameUse use) {
   NameStart start = StartHostName(name, path, rest);
   last_resolved_as_spelled = true;
   if (start == NameStart::kDevice) return 0;
-  if (start == NameStart::kTooLong) return Fail(out, kPathNotFound, NameFailure::kTooLong);
+  if (start == NameStart::kTooLong) return FailLookup(out, kPathNotFound, NameFailure::kTooLong);
 
   while (!rest.empty()) {
     bool is_last = false;
-    std::string_view component = NextComponent(rest, is_last);
+    std::string_view component = NextDosComponent(rest, is_last);
     if (component.empty()) continue;
 
     char utf8[kMaxTextLength * 3];
@@ -234,19 +162,23 @@ uint16_t ResolveHostName(const ShortText<>& name, HostName& out, NameUse use) {
     ShortText<> wanted(component);
     UpperText(wanted);
     char found[256];
-    if (spelling.size() >= sizeof found) return Fail(out, kPathNotFound, NameFailure::kTooLong);
+    if (spelling.size() >= sizeof found) {
+      return FailLookup(out, kPathNotFound, NameFailure::kTooLong);
+    }
     // Only the component that a write may create is guarded against names
     // that others planted.
     NameUse lookup = is_last ? use : NameUse::kRead;
     if (uint16_t failure = FindEntry(path, spelling, wanted, lookup, is_last, found)) {
       // The errno of the directory's open or read, which FindEntry left.
-      return Fail(out, failure, NameFailureFromPosixError(errno));
+      return FailLookup(out, failure, NameFailureFromPosixError(errno));
     }
-    if (found[0] == '\0' && !is_last) return Fail(out, kPathNotFound, NameFailure::kPathNotFound);
+    if (found[0] == '\0' && !is_last) {
+      return FailLookup(out, kPathNotFound, NameFailure::kPathNotFound);
+    }
     if (found[0] != '\0' && spelling != found) last_resolved_as_spelled = false;
     if (!path.Append(found[0] != '\0' ? std::string_view(found) : spelling) ||
         (!is_last && !path.Append("/"))) {
-      return Fail(out, kPathNotFound, NameFailure::kTooLong);
+      return FailLookup(out, kPathNotFound, NameFailure::kTooLong);
     }
   }
   return 0;
@@ -254,12 +186,7 @@ uint16_t ResolveHostName(const ShortText<>& name, HostName& out, NameUse use) {
 
 bool IsHostSeparator(char c) { return c == '/'; }
 
-bool NameComparisonKey(const char* path, HostName& key) {
-  size_t length = std::strlen(path);
-  if (length >= sizeof key.path) return false;
-  std::memcpy(key.path, path, length + 1);
-  return true;
-}
+bool NameComparisonKey(const char* path, HostName& key) { return PathAsComparisonKey(path, key); }
 
 void ResetHostNames() {
   ResetDirListings();

@@ -10,31 +10,21 @@
 #include "host/dos_names.h"
 #include "host/drive_map.h"
 #include "host/host_names.h"
+#include "host/path_builder.h"
 #include "host/windows_host.h"
 #include "text/cp437.h"
 
 namespace {
 
-// Appends to a NUL-terminated host path of kHostNameSize bytes.
-class PathBuilder {
- public:
-  explicit PathBuilder(char* path) : path_(path) { path_[0] = '\0'; }
-  bool Append(std::string_view bytes) {
-    if (length_ + bytes.size() >= kHostNameSize) return false;
-    for (char c : bytes) path_[length_++] = c;
-    path_[length_] = '\0';
-    return true;
-  }
-  bool AppendCp437(char c) {
-    char utf8[3];
-    return Append({utf8, Cp437ToUtf8(static_cast<unsigned char>(c), utf8)});
-  }
-  bool EndsInSeparator() const { return length_ > 0 && IsHostSeparator(path_[length_ - 1]); }
+// Appends the code page 437 byte `c` as UTF-8.
+bool AppendCp437(PathBuilder& path, char c) {
+  char utf8[3];
+  return path.Append({utf8, Cp437ToUtf8(static_cast<unsigned char>(c), utf8)});
+}
 
- private:
-  char* path_;
-  size_t length_ = 0;
-};
+bool EndsInSeparator(const PathBuilder& path) {
+  return path.length > 0 && IsHostSeparator(path.name.path[path.length - 1]);
+}
 
 }  // namespace
 
@@ -47,7 +37,8 @@ uint16_t ResolveHostName(const ShortText<>& name, HostName& out, NameUse /*use*/
   // The only failure here: the system's own come when the name is used.
   out.resolved = false;
   out.failure = NameFailure::kTooLong;
-  PathBuilder path(out.path);
+  out.path[0] = '\0';
+  PathBuilder path{out};
   DosName dos = SplitDrive(rest);
   if (const char* directory = dos.drive != '\0' ? MappedDriveDirectory(dos.drive) : nullptr) {
     // A mapped drive has no current directory of its own: "C:X" and "C:\X"
@@ -58,7 +49,7 @@ uint16_t ResolveHostName(const ShortText<>& name, HostName& out, NameUse /*use*/
   }
   for (size_t i = 0; i < rest.size(); ++i) {
     bool run =
-        IsDosSeparator(rest[i]) && (i > 0 ? IsDosSeparator(rest[i - 1]) : path.EndsInSeparator());
+        IsDosSeparator(rest[i]) && (i > 0 ? IsDosSeparator(rest[i - 1]) : EndsInSeparator(path));
     if (run) continue;
     // The system's own separator: Wine takes a name that starts with "/" as
     // a path of its POSIX host, where Windows means the current drive's root.
@@ -66,7 +57,7 @@ uint16_t ResolveHostName(const ShortText<>& name, HostName& out, NameUse /*use*/
       if (!path.Append("\\")) return kPathNotFound;
       continue;
     }
-    if (!path.AppendCp437(rest[i])) return kPathNotFound;
+    if (!AppendCp437(path, rest[i])) return kPathNotFound;
   }
   out.resolved = true;
   out.failure = NameFailure::kNone;
