@@ -79,6 +79,50 @@ TEST_F(CollectRun, ReportShowsTheSummedCountsOfTheListedDirectories) {
   ExpectReport(RunKorvenalIn(dir_.path()), {{"DOCS", 42}, {"DOCS", 42}, {"UTILS", 8}, {"REL", 3}});
 }
 
+// A name differs from its directory only in the case of code page 437
+// letters that have both cases in the code page, in either direction: the
+// directory is found, as Windows finds it.
+TEST_F(CollectRun, CodePage437LettersOfBothCasesMatchEitherCase) {
+  dir_.Write("KORVENAL.CFG", kConfig);
+  dir_.Write("files/\xC3\xA9t\xC3\xA9/DESCRIPT.ION", "@d1");        // "été"
+  dir_.Write("files/\xC3\x9C" "BER/DESCRIPT.ION", "@d2");           // "ÜBER"
+  dir_.Write("files/\xC3\xA7" "a/DESCRIPT.ION", "@d3");             // "ça"
+  dir_.Write("files/\xC3\x91U/DESCRIPT.ION", "@d4");                // "ÑU"
+  dir_.Write("files/\xC3\xA6" "ble/DESCRIPT.ION", "@d5");           // "æble"
+  dir_.Write("files/\xCF\x83\xCF\x86/DESCRIPT.ION", "@d6");         // "σφ"
+  dir_.Write("files/K\xC3\xB6" "ln/DESCRIPT.ION", "@d7");           // "Köln"
+  dir_.Write("files/\xC3\xA5S/DESCRIPT.ION", "@d8");                // "åS"
+  dir_.Write("list.lst",
+             "ETE C:files\\\x90T\x90 x\r\n"     // "ÉTÉ"
+             "UBER C:files\\\x81" "ber x\r\n"    // "über"
+             "CA C:files\\\x80" "A x\r\n"        // "ÇA"
+             "NU C:files\\\xA4u x\r\n"          // "ñu"
+             "AEBLE C:files\\\x92" "BLE x\r\n"   // "ÆBLE"
+             "SF C:files\\\xE4\xE8 x\r\n"       // "ΣΦ"
+             "KOLN C:files\\K\x99LN x\r\n"       // "KÖLN"
+             "AS C:files\\\x8Fs x\r\n");         // "Ås"
+  ExpectReport(RunKorvenalIn(dir_.path()), {{"AS", 8},
+                                            {"KOLN", 7},
+                                            {"SF", 6},
+                                            {"AEBLE", 5},
+                                            {"NU", 4},
+                                            {"CA", 3},
+                                            {"UBER", 2},
+                                            {"ETE", 1}});
+}
+
+// A letter whose capital is not in code page 437 matches only itself: "â"
+// in a list never finds "Â", which no list can spell. Windows folds such
+// names itself.
+TEST_F(CollectRun, LettersWithoutACapitalInCodePage437MatchOnlyThemselves) {
+  KORVENAL_LINUX_ONLY();
+  dir_.Write("KORVENAL.CFG", kConfig);
+  dir_.Write("files/a/\xC3\x82me/DESCRIPT.ION", "@d1");  // "Âme"
+  dir_.Write("files/b/\xC3\xA2me/DESCRIPT.ION", "@d2");  // "âme"
+  dir_.Write("list.lst", "CAPITAL C:files\\a\\\x83me x\r\nSMALL C:files\\b\\\x83ME x\r\n");
+  ExpectReport(RunKorvenalIn(dir_.path()), {{"SMALL", 2}});
+}
+
 TEST_F(CollectRun, ListComesFromTheStandardInputWhenNoneIsNamed) {
   dir_.Write("KORVENAL.CFG", "DIRFILE: other.lst\r\nANSIFILE: top.ans\r\nDIRFILE:\r\n");
   dir_.Write("other.lst", "OTHER " + Dos("docs") + " x\r\n");

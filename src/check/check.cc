@@ -10,6 +10,7 @@
 #include "config/read_config.h"
 #include "console/plain_output.h"
 #include "files/failure.h"
+#include "host/dos_names.h"
 #include "host/host_names.h"
 #include "rank/ranking.h"
 #include "report/write_ansi_report.h"
@@ -253,7 +254,7 @@ void ShowWhereTheCounterFileIs(const ListLineSeen& seen, bool holds_nul, const H
 }
 
 // The directory a line names, as the host tells names apart: the file the
-// open found, else the name as written, upper-cased as a DOS name is.
+// open found, else the name as written, folded as a DOS name is.
 void NoteSameDirectory(const ListLineSeen& seen, const HostName& opened) {
   HostName key;
   std::string_view compared;
@@ -261,7 +262,7 @@ void NoteSameDirectory(const ListLineSeen& seen, const HostName& opened) {
     compared = key.path;
   } else {
     ShortText<> upper = seen.counter_file_name;
-    UpperText(upper);
+    FoldDosName(upper);
     std::memcpy(key.path, upper.data(), static_cast<size_t>(upper.length()));
     compared = std::string_view(key.path, static_cast<size_t>(upper.length()));
   }

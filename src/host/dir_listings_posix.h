@@ -25,8 +25,8 @@ struct ListingSlot;
 
 // The entries of one directory whose key equals a wanted key, in byte order
 // of their names: the order in which a lookup weighs its candidates. An
-// entry's key is its name's code page 437 bytes, upper-cased as UpperText
-// does; a name that is not code page 437 text has none and is never a
+// entry's key is its name's code page 437 bytes, folded as FoldDosName
+// folds them; a name that is not code page 437 text has none and is never a
 // candidate (it matches only when spelled exactly). Valid until the next
 // lookup or read of any directory.
 class ListingMatches {

@@ -72,20 +72,21 @@ using Names = std::vector<std::string>;
 TEST_F(DirListings, CandidatesAreTheEntriesOfTheFoldedKeyInByteOrder) {
   std::string area = MakeArea(
       "area", {"same", "Same", "SAME", "sAme", "ab", "Ab", "aB", "x.txt", "K\xC3\xA4se",
-               "K\xC3\x84SE", "K\xC3\xBCse", "\xC3\xBC", "bad\xFF", "smile\xF0\x9F\x98\x80"});
+               "K\xC3\x84SE", "K\xC3\xBCse", "\xC3\xBC", "\xC3\x9C", "bad\xFF", "smile\xF0\x9F\x98\x80"});
   struct Row {
-    const char* wanted;  // code page 437, as UpperText leaves a component
+    const char* wanted;  // code page 437, as FoldDosName leaves a component
     Names expected;
   };
   const Row rows[] = {
       {"SAME", {"SAME", "Same", "sAme", "same"}},
       {"AB", {"Ab", "aB", "ab"}},
       {"X.TXT", {"x.txt"}},
-      // The capital of a-umlaut folds; u-umlaut has no capital in UpperText.
+      // Both umlauts have their capital in code page 437, and fold to it; a
+      // small letter is no key of its own.
       {"K\x8ESE", {"K\xC3\x84SE", "K\xC3\xA4se"}},
-      {"K\x81SE", {"K\xC3\xBCse"}},
-      {"\x81", {"\xC3\xBC"}},
-      {"\x9A", {}},
+      {"K\x9ASE", {"K\xC3\xBCse"}},
+      {"\x9A", {"\xC3\x9C", "\xC3\xBC"}},
+      {"\x81", {}},
       {"NOPE", {}},
       {".", {"."}},
   };

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "text/short_text.h"
+
 inline constexpr int kDriveLetters = 26;
 
 // "\" and "/" both separate a DOS name's components.
@@ -37,6 +39,18 @@ DosName SplitDrive(std::string_view name);
 // name ends in one. A drive letter in front counts as a part of the first
 // component: split it off first (SplitDrive).
 std::string_view LastDosComponent(std::string_view name);
+
+// A name's byte as a lookup that ignores case compares it: the letters a to z,
+// and the code page 437 letters whose other case is in code page 437 too
+// (ç ü é ä å æ ö ñ σ φ), in upper case, as Windows folds them; every other
+// byte as it is. Case is ignored only where code page 437 has both forms: the
+// other accented letters (â, à, ê, ...) and ß, µ, δ, ... have no capital in
+// it, so they match only themselves.
+char FoldDosChar(char byte);
+
+// `text` with every byte folded by FoldDosChar: the key under which two
+// names that differ only in case are the same name.
+void FoldDosName(ShortText<>& text);
 
 // The devices of the host that a DOS name may designate.
 enum class DosDevice : uint8_t { kNone, kNul, kCon };

@@ -55,7 +55,8 @@ enum class NameUse : uint8_t { kRead, kWrite };
 // - bytes from 0x80 up are code page 437 and become UTF-8;
 // - each component names the entry of exactly that spelling if there is one,
 //   else the first entry (in byte order) that equals it when both are
-//   upper-cased as UpperText does; a last component that matches nothing
+//   folded as FoldDosName folds them (host/dos_names.h: the letters with
+//   both cases in code page 437); a last component that matches nothing
 //   stays as spelled, so a created file gets the name as written;
 // - a last component NUL or CON (any case) names /dev/null or /dev/tty.
 // - looked up to write, in a directory that others may write to and that has

@@ -2,6 +2,7 @@
 // host's rules (host/host_names.h), over the tree in memory.
 #include <string_view>
 
+#include "host/dos_names.h"
 #include "host/memory_host.h"
 #include "host/slash_names.h"
 
@@ -69,7 +70,7 @@ uint16_t MemoryHost::ResolveName(const ShortText<>& name, HostName& out, NameUse
     char utf8[kMaxTextLength * 3];
     std::string_view spelling(utf8, SpellComponent(component, utf8));
     ShortText<> wanted(component);
-    UpperText(wanted);
+    FoldDosName(wanted);
     char found[256];
     if (spelling.size() >= sizeof found) {
       return FailLookup(out, kPathNotFound, NameFailure::kTooLong);

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "host/dir_listings_posix.h"
+#include "host/dos_names.h"
 #include "host/failure_codes.h"
 #include "host/host_names.h"
 #include "host/posix_host.h"
@@ -160,7 +161,7 @@ uint16_t ResolveHostName(const ShortText<>& name, HostName& out, NameUse use) {
     char utf8[kMaxTextLength * 3];
     std::string_view spelling(utf8, SpellComponent(component, utf8));
     ShortText<> wanted(component);
-    UpperText(wanted);
+    FoldDosName(wanted);
     char found[256];
     if (spelling.size() >= sizeof found) {
       return FailLookup(out, kPathNotFound, NameFailure::kTooLong);

@@ -59,28 +59,7 @@ size_t SpellComponent(std::string_view component, char (&utf8)[kMaxTextLength * 
   return utf8_length;
 }
 
-namespace {
-
-// Each byte of code page 437 as UpperText leaves it.
-struct FoldTable {
-  char upper[256];
-};
-
-FoldTable MakeFoldTable() {
-  FoldTable table;
-  for (int byte = 0; byte < 256; ++byte) {
-    ShortText<> one;
-    one.Append(static_cast<char>(byte));
-    UpperText(one);
-    table.upper[byte] = one.at(1);
-  }
-  return table;
-}
-
-}  // namespace
-
 int FoldName(std::string_view utf8, char* key) {
-  static const FoldTable fold = MakeFoldTable();
   int length = 0;
   while (!utf8.empty()) {
     unsigned char byte = static_cast<unsigned char>(utf8[0]);
@@ -90,7 +69,7 @@ int FoldName(std::string_view utf8, char* key) {
       if (used == 0) return -1;
     }
     if (length == kMaxTextLength) return -1;
-    key[length++] = fold.upper[byte];
+    key[length++] = FoldDosChar(static_cast<char>(byte));
     utf8.remove_prefix(used);
   }
   return length;

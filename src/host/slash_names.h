@@ -36,7 +36,7 @@ std::string_view NextDosComponent(std::string_view& rest, bool& is_last);
 size_t SpellComponent(std::string_view component, char (&utf8)[kMaxTextLength * 3]);
 
 // The key of a host entry name into `key` (room for kMaxTextLength bytes):
-// its code page 437 bytes, upper-cased as UpperText does. Returns its length,
+// its code page 437 bytes, folded as FoldDosName folds them. Returns its length,
 // or -1 for a name that is not code page 437 text, which has no key and
 // matches only when spelled exactly.
 int FoldName(std::string_view utf8, char* key);
