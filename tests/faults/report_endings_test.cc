@@ -40,7 +40,6 @@ bool HideProc() {
 
 // Why a run cannot be started with /proc hidden here; empty when it can.
 std::string WhyProcCannotBeHidden() {
-  if (KORVENAL_SANITIZED) return "the sanitizers' runtime reads /proc as the program starts";
   pid_t pid = fork();
   if (pid == 0) _exit(HideProc() && access("/proc/self", F_OK) != 0 ? 0 : 1);
   int status = 0;
@@ -109,9 +108,10 @@ std::vector<std::string> HoldTheFlush(const std::string& mark, bool named) {
   return settings;
 }
 
-// Every signal whose default action ends a process, but SIGSTOP, and those
-// that a run meets otherwise (the break key SIGINT, and SIGPIPE and SIGXFSZ,
-// which it ignores): the real-time ones among them.
+// Every signal whose default action ends a process, the real-time ones
+// among them, but those that a run meets otherwise (the break key SIGINT,
+// and SIGPIPE and SIGXFSZ, which it ignores); last SIGKILL, which nothing
+// can catch.
 std::vector<int> EndingSignals() {
   std::vector<int> signals = {SIGTERM,   SIGHUP,  SIGQUIT, SIGALRM, SIGUSR1,   SIGUSR2, SIGXCPU,
                               SIGVTALRM, SIGPROF, SIGIO,   SIGPWR,  SIGSTKFLT, SIGSEGV, SIGBUS,
@@ -141,6 +141,24 @@ enum class NewFile {
   kNamedProcHidden,  // no /proc to name an unnamed file through
 };
 
+const char* Described(NewFile new_file) {
+  switch (new_file) {
+    case NewFile::kUnnamed:
+      return "unnamed new file";
+    case NewFile::kNamedNoTmpfile:
+      return "no O_TMPFILE";
+    case NewFile::kNamedProcHidden:
+      return "/proc hidden";
+  }
+  return "";
+}
+
+std::string Joined(const std::vector<std::string>& names) {
+  std::string joined;
+  for (const std::string& name : names) joined += (joined.empty() ? "" : " ") + name;
+  return joined;
+}
+
 TEST(ReportEndings, ASignalDuringTheFlushLeavesTheOldReportAndNoNewFile) {
   std::string why_not_hidden = WhyProcCannotBeHidden();
   if (!why_not_hidden.empty()) std::printf("  without /proc hidden: %s\n", why_not_hidden.c_str());
@@ -152,9 +170,7 @@ TEST(ReportEndings, ASignalDuringTheFlushLeavesTheOldReportAndNoNewFile) {
     bool proc_hidden = new_file == NewFile::kNamedProcHidden;
     for (int signal : EndingSignals()) {
       if (SanitizersHandle(signal)) continue;
-      std::string label = SignalName(signal) + (new_file == NewFile::kUnnamed ? ""
-                                                : proc_hidden                 ? ", /proc hidden"
-                                                                              : ", no O_TMPFILE");
+      std::string label = SignalName(signal) + ", " + Described(new_file);
       TempDir dir;
       WriteReportTree(dir);
       std::string mark = dir.At("held");
@@ -164,9 +180,9 @@ TEST(ReportEndings, ASignalDuringTheFlushLeavesTheOldReportAndNoNewFile) {
       std::vector<std::string> during = EntriesOf(dir.At("out"));
       if (named) {
         std::sort(during.begin(), during.end());
-        EXPECT_EQ(during.size(), 2u) << label << ": no named new file";
-        EXPECT_TRUE(during.size() == 2 && during[0].starts_with(".TOP.ANS.korvenal-new-"))
-            << label << ": the new file is " << during[0];
+        EXPECT_TRUE(during.size() == 2 && during[0].starts_with(".TOP.ANS.korvenal-new-") &&
+                    during[1] == "TOP.ANS")
+            << label << ": during the flush " << Joined(during);
       } else {
         EXPECT_EQ(during, std::vector<std::string>{"TOP.ANS"}) << label;
       }
