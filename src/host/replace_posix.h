@@ -49,8 +49,10 @@ Creation CreateReplacement(WriteTarget& target, int& handle, uint16_t& failure);
 int CarryAttributes(int handle, const WriteTarget& target);
 
 // Removes from `directory` the new files for `entry` that runs killed on the
-// way left: regular files of this user with one link that no process holds
-// locked. Each run holds its own new file locked for as long as it exists.
+// way left: names with the program's mark (IsReplacementNameOf) that are
+// regular files of this user with one link that no process holds locked.
+// Each run holds its own new file locked for as long as it exists. Nothing
+// without the mark is touched, however much it looks like a leftover.
 void SweepStaleReplacements(int directory, std::string_view entry);
 
 // Handlers for every signal whose default action ends the process (but
