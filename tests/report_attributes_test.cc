@@ -11,6 +11,7 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -191,8 +192,11 @@ TEST(ReportAttributes, TheNewReportCarriesOwnerGroupBitsAclAndExtendedAttributes
 // --- what killed runs left --------------------------------------------------------
 
 // Beside the report, new files that earlier runs left: only this user's
-// regular files of the report's own pattern, with one link and not locked
-// by a live run, are removed by a run that replaces the report.
+// regular files of the report's own name with the program's mark, with one
+// link and not locked by a live run, are removed by a run that replaces the
+// report. A sysop's hidden file of the same shape without the mark, however
+// old and however much it looks like a leftover, stays; so does what an
+// older version's killed run left under the names it used, unmarked.
 TEST(StaleNewFiles, ARunRemovesOnlyWhatNoLiveRunOfThisUserOwns) {
   KORVENAL_LINUX_ONLY();
   TempDir dir;
@@ -202,22 +206,30 @@ TEST(StaleNewFiles, ARunRemovesOnlyWhatNoLiveRunOfThisUserOwns) {
     bool removed;
     void (*make)(const std::string& path);
   };
-  auto plain = [](const std::string& path) { std::ofstream(path) << "left\n"; };
+  // Written a day ago, as a leftover or a sysop's backup would be.
+  auto plain = [](const std::string& path) {
+    std::ofstream(path) << "left\n";
+    fs::last_write_time(path, fs::file_time_type::clock::now() - std::chrono::hours(24));
+  };
   const Row rows[] = {
-      {".TOP.ANS.0123abcv", true, plain},
-      {".TOP.ANS.zzzzzzzz", false, plain},    // not of the pattern's letters
-      {".TOP.ANS.0123abc", false, plain},     // one letter short
-      {".TOPDL.ANS.0123abcv", false, plain},  // another report's
-      {"TOP.ANS.0123abcv", false, plain},     // not hidden
-      {".TOP.ANS.dir00000", false, [](const std::string& path) { fs::create_directory(path); }},
-      {".TOP.ANS.link0000", false,
+      {".TOP.ANS.korvenal-new-0123abcv", true, plain},
+      {".TOP.ANS.korvenal-new-vvvvvvvv", true, plain},
+      {".TOP.ANS.20240101", false, plain},                 // a sysop's dated backup
+      {".TOP.ANS.0123abcv", false, plain},                 // an older version's name, or a sysop's
+      {".TOP.ANS.korvenal-new-zzzzzzzz", false, plain},    // not of the mark's letters
+      {".TOP.ANS.korvenal-new-0123abc", false, plain},     // one letter short
+      {".TOPDL.ANS.korvenal-new-0123abcv", false, plain},  // another report's
+      {"TOP.ANS.korvenal-new-0123abcv", false, plain},     // not hidden
+      {".TOP.ANS.korvenal-new-dir00000", false,
+       [](const std::string& path) { fs::create_directory(path); }},
+      {".TOP.ANS.korvenal-new-link0000", false,
        [](const std::string& path) { fs::create_symlink("TOP.ANS", path); }},
-      {".TOP.ANS.hard0000", false,
+      {".TOP.ANS.korvenal-new-hard0000", false,
        [](const std::string& path) {
          std::ofstream(path) << "left\n";
          fs::create_hard_link(path, path + "-link");
        }},
-      {".TOP.ANS.other000", false,
+      {".TOP.ANS.korvenal-new-other000", false,
        [](const std::string& path) {
          std::ofstream(path) << "left\n";
          if (chown(path.c_str(), kOtherUser, kOtherUser) != 0) fs::remove(path);
@@ -225,7 +237,7 @@ TEST(StaleNewFiles, ARunRemovesOnlyWhatNoLiveRunOfThisUserOwns) {
   };
   for (const Row& row : rows) row.make(dir.At(std::string("out/") + row.name));
   // One more that a live run holds locked.
-  std::string live = dir.At("out/.TOP.ANS.live0000");
+  std::string live = dir.At("out/.TOP.ANS.korvenal-new-live0000");
   std::ofstream(live) << "being written\n";
   int held = open(live.c_str(), O_RDONLY);
   ASSERT_EQ(flock(held, LOCK_EX), 0);
@@ -235,9 +247,12 @@ TEST(StaleNewFiles, ARunRemovesOnlyWhatNoLiveRunOfThisUserOwns) {
   EXPECT_EQ(run.exit_status, 0) << run.console;
   EXPECT_EQ(ReadWholeFile(dir.At("out/TOP.ANS")), ReportOfDocs());
   for (const Row& row : rows) {
-    if (std::string(row.name) == ".TOP.ANS.other000" && geteuid() != 0) continue;
-    EXPECT_EQ(fs::exists(fs::symlink_status(dir.At(std::string("out/") + row.name))), !row.removed)
-        << row.name;
+    std::string name = row.name;
+    if (name == ".TOP.ANS.korvenal-new-other000" && geteuid() != 0) continue;
+    EXPECT_EQ(fs::exists(fs::symlink_status(dir.At("out/" + name))), !row.removed) << name;
+    if (!row.removed && name.find("-new-") == std::string::npos) {
+      EXPECT_EQ(ReadWholeFile(dir.At("out/" + name)), "left\n") << name;
+    }
   }
   EXPECT_TRUE(FileExists(live)) << "a live run's new file";
 }

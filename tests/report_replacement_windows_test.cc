@@ -185,23 +185,30 @@ TEST(WindowsReplacement, ForwardSlashesNameTheCurrentDrive) {
 }
 
 // On Windows a new file that a killed run left goes once it is a minute old;
-// a younger one may still be a live run's.
+// a younger one may still be a live run's. A sysop's file without the
+// program's mark stays however old it is, also one of the shape that older
+// versions gave their new files.
 TEST(WindowsReplacement, ARunRemovesNewFilesLeftAMinuteAgoOrMore) {
   KORVENAL_WINDOWS_ONLY();
   TempDir dir;
   WriteReportTree(dir);
-  std::string old_one = dir.Write("out/.TOP.ANS.0123abcv", "left\n");
-  std::string young = dir.Write("out/.TOP.ANS.young000", "left\n");
-  std::string other = dir.Write("out/.TOPDL.ANS.0123abcv", "left\n");
+  std::string old_one = dir.Write("out/.TOP.ANS.korvenal-new-0123abcv", "left\n");
+  std::string young = dir.Write("out/.TOP.ANS.korvenal-new-young000", "left\n");
+  std::string other = dir.Write("out/.TOPDL.ANS.korvenal-new-0123abcv", "left\n");
+  std::string backup = dir.Write("out/.TOP.ANS.20240101", "a sysop's\n");
+  std::string unmarked = dir.Write("out/.TOP.ANS.0123abcv", "a sysop's\n");
   auto two_minutes_ago = fs::file_time_type::clock::now() - std::chrono::minutes(2);
-  fs::last_write_time(old_one, two_minutes_ago);
-  fs::last_write_time(other, two_minutes_ago);
+  for (const std::string& path : {old_one, other, backup, unmarked}) {
+    fs::last_write_time(path, two_minutes_ago);
+  }
   RunResult run = RunKorvenalIn(dir.path());
   EXPECT_EQ(run.exit_status, 0) << run.console;
   EXPECT_EQ(ReadWholeFile(dir.At("out/TOP.ANS")), ReportOfDocs());
   EXPECT_FALSE(FileExists(old_one));
   EXPECT_TRUE(FileExists(young));
   EXPECT_TRUE(FileExists(other));
+  EXPECT_EQ(ReadWholeFile(backup), "a sysop's\n");
+  EXPECT_EQ(ReadWholeFile(unmarked), "a sysop's\n");
 }
 
 }  // namespace

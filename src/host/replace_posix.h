@@ -49,14 +49,19 @@ Creation CreateReplacement(WriteTarget& target, int& handle, uint16_t& failure);
 int CarryAttributes(int handle, const WriteTarget& target);
 
 // Removes from `directory` the new files for `entry` that runs killed on the
-// way left: regular files of this user with one link that no process holds
-// locked. Each run holds its own new file locked for as long as it exists.
+// way left: names with the program's mark (IsReplacementNameOf) that are
+// regular files of this user with one link that no process holds locked.
+// Each run holds its own new file locked for as long as it exists. Nothing
+// without the mark is touched, however much it looks like a leftover.
 void SweepStaleReplacements(int directory, std::string_view entry);
 
-// Handlers for the signals that end a run by default (SIGTERM, SIGHUP,
-// SIGQUIT, SIGALRM, SIGUSR1, SIGUSR2): each removes the new file if one has
-// a name, then ends the process by the same signal's default action
-// (EndRunBySignal). A signal ignored at start stays ignored.
+// Handlers for every signal whose default action ends the process (but
+// SIGKILL and SIGSTOP, and SIGINT, SIGPIPE and SIGXFSZ, which the console
+// deals with), the real-time ones among them: each removes the new file if
+// one has a name, then ends the process by the same signal's default action
+// (EndRunBySignal). Only a signal that has its default action at start is
+// armed: one ignored stays ignored, one that a runtime such as a sanitizer
+// handles stays with it.
 void ArmEndingSignals();
 
 // Removes the new file's name, if it has one, and touches nothing else: what

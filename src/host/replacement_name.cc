@@ -5,8 +5,11 @@
 namespace {
 
 constexpr size_t kEntryCut = 200;
+constexpr std::string_view kMark = ".korvenal-new-";
 constexpr size_t kSuffixLength = 8;
 constexpr char kSuffixLetters[] = "0123456789abcdefghijklmnopqrstuv";
+static_assert(1 + kEntryCut + kMark.size() + kSuffixLength < kReplacementNameSize,
+              "a replacement name is one file name of at most 255 bytes");
 
 std::string_view CutEntry(std::string_view entry) {
   if (entry.size() <= kEntryCut) return entry;
@@ -26,7 +29,8 @@ void MakeReplacementName(std::string_view entry, uint64_t seed, char (&out)[kRep
   out[length++] = '.';
   std::memcpy(out + length, entry.data(), entry.size());
   length += entry.size();
-  out[length++] = '.';
+  std::memcpy(out + length, kMark.data(), kMark.size());
+  length += kMark.size();
   for (size_t i = 0; i < kSuffixLength; ++i) {
     out[length++] = kSuffixLetters[seed & 31];
     seed >>= 5;
@@ -36,11 +40,12 @@ void MakeReplacementName(std::string_view entry, uint64_t seed, char (&out)[kRep
 
 bool IsReplacementNameOf(std::string_view name, std::string_view entry) {
   entry = CutEntry(entry);
-  if (name.size() != 1 + entry.size() + 1 + kSuffixLength || name[0] != '.' ||
-      name.substr(1, entry.size()) != entry || name[1 + entry.size()] != '.') {
+  if (name.size() != 1 + entry.size() + kMark.size() + kSuffixLength || name[0] != '.' ||
+      name.substr(1, entry.size()) != entry ||
+      name.substr(1 + entry.size(), kMark.size()) != kMark) {
     return false;
   }
-  for (char c : name.substr(2 + entry.size())) {
+  for (char c : name.substr(1 + entry.size() + kMark.size())) {
     if (!IsSuffixLetter(c)) return false;
   }
   return true;

@@ -1,6 +1,9 @@
 // The name of the new file that replaces a report as a whole, the same on
-// every host: "." + the report's entry + "." + 8 letters of [0-9a-v], beside
-// the report. A run tells its own kind of file by it.
+// every host: "." + the report's entry + ".korvenal-new-" + 8 letters of
+// [0-9a-v], beside the report. The program's name in the middle is what
+// tells a run's own files from a person's: a sysop's ".TOP.ANS.20240101" or
+// ".TOP.ANS.old" is never one, and the sweep of files that killed runs left
+// takes only names of this form.
 #ifndef KORVENAL_HOST_REPLACEMENT_NAME_H_
 #define KORVENAL_HOST_REPLACEMENT_NAME_H_
 

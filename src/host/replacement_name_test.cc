@@ -9,23 +9,33 @@ namespace {
 TEST(ReplacementName, IsHiddenBesideTheReportAndToldApartFromOtherNames) {
   char name[kReplacementNameSize];
   MakeReplacementName("TOP.ANS", 0, name);
-  EXPECT_STREQ(name, ".TOP.ANS.00000000");
+  EXPECT_STREQ(name, ".TOP.ANS.korvenal-new-00000000");
   MakeReplacementName("TOP.ANS", ~uint64_t{0}, name);
-  EXPECT_STREQ(name, ".TOP.ANS.vvvvvvvv");
+  EXPECT_STREQ(name, ".TOP.ANS.korvenal-new-vvvvvvvv");
   struct Row {
     const char* name;
     const char* entry;
     bool matches;
   };
   const Row rows[] = {
-      {".TOP.ANS.0123abcv", "TOP.ANS", true},
-      {".TOP.ANS.0123abcw", "TOP.ANS", false},   // a letter past v
-      {".TOP.ANS.0123abc", "TOP.ANS", false},    // one short
-      {".TOP.ANS.0123abcvv", "TOP.ANS", false},  // one over
-      {".top.ans.0123abcv", "TOP.ANS", false},   // another spelling
-      {"TOP.ANS.0123abcv", "TOP.ANS", false},    // not hidden
-      {".TOP.ANS-0123abcv", "TOP.ANS", false},
-      {".TOP.0123abcv", "TOP.ANS", false},
+      {".TOP.ANS.korvenal-new-0123abcv", "TOP.ANS", true},
+      {".TOP.ANS.korvenal-new-0123abcw", "TOP.ANS", false},   // a letter past v
+      {".TOP.ANS.korvenal-new-0123ABCV", "TOP.ANS", false},   // capitals
+      {".TOP.ANS.korvenal-new-0123abc", "TOP.ANS", false},    // one short
+      {".TOP.ANS.korvenal-new-0123abcvv", "TOP.ANS", false},  // one over
+      {".top.ans.korvenal-new-0123abcv", "TOP.ANS", false},   // another spelling
+      {"TOP.ANS.korvenal-new-0123abcv", "TOP.ANS", false},    // not hidden
+      {".TOP.ANS.KORVENAL-NEW-0123abcv", "TOP.ANS", false},   // the mark in capitals
+      {".TOP.ANS.korvenal-old-0123abcv", "TOP.ANS", false},
+      {".TOP.ANS-korvenal-new-0123abcv", "TOP.ANS", false},
+      {".TOP.korvenal-new-0123abcv", "TOP.ANS", false},
+      {".TOPDL.ANS.korvenal-new-0123abcv", "TOP.ANS", false},  // another report's
+      // What a person writes, and what older versions named their new files:
+      // without the mark, never a run's.
+      {".TOP.ANS.20240101", "TOP.ANS", false},
+      {".TOP.ANS.0123abcv", "TOP.ANS", false},
+      {".TOP.ANS.korvenal", "TOP.ANS", false},
+      {".TOP.ANS.korvenal-new-", "TOP.ANS", false},
   };
   for (const Row& row : rows) {
     EXPECT_EQ(IsReplacementNameOf(row.name, row.entry), row.matches) << row.name;
@@ -38,10 +48,25 @@ TEST(ReplacementName, CutsALongEntryAtACharacterBoundaryAndStillKnowsIt) {
   char name[kReplacementNameSize];
   MakeReplacementName(entry, 12345, name);
   std::string made = name;
-  EXPECT_EQ(made.size(), 1 + 199 + 1 + 8u);
-  EXPECT_EQ(made.substr(0, 201), "." + std::string(199, 'A') + ".");
+  EXPECT_EQ(made.size(), 1 + 199 + 14 + 8u);
+  EXPECT_EQ(made.substr(0, 214), "." + std::string(199, 'A') + ".korvenal-new-");
   EXPECT_TRUE(IsReplacementNameOf(made, entry));
   EXPECT_FALSE(IsReplacementNameOf(made, std::string(199, 'A') + "x"));
+}
+
+// The longest entries a file name allows still give one file name.
+TEST(ReplacementName, StaysWithinAFileNameForTheLongestEntry) {
+  std::string two_byte_letters = "A";
+  for (int i = 0; i < 127; ++i) two_byte_letters += "\xC3\xA9";
+  for (const std::string& entry : {std::string(255, 'A'), two_byte_letters}) {
+    ASSERT_EQ(entry.size(), 255u);
+    char name[kReplacementNameSize];
+    MakeReplacementName(entry, 7, name);
+    std::string made = name;
+    EXPECT_LE(made.size(), 255u);
+    EXPECT_TRUE(made.ends_with(".korvenal-new-70000000")) << made;
+    EXPECT_TRUE(IsReplacementNameOf(made, entry)) << made;
+  }
 }
 
 }  // namespace

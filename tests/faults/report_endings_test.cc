@@ -1,13 +1,16 @@
 // Runs of the built korvenal that end while the report is being replaced:
-// by a signal while the new file is flushed (held there by the fault
-// library), by SIGKILL at random moments, and with the report's directory
-// moved away meanwhile. Each leaves the old report byte for byte or the new
-// one whole, and no new file behind.
+// by each signal that ends a process while the new file is flushed (held
+// there by the fault library), by SIGKILL at random moments, and with the
+// report's directory moved away meanwhile. Each leaves the old report byte
+// for byte or the new one whole, and no new file behind.
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -27,13 +30,36 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// Gives this process a mount namespace of its own in which /proc is an
+// empty file system, as in a container without one. Needs root.
+bool HideProc() {
+  return unshare(CLONE_NEWNS) == 0 &&
+         mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+         mount("none", "/proc", "tmpfs", 0, nullptr) == 0;
+}
+
+// Why a run cannot be started with /proc hidden here; empty when it can.
+std::string WhyProcCannotBeHidden() {
+  pid_t pid = fork();
+  if (pid == 0) _exit(HideProc() && access("/proc/self", F_OK) != 0 ? 0 : 1);
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return "";
+  return "hiding /proc takes a mount namespace and a tmpfs mount, which need root";
+}
+
 // Starts korvenal in `directory` with `environment` added, its streams in
-// files there; `ignored` is a signal it starts with ignored (0: none).
+// files there and without core dumps; `ignored` is a signal it starts with
+// ignored (0: none); `proc_hidden` hides /proc from it (see HideProc).
 pid_t Start(const std::string& directory, const std::vector<std::string>& environment,
-            int ignored = 0) {
+            int ignored = 0, bool proc_hidden = false) {
   pid_t pid = fork();
   if (pid != 0) return pid;
   if (chdir(directory.c_str()) != 0) _exit(126);
+  if (proc_hidden && !HideProc()) _exit(125);
+  struct rlimit no_core = {0, 0};
+  setrlimit(RLIMIT_CORE, &no_core);
   int out = open("stdout", O_WRONLY | O_CREAT | O_TRUNC, 0644);
   int err = open("console", O_WRONLY | O_CREAT | O_TRUNC, 0644);
   dup2(out, 1);
@@ -82,62 +108,125 @@ std::vector<std::string> HoldTheFlush(const std::string& mark, bool named) {
   return settings;
 }
 
+// Every signal whose default action ends a process, the real-time ones
+// among them, but those that a run meets otherwise (the break key SIGINT,
+// and SIGPIPE and SIGXFSZ, which it ignores); last SIGKILL, which nothing
+// can catch.
+std::vector<int> EndingSignals() {
+  std::vector<int> signals = {SIGTERM,   SIGHUP,  SIGQUIT, SIGALRM, SIGUSR1,   SIGUSR2, SIGXCPU,
+                              SIGVTALRM, SIGPROF, SIGIO,   SIGPWR,  SIGSTKFLT, SIGSEGV, SIGBUS,
+                              SIGILL,    SIGFPE,  SIGTRAP, SIGABRT, SIGSYS};
+  for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) signals.push_back(signal);
+  signals.push_back(SIGKILL);
+  return signals;
+}
+
+// The faults that the sanitizers' runtime handles itself, to report them:
+// a sanitized run keeps its handlers for these.
+bool SanitizersHandle(int signal) {
+  return KORVENAL_SANITIZED && (signal == SIGSEGV || signal == SIGBUS || signal == SIGFPE);
+}
+
+std::string SignalName(int signal) {
+  if (signal >= SIGRTMIN && signal <= SIGRTMAX)
+    return "SIGRTMIN+" + std::to_string(signal - SIGRTMIN);
+  return sigabbrev_np(signal) != nullptr ? std::string("SIG") + sigabbrev_np(signal)
+                                         : std::to_string(signal);
+}
+
+// How the new file stands while its flush is held.
+enum class NewFile {
+  kUnnamed,          // O_TMPFILE, named through /proc only at the rename
+  kNamedNoTmpfile,   // the file system refuses O_TMPFILE (the fault library says so)
+  kNamedProcHidden,  // no /proc to name an unnamed file through
+};
+
+const char* Described(NewFile new_file) {
+  switch (new_file) {
+    case NewFile::kUnnamed:
+      return "unnamed new file";
+    case NewFile::kNamedNoTmpfile:
+      return "no O_TMPFILE";
+    case NewFile::kNamedProcHidden:
+      return "/proc hidden";
+  }
+  return "";
+}
+
+std::string Joined(const std::vector<std::string>& names) {
+  std::string joined;
+  for (const std::string& name : names) joined += (joined.empty() ? "" : " ") + name;
+  return joined;
+}
+
 TEST(ReportEndings, ASignalDuringTheFlushLeavesTheOldReportAndNoNewFile) {
-  struct Row {
-    int signal;
-    bool named;  // the new file has a hidden name from its creation
-  };
-  std::vector<Row> rows;
-  for (bool named : {false, true}) {
-    for (int signal : {SIGTERM, SIGHUP, SIGQUIT, SIGALRM, SIGUSR1, SIGUSR2, SIGKILL}) {
-      rows.push_back({signal, named});
+  std::string why_not_hidden = WhyProcCannotBeHidden();
+  if (!why_not_hidden.empty()) std::printf("  without /proc hidden: %s\n", why_not_hidden.c_str());
+  int rows = 0;
+  for (NewFile new_file :
+       {NewFile::kUnnamed, NewFile::kNamedNoTmpfile, NewFile::kNamedProcHidden}) {
+    if (new_file == NewFile::kNamedProcHidden && !why_not_hidden.empty()) continue;
+    bool named = new_file != NewFile::kUnnamed;
+    bool proc_hidden = new_file == NewFile::kNamedProcHidden;
+    for (int signal : EndingSignals()) {
+      if (SanitizersHandle(signal)) continue;
+      std::string label = SignalName(signal) + ", " + Described(new_file);
+      TempDir dir;
+      WriteReportTree(dir);
+      std::string mark = dir.At("held");
+      pid_t pid = Start(dir.path(), HoldTheFlush(mark, new_file == NewFile::kNamedNoTmpfile), 0,
+                        proc_hidden);
+      ASSERT_TRUE(WaitFor(mark, 10)) << label << ": the flush was never reached";
+      std::vector<std::string> during = EntriesOf(dir.At("out"));
+      if (named) {
+        std::sort(during.begin(), during.end());
+        EXPECT_TRUE(during.size() == 2 && during[0].starts_with(".TOP.ANS.korvenal-new-") &&
+                    during[1] == "TOP.ANS")
+            << label << ": during the flush " << Joined(during);
+      } else {
+        EXPECT_EQ(during, std::vector<std::string>{"TOP.ANS"}) << label;
+      }
+      kill(pid, signal);
+      int status = Wait(pid);
+      ++rows;
+      EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal)
+          << label << ": ended with status " << status;
+      EXPECT_EQ(ReadWholeFile(dir.At("out/TOP.ANS")), kOldReport) << label;
+      if (signal == SIGKILL && named) {
+        // Nothing runs on SIGKILL: the named new file stays until the next run
+        // that replaces this report removes it.
+        EXPECT_EQ(EntriesOf(dir.At("out")).size(), 2u) << label;
+        int next = Wait(Start(dir.path(), {}));
+        EXPECT_TRUE(WIFEXITED(next) && WEXITSTATUS(next) == 0) << label;
+        EXPECT_EQ(ReadWholeFile(dir.At("out/TOP.ANS")), ReportOfDocs()) << label;
+      }
+      EXPECT_EQ(EntriesOf(dir.At("out")), std::vector<std::string>{"TOP.ANS"}) << label;
     }
   }
-  for (const Row& row : rows) {
-    std::string label = std::string(strsignal(row.signal)) + (row.named ? ", named new file" : "");
-    TempDir dir;
-    WriteReportTree(dir);
-    std::string mark = dir.At("held");
-    pid_t pid = Start(dir.path(), HoldTheFlush(mark, row.named));
-    ASSERT_TRUE(WaitFor(mark, 10)) << label << ": the flush was never reached";
-    if (row.named) {
-      EXPECT_EQ(EntriesOf(dir.At("out")).size(), 2u) << label << ": no named new file";
-    }
-    kill(pid, row.signal);
-    int status = Wait(pid);
-    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == row.signal)
-        << label << ": ended with status " << status;
-    EXPECT_EQ(ReadWholeFile(dir.At("out/TOP.ANS")), kOldReport) << label;
-    if (row.signal == SIGKILL && row.named) {
-      // Nothing runs on SIGKILL: the named new file stays until the next run
-      // that replaces this report removes it.
-      EXPECT_EQ(EntriesOf(dir.At("out")).size(), 2u) << label;
-      int next = Wait(Start(dir.path(), {}));
-      EXPECT_TRUE(WIFEXITED(next) && WEXITSTATUS(next) == 0) << label;
-      EXPECT_EQ(ReadWholeFile(dir.At("out/TOP.ANS")), ReportOfDocs()) << label;
-    }
-    EXPECT_EQ(EntriesOf(dir.At("out")), std::vector<std::string>{"TOP.ANS"}) << label;
-  }
+  std::printf("  %d runs ended by a signal during the flush%s\n", rows,
+              KORVENAL_SANITIZED ? "; SIGSEGV, SIGBUS and SIGFPE left to the sanitizers" : "");
 }
 
 // A signal ignored when the run starts, as for a job in the background,
 // stays ignored: the run completes. So does the break key, which ends a run
 // only after its report is complete.
 TEST(ReportEndings, ASignalIgnoredAtStartStaysIgnored) {
-  for (int signal : {SIGTERM, SIGHUP, SIGINT}) {
+  for (int signal :
+       {SIGTERM, SIGHUP, SIGINT, SIGXCPU, SIGPWR, SIGSYS, SIGABRT, SIGRTMIN, SIGRTMAX}) {
+    std::string label = SignalName(signal);
     TempDir dir;
     WriteReportTree(dir);
     std::string mark = dir.At("held");
     pid_t pid = Start(dir.path(), HoldTheFlush(mark, true), signal);
-    ASSERT_TRUE(WaitFor(mark, 10)) << strsignal(signal);
+    ASSERT_TRUE(WaitFor(mark, 10)) << label;
     kill(pid, signal);
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     fs::remove(mark);
     int status = Wait(pid);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
-        << strsignal(signal) << ": ended with status " << status;
-    EXPECT_EQ(ReadWholeFile(dir.At("out/TOP.ANS")), ReportOfDocs()) << strsignal(signal);
-    EXPECT_EQ(EntriesOf(dir.At("out")), std::vector<std::string>{"TOP.ANS"}) << strsignal(signal);
+        << label << ": ended with status " << status;
+    EXPECT_EQ(ReadWholeFile(dir.At("out/TOP.ANS")), ReportOfDocs()) << label;
+    EXPECT_EQ(EntriesOf(dir.At("out")), std::vector<std::string>{"TOP.ANS"}) << label;
   }
 }
 
