@@ -201,6 +201,153 @@ TEST(CheckAgainstRun, RefusesAReportItsUserMayNotWrite) {
   EXPECT_EQ(ReadWholeFile(report), "old report\r\n");
 }
 
+// With few descriptors left, the check opens what the run opens, in its
+// order: a counter file or the report's new file that the run cannot open
+// for want of one, the check cannot either, and says so with the run's
+// reason and ending.
+TEST(CheckAgainstRun, ADescriptorLimitGivesTheCheckTheRunsAnswer) {
+  KORVENAL_THIS_MACHINE_ONLY();  // an emulator takes descriptors of its own
+  struct Row {
+    int descriptors;
+    const char* counter_file;  // where the check's line for it ends
+    const char* report_line;
+    const char* closing_line;
+  };
+  const Row rows[] = {
+      {4, "not opened, too many open files: docs/DESCRIPT.ION",
+       "Report OUT\\TOP.ANS: not written: too many open files.\n",
+       "Error: Bad filename: OUT\\TOP.ANS\n"},
+      {5, "found: docs/DESCRIPT.ION",
+       "Report OUT\\TOP.ANS: replaced whole: a new file is written beside it and renamed over "
+       "it.\n",
+       nullptr},
+  };
+  // Only the standard streams are handed on: a test driver may leave more
+  // descriptors open to its tests.
+  auto run_limited = [](const TempDir& dir, int descriptors,
+                        const std::vector<std::string>& arguments) {
+    std::vector<std::string> command = KorvenalCommandAfter(
+        {"-c", "for fd in 3 4 5 6 7 8 9; do eval \"exec $fd>&-\"; done; exec \"$@\"", "sh",
+         "/usr/bin/prlimit", "--nofile=" + std::to_string(descriptors)});
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    return RunProgram("/bin/sh", command, dir.path());
+  };
+  for (const Row& row : rows) {
+    TempDir dir;
+    WriteReportTree(dir);
+    RunResult check = run_limited(dir, row.descriptors, {"--check"});
+    EXPECT_EQ(ReadWholeFile(dir.At("out/TOP.ANS")), kOldReport) << row.descriptors;
+    RunResult run = run_limited(dir, row.descriptors, {});
+    EXPECT_EQ(check.exit_status, run.exit_status) << row.descriptors;
+    EXPECT_EQ(LinesOf(ListLineBlock(check.standard_output, 1)).back(),
+              std::string("       ") + row.counter_file)
+        << row.descriptors;
+    EXPECT_EQ(Unfolded(Section(check.standard_output, "Report ")), row.report_line)
+        << row.descriptors;
+    if (row.closing_line != nullptr) {
+      EXPECT_EQ(run.exit_status, 1);
+      EXPECT_EQ(check.console, std::string(kExpectedBanner) + row.closing_line);
+      EXPECT_EQ(run.console, check.console);
+      EXPECT_EQ(ReadWholeFile(dir.At("out/TOP.ANS")), kOldReport);
+    } else {
+      EXPECT_EQ(run.exit_status, 0) << run.console;
+      EXPECT_EQ(check.console, kCheckedOneLine);
+      EXPECT_EQ(ReadWholeFile(dir.At("out/TOP.ANS")),
+                ReportOfRanking(RankingShown(check.standard_output)));
+    }
+    EXPECT_EQ(EntriesOf(dir.At("out")), std::vector<std::string>{"TOP.ANS"});
+  }
+}
+
+// The check's line for the report says how the run writes it, and the run
+// does: replaced whole, or in place with the reason. The check leaves the
+// old report, and nothing beside it.
+TEST(CheckAgainstRun, TellsHowTheReportIsWrittenAndWhy) {
+  KORVENAL_LINUX_ONLY();
+  struct Row {
+    const char* label;
+    void (*prepare)(const TempDir&);
+    uid_t runner;
+    const char* how;  // behind "Report OUT\TOP.ANS: "
+    bool in_place;    // the report's file keeps its identity
+  };
+  const bool root = geteuid() == 0;
+  const Row rows[] = {
+      {"a report of its own", [](const TempDir&) {}, 0,
+       "replaced whole: a new file is written beside it and renamed over it.", false},
+      {"a second hard link",
+       [](const TempDir& dir) { link(dir.At("out/TOP.ANS").c_str(), dir.At("MENU.ANS").c_str()); },
+       0,
+       "written in place: it has more than one hard link, and a new file renamed over it "
+       "would leave the other names with the old report.",
+       true},
+      {"a directory the runner may not write",
+       [](const TempDir& dir) {
+         if (geteuid() == 0) {
+           chown(dir.At("out/TOP.ANS").c_str(), kNobody, kNobody);
+         } else {
+           chmod(dir.At("out").c_str(), 0555);
+         }
+       },
+       root ? kNobody : 0, "written in place: its directory takes no new file from this user.",
+       true},
+  };
+  for (const Row& row : rows) {
+    TempDir dir;
+    WriteReportTree(dir);
+    row.prepare(dir);
+    struct stat before;
+    ASSERT_EQ(stat(dir.At("out/TOP.ANS").c_str(), &before), 0);
+    RunResult check = RunAs(row.runner, dir, {"--check"});
+    EXPECT_EQ(check.console, kCheckedOneLine) << row.label;
+    EXPECT_EQ(Unfolded(Section(check.standard_output, "Report ")),
+              std::string("Report OUT\\TOP.ANS: ") + row.how + "\n")
+        << row.label;
+    EXPECT_EQ(ReadWholeFile(dir.At("out/TOP.ANS")), kOldReport) << row.label;
+    EXPECT_EQ(EntriesOf(dir.At("out")), std::vector<std::string>{"TOP.ANS"}) << row.label;
+    RunResult run = RunAs(row.runner, dir);
+    chmod(dir.At("out").c_str(), 0755);
+    EXPECT_EQ(run.console, std::string(kExpectedBanner) + "OUT\\TOP.ANS created.\n") << row.label;
+    EXPECT_EQ(ReadWholeFile(dir.At("out/TOP.ANS")),
+              ReportOfRanking(RankingShown(check.standard_output)))
+        << row.label;
+    struct stat after;
+    ASSERT_EQ(stat(dir.At("out/TOP.ANS").c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino == before.st_ino, row.in_place) << row.label;
+    EXPECT_EQ(EntriesOf(dir.At("out")), std::vector<std::string>{"TOP.ANS"}) << row.label;
+  }
+}
+
+// A report whose owner a new file cannot be given is written in place; so is
+// a device. The check says so, and writes neither.
+TEST(CheckAgainstRun, TellsOfAReportOfAnotherOwnerAndOfADevice) {
+  KORVENAL_LINUX_ONLY();
+  if (geteuid() != 0) GTEST_SKIP() << "a report of another user takes root";
+  TempDir dir;
+  WriteReportTree(dir);
+  std::string report = dir.At("out/TOP.ANS");
+  ASSERT_EQ(chown(dir.At("out").c_str(), kNobody, kNobody), 0);
+  ASSERT_EQ(chown(report.c_str(), kOtherUser, kOtherUser), 0);
+  chmod(report.c_str(), 0666);
+  RunResult check = RunAs(kNobody, dir, {"--check"});
+  EXPECT_EQ(check.console, kCheckedOneLine);
+  EXPECT_EQ(Unfolded(Section(check.standard_output, "Report ")),
+            "Report OUT\\TOP.ANS: written in place: its owner, permission bits or attributes "
+            "cannot be given to a new file.\n");
+  EXPECT_EQ(ReadWholeFile(report), kOldReport);
+  EXPECT_EQ(EntriesOf(dir.At("out")), std::vector<std::string>{"TOP.ANS"});
+  RunResult run = RunAs(kNobody, dir);
+  EXPECT_EQ(run.console, std::string(kExpectedBanner) + "OUT\\TOP.ANS created.\n");
+  EXPECT_EQ(ReadWholeFile(report), ReportOfRanking(RankingShown(check.standard_output)));
+  EXPECT_EQ(EntriesOf(dir.At("out")), std::vector<std::string>{"TOP.ANS"});
+
+  dir.Write("KORVENAL.CFG", "DIRFILE: areas.lst\r\nANSIFILE: NUL\r\n");
+  check = RunKorvenalWith({"--check"}, dir.path());
+  EXPECT_EQ(Unfolded(Section(check.standard_output, "Report ")),
+            "Report NUL: written in place: a device.\n");
+  EXPECT_EQ(check.console, kCheckedOneLine);
+}
+
 // On Linux a backslash is part of a name: a drive directory whose name ends
 // in one is taken as given.
 TEST(CheckAgainstRun, DriveDirectoryEndingInABackslashIsTakenAsGiven) {

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "gtest/gtest.h"
+#include "support/check_output.h"
 #include "support/expected_report.h"
 #include "support/replacement_trees.h"
 #include "support/run_program.h"
@@ -311,6 +312,142 @@ TEST_F(FullExt2, NoBlockOrNoInodeLeavesTheOldReportByteForByte) {
     EXPECT_EQ(ReadWholeFile(dir_.At("disk/TOP.ANS")), ReportOfB()) << row.label;
     std::vector<std::string> after = EntriesOf(dir_.At("disk"));
     EXPECT_EQ(std::set<std::string>(after.begin(), after.end()), before) << row.label;
+  }
+}
+
+// --- reports a rename cannot replace --------------------------------------------
+
+struct stat StatOf(const std::string& path) {
+  struct stat info = {};
+  stat(path.c_str(), &info);
+  return info;
+}
+
+// `command` run through sh in a mount namespace of its own, after
+// `source` is bound over `report`: the mount goes with the namespace.
+RunResult RunWithReportMounted(const TempDir& dir, const std::string& source,
+                               const std::string& report,
+                               const std::vector<std::string>& arguments) {
+  const std::string script = "mount --bind \"$0\" \"$1\" || exit 99; shift; exec \"$@\"";
+  std::vector<std::string> command = {"-m", "sh", "-c", script, source, report};
+  for (const std::string& word : KorvenalCommand()) command.push_back(word);
+  for (const std::string& word : arguments) command.push_back(word);
+  return RunProgram("/usr/bin/unshare", command, dir.path());
+}
+
+// A report with a second name keeps both: the new report is written into
+// the file itself, which ends where the new report ends, however long the
+// old one was. On Windows as well.
+TEST(InPlaceReports, BothNamesOfAHardLinkedReportHoldTheNewReport) {
+  const std::string longer_old(5000, 'x');
+  for (const std::string& old_report : {std::string(kOldReport), longer_old}) {
+    TempDir dir;
+    WriteReportTree(dir);
+    dir.Write("out/TOP.ANS", old_report);
+    ASSERT_EQ(link(dir.At("out/TOP.ANS").c_str(), dir.At("out/MENU.ANS").c_str()), 0);
+    struct stat before = StatOf(dir.At("out/TOP.ANS"));
+    RunResult run = RunKorvenalIn(dir.path());
+    EXPECT_EQ(run.exit_status, 0) << old_report.size();
+    EXPECT_EQ(run.console, std::string(kExpectedBanner) + "OUT\\TOP.ANS created.\n");
+    EXPECT_EQ(ReadWholeFile(dir.At("out/TOP.ANS")), ReportOfDocs()) << old_report.size();
+    EXPECT_EQ(ReadWholeFile(dir.At("out/MENU.ANS")), ReportOfDocs()) << old_report.size();
+    struct stat after = StatOf(dir.At("out/TOP.ANS"));
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_nlink, 2u);
+    std::vector<std::string> left = EntriesOf(dir.At("out"));
+    EXPECT_EQ(std::set<std::string>(left.begin(), left.end()),
+              (std::set<std::string>{"MENU.ANS", "TOP.ANS"}));
+  }
+}
+
+// A file bound over the report's name from the same file system (the same
+// device): a rename over it fails, so it is written in place, through the
+// mount into the bound file, and the check says so.
+TEST(InPlaceReports, ABindMountedReportIsWrittenIntoTheBoundFile) {
+  KORVENAL_LINUX_ONLY();
+  if (geteuid() != 0) GTEST_SKIP() << "a bind mount takes root";
+  TempDir dir;
+  WriteReportTree(dir);
+  dir.Write("SRC.ANS", ReportOfB());
+  RunResult check = RunWithReportMounted(dir, "SRC.ANS", "out/TOP.ANS", {"--check"});
+  if (check.exit_status == 99) GTEST_SKIP() << "no bind mount here: " << check.console;
+  EXPECT_EQ(check.exit_status, 0);
+  EXPECT_EQ(Unfolded(Section(check.standard_output, "Report ")),
+            "Report OUT\\TOP.ANS: written in place: it is a mount point, which a rename "
+            "cannot replace.\n");
+  EXPECT_EQ(ReadWholeFile(dir.At("SRC.ANS")), ReportOfB());
+
+  RunResult run = RunWithReportMounted(dir, "SRC.ANS", "out/TOP.ANS", {});
+  EXPECT_EQ(run.exit_status, 0);
+  EXPECT_EQ(run.console, std::string(kExpectedBanner) + "OUT\\TOP.ANS created.\n");
+  EXPECT_EQ(run.standard_output, "");
+  EXPECT_EQ(ReadWholeFile(dir.At("SRC.ANS")), ReportOfDocs());
+  // Beneath the mount, the name's own file was never touched.
+  EXPECT_EQ(ReadWholeFile(dir.At("out/TOP.ANS")), kOldReport);
+  EXPECT_EQ(EntriesOf(dir.At("out")), std::vector<std::string>{"TOP.ANS"});
+}
+
+// Written in place, a report that the file size limit would cut is not
+// begun: the old one stays byte for byte, and the run ends with the
+// failure stop of a full disk. A limit the report just fits lets it be
+// written. The check meets the same limit and ends the same way.
+TEST(InPlaceReports, AReportOverTheFileSizeLimitLeavesTheOldOneByteForByte) {
+  KORVENAL_LINUX_ONLY();
+  struct Row {
+    const char* label;
+    bool linked;  // else the directory takes no new file from the runner
+    size_t limit;
+    int exit_status;
+  };
+  const size_t fits = ReportOfDocs().size();
+  const Row rows[] = {
+      {"a second link, a limit of 100 bytes", true, 100, 101},
+      {"a second link, a limit one byte short", true, fits - 1, 101},
+      {"a second link, a limit the report just fits", true, fits, 0},
+      {"a directory the runner may not write, 100 bytes", false, 100, 101},
+  };
+  for (const Row& row : rows) {
+    TempDir dir;
+    WriteReportTree(dir);
+    std::string report = dir.Write("out/TOP.ANS", ReportOfB());
+    std::vector<std::string> in_front = {"--fsize=" + std::to_string(row.limit)};
+    if (row.linked) {
+      ASSERT_EQ(link(report.c_str(), dir.At("out/MENU.ANS").c_str()), 0);
+    } else if (geteuid() == 0) {
+      // Root writes to any directory: the run is nobody's, the report too.
+      chmod(dir.At("docs").c_str(), 0755);
+      ASSERT_EQ(chown(report.c_str(), kNobody, kNobody), 0);
+      for (const char* word :
+           {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"}) {
+        in_front.push_back(word);
+      }
+    } else {
+      chmod(dir.At("out").c_str(), 0555);
+    }
+    std::vector<std::string> left_before = EntriesOf(dir.At("out"));
+    std::vector<std::string> check_command = KorvenalCommandAfter(in_front);
+    check_command.push_back("--check");
+    RunResult check = RunProgram("/usr/bin/prlimit", check_command, dir.path());
+    RunResult run = RunProgram("/usr/bin/prlimit", KorvenalCommandAfter(in_front), dir.path());
+    chmod(dir.At("out").c_str(), 0755);
+    EXPECT_EQ(run.exit_status, row.exit_status) << row.label << ": " << run.console;
+    EXPECT_EQ(check.exit_status, row.exit_status) << row.label << ": " << check.console;
+    if (row.exit_status == 0) {
+      EXPECT_EQ(ReadWholeFile(report), ReportOfDocs()) << row.label;
+    } else {
+      const std::string stop = "Runtime error 101 at WriteAnsiReport/reserve.\r\n";
+      EXPECT_EQ(run.console, kExpectedBanner) << row.label;
+      EXPECT_EQ(run.standard_output, stop) << row.label;
+      EXPECT_EQ(check.console, kExpectedBanner) << row.label;
+      ASSERT_GE(check.standard_output.size(), stop.size()) << row.label;
+      EXPECT_EQ(check.standard_output.substr(check.standard_output.size() - stop.size()), stop)
+          << row.label;
+      EXPECT_EQ(ReadWholeFile(report), ReportOfB()) << row.label;
+    }
+    std::vector<std::string> left = EntriesOf(dir.At("out"));
+    EXPECT_EQ(std::set<std::string>(left.begin(), left.end()),
+              std::set<std::string>(left_before.begin(), left_before.end()))
+        << row.label;
   }
 }
 

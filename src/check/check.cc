@@ -349,6 +349,84 @@ void ShowRankingAndWarnings() {
   PlainFlush();
 }
 
+namespace {
+
+// How the report would be written, after "Report PATH: ".
+std::string_view WordsFor(InPlaceReason reason) {
+  switch (reason) {
+    case InPlaceReason::kNone:
+      return "replaced whole: a new file is written beside it and renamed over it.";
+    case InPlaceReason::kDevice:
+      return "written in place: a device.";
+    case InPlaceReason::kFifo:
+      return "written in place if a reader has the FIFO open when the run opens it.";
+    case InPlaceReason::kLinked:
+      return "written in place: it has more than one hard link, and a new file renamed over it "
+             "would leave the other names with the old report.";
+    case InPlaceReason::kMountPoint:
+      return "written in place: it is a mount point, which a rename cannot replace.";
+    case InPlaceReason::kDirectoryRefuses:
+      return "written in place: its directory takes no new file from this user.";
+    case InPlaceReason::kAttributesNotKept:
+      return "written in place: its owner, permission bits or attributes cannot be given to a "
+             "new file.";
+  }
+  return "written in place.";
+}
+
+// Why the report could not be written, from the failure code the run would
+// meet.
+std::string_view WordsForFailure(uint16_t code) {
+  switch (code) {
+    case kFileNotFound:
+    case kPathNotFound:
+      return "path not found";
+    case kTooManyOpenFiles:
+      return "too many open files";
+    case kAccessDenied:
+      return "access denied";
+    case kDiskFull:
+      return "no room for it";
+    default:
+      break;
+  }
+  return "the host refuses it";
+}
+
+}  // namespace
+
+void ShowReportProbe() {
+  ReportProbe probe = ProbeAnsiReport();
+  if (!AnsiFile.empty()) {
+    // Named as the run's closing line names it.
+    PlainEndLine();
+    PlainAppend("Report ");
+    PlainAppendCp437(AnsiFile.view());
+    PlainAppend(": ");
+    if (probe.open_failure != 0) {
+      PlainAppend("not written: ");
+      if (AnsiFileTooLong) {
+        // The run opens nothing then, as for the list's name.
+        PlainAppend("the value is longer than the ");
+        PlainAppendNumber(kNameCapacity, 0);
+        PlainAppend(" characters a name holds");
+      } else {
+        PlainAppend(WordsForFailure(probe.open_failure));
+      }
+      PlainAppend(".");
+    } else if (probe.room_failure != 0) {
+      PlainAppend("not written: to be written in place, its ");
+      PlainAppendNumber(probe.length, 0);
+      PlainAppend(" bytes would have to fit the file size limit, and do not.");
+    } else {
+      PlainAppend(WordsFor(probe.in_place));
+    }
+    PlainEndLine(4);
+  }
+  PlainFlush();
+  StopAsReportWould(probe);
+}
+
 ShortText<> CheckClosingLine() {
   int warnings = WarningCount() + (terminal_warned ? 1 : 0);
   return JoinText("Checked ", IntToText(static_cast<int32_t>(lines_checked)),

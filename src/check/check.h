@@ -21,6 +21,12 @@ void NoteConfigurationOpened();
 // the warnings.
 void ShowRankingAndWarnings();
 
+// After the ranking and the warnings: opens what the report's writing would
+// open, as it would, but creates, empties and writes nothing, and shows how
+// the report would be written or why it could not be; then ends the check as
+// the run would end on that failure.
+void ShowReportProbe();
+
 // The console's closing line of a check that found its files readable.
 ShortText<> CheckClosingLine();
 

@@ -34,8 +34,8 @@ ExitStatus RunPhases() {
 }
 
 // The phases up to the ranking, as a run has them, shown as they go; the
-// report is only probed, so that a name a run could not create ends the
-// check with the run's line.
+// report is only probed, opening what the run would open, so that a report a
+// run could not write ends the check with the run's line.
 ExitStatus RunCheck() {
   PrepareConsole();
   WriteBanner();
@@ -45,7 +45,7 @@ ExitStatus RunCheck() {
   ReadDirList();
   RankDirectories();
   ShowRankingAndWarnings();
-  ProbeAnsiReport();
+  ShowReportProbe();
   WriteConsoleStatement(LineEnd::kYes, CheckClosingLine());
   return ExitStatus::kCompleted;
 }

@@ -241,9 +241,26 @@ void ResetFileLayer() {
   read_size_limit = 0;
 }
 
-uint16_t ProbeWrite(const TextFile& file) {
+uint16_t ProbeWrite(const TextFile& file, InPlaceReason& reason) {
+  reason = InPlaceReason::kDevice;
   if (file.mode == FileMode::kUnbound) return kFileNotBound;
-  return file.name.empty() ? 0 : HostProbeCreate(file.name);
+  if (file.name.empty()) return 0;
+  if (file.name_holds_nul) return kPathNotFound;
+  return HostProbeCreate(file.name, kept_sources, static_cast<size_t>(kept_source_count), reason);
+}
+
+uint16_t ProbeReserve(InPlaceReason reason, uint64_t length) {
+  bool regular_in_place = reason != InPlaceReason::kNone && reason != InPlaceReason::kDevice &&
+                          reason != InPlaceReason::kFifo;
+  return regular_in_place ? HostSizeLimitAllows(length) : 0;
+}
+
+void ReserveToWrite(TextFile& file, uint64_t length) {
+  if (file.mode != FileMode::kWriting || file.replacing || file.standard_stream ||
+      file.kind != HandleKind::kRegularFile) {
+    return;
+  }
+  if (uint16_t failure = HostReserve(file.handle, length)) RaiseFailure(failure);
 }
 
 bool ReadsFromTerminal(const TextFile& file) {

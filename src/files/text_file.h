@@ -118,10 +118,19 @@ void OpenWrite(TextFile& file);
 // CloseFile: the text goes to a new file beside it, which the close flushes to
 // the disk and puts in its place, so that readers see the whole old file or
 // the whole new one. A failure on the way, or any stop of the run, removes
-// the new file and leaves the old one as it was. Where no new file can be
-// created beside it, the file is written in place as by OpenWrite. The open
-// fails when the named file is a source of the run (KeepFromReplacing).
+// the new file and leaves the old one as it was. Where no new file can take
+// its place (host/host.h: InPlaceReason), the file is written in place: its
+// old bytes stay until ReserveToWrite has made room and they are overwritten,
+// and it ends where the new bytes end. The open fails when the named file is
+// a source of the run (KeepFromReplacing).
 void OpenReplace(TextFile& file);
+
+// For a regular file that OpenReplace opened in place: makes sure that the
+// `length` bytes to be written fit, before the first old byte is
+// overwritten (HostReserve). A failure is raised and changes nothing in the
+// file. A file being replaced whole, a device and a standard stream need no
+// room: nothing happens.
+void ReserveToWrite(TextFile& file, uint64_t length);
 
 // Makes the file that `file` has open for reading a source of the run, which
 // OpenReplace never replaces: the configuration and the list are never
@@ -134,10 +143,18 @@ void KeepFromReplacing(const TextFile& file);
 // start.
 void ResetFileLayer();
 
-// What OpenWrite of the bound file would report, found without creating,
-// emptying or opening anything: 0 when it could create or replace the file.
-// The empty name, the standard output, always can.
-uint16_t ProbeWrite(const TextFile& file);
+// What OpenReplace of the bound file would report, found by the same steps
+// without creating, emptying or writing anything (HostProbeCreate): 0 when
+// it could create or replace the file, with `reason` saying whether and why
+// it would be written in place. The empty name, the standard output, always
+// can (kDevice).
+uint16_t ProbeWrite(const TextFile& file, InPlaceReason& reason);
+
+// What ReserveToWrite of `length` bytes would raise on a file that ProbeWrite
+// found to be written in place for `reason`, as far as it is told without
+// reserving anything: the file size limit. 0 for a file written whole, a
+// device or a FIFO.
+uint16_t ProbeReserve(InPlaceReason reason, uint64_t length);
 
 // True when the file is open for reading on a terminal, where a read waits
 // for the keyboard.

@@ -11,6 +11,7 @@
 #include "host/host.h"
 #include "host/host_names.h"
 #include "host/posix_host.h"
+#include "host/replace_posix.h"
 
 namespace {
 
@@ -127,12 +128,13 @@ uint16_t HostWrite(HostHandle handle, const char* bytes, size_t size, size_t& pu
 }
 
 uint16_t HostClose(HostHandle handle, Transfer direction) {
+  int cut = CutOverwritten(Descriptor(handle));
   // A descriptor is released even when close reports an error, so a failed
   // close is never repeated; an interrupted one has done its work.
   if (close(Descriptor(handle)) != 0 && errno != EINTR) {
     return FailureFromPosixError(errno, direction);
   }
-  return 0;
+  return cut == 0 ? 0 : FailureFromPosixError(cut, direction);
 }
 
 HostHandle HostStandardInput() { return STDIN_FILENO; }

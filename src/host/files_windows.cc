@@ -118,8 +118,11 @@ uint16_t HostWrite(HostHandle handle, const char* bytes, size_t size, size_t& pu
 }
 
 uint16_t HostClose(HostHandle handle, Transfer direction) {
-  if (CloseHandle(reinterpret_cast<HANDLE>(handle))) return 0;
-  return FailureFromWindowsError(GetLastError(), direction);
+  DWORD cut = CutOverwritten(reinterpret_cast<HANDLE>(handle));
+  if (!CloseHandle(reinterpret_cast<HANDLE>(handle))) {
+    return FailureFromWindowsError(GetLastError(), direction);
+  }
+  return cut == 0 ? 0 : FailureFromWindowsError(cut, direction);
 }
 
 HostHandle HostStandardInput() {

@@ -110,8 +110,11 @@ bool HostIsTerminal(HostHandle handle);
 // kInPlace: a regular file is created or truncated and written as it goes.
 // kWhole: a regular file (or a new one) is written to a new file beside it,
 // which HostCommitReplacement puts in its place in one step, so that readers
-// see the whole old file or the whole new one; where no new file can be
-// created there, it is written in place after all.
+// see the whole old file or the whole new one; where no new file can take its
+// place (InPlaceReason), it is written in place after all: opened without
+// truncating, so that HostReserve can be asked first, then overwritten from
+// its first byte and cut where the new bytes end when it is closed or the run
+// ends.
 enum class WriteWay : uint8_t { kInPlace, kWhole };
 
 // Opens the DOS name `name` (not empty) to write. A character device, or a
@@ -135,10 +138,42 @@ uint16_t HostCommitReplacement(HostHandle handle);
 // under way, without closing anything. A stop of the run has EndRun do it.
 void HostAbandonReplacement();
 
-// What HostOpenToWrite of `name` (not empty) would return, found without
-// creating, emptying or opening anything: 0 when the file could be created
-// or replaced.
-uint16_t HostProbeCreate(const ShortText<>& name);
+// Why a file opened to write kWhole is written in place after all, or kNone
+// when a new file replaces it. A rename would part a file with a second hard
+// link from its other names, and cannot replace a mount point at all: such a
+// file is overwritten, as an editor keeps a file's identity.
+enum class InPlaceReason : uint8_t {
+  kNone,
+  kDevice,             // a character device
+  kFifo,               // a FIFO, written only while it has a reader
+  kLinked,             // a regular file with more than one hard link
+  kMountPoint,         // a regular file mounted over its name
+  kDirectoryRefuses,   // its directory takes no new file from this user
+  kAttributesNotKept,  // its owner, bits or attributes cannot be given to a new file
+};
+
+// What HostOpenToWrite of `name` (not empty) with kWhole and the same kept
+// identities would return, found by the same steps on the same objects in
+// the same order, but without creating, emptying, writing or naming
+// anything: the new file it would create is created unnamed and closed at
+// once, a file it would write in place is opened as the run would open it
+// and closed (not a device or a FIFO, whose open or close acts). 0 when the
+// file could be created or replaced, with `reason` saying how it would be
+// written.
+uint16_t HostProbeCreate(const ShortText<>& name, const HostFileIdentity* keep, size_t keep_count,
+                         InPlaceReason& reason);
+
+// Makes sure that `length` bytes fit the regular file `handle`, opened to
+// write in place, before its old bytes are overwritten: within the process's
+// file size limit, and with the blocks reserved where the file system can
+// reserve them (else nothing is reserved). Does not change the file's size or
+// bytes. Anything but a regular file needs no room. Returns 0 or the failure
+// code: kDiskFull for a limit or a disk that the bytes would not fit.
+uint16_t HostReserve(HostHandle handle, uint64_t length);
+
+// 0 when a file of `length` bytes stays within the process's file size
+// limit, else kDiskFull.
+uint16_t HostSizeLimitAllows(uint64_t length);
 
 // --- memory: memory_posix.cc, memory_windows.cc ------------------------------
 

@@ -61,7 +61,14 @@ HandleKind HostKindOf(HostHandle handle) { return Host().KindOf(handle); }
 
 bool HostIsDirectory(const char* path) { return Host().IsDirectory(path); }
 
-uint16_t HostProbeCreate(const ShortText<>& name) { return Host().ProbeCreate(name); }
+uint16_t HostProbeCreate(const ShortText<>& name, const HostFileIdentity* keep, size_t keep_count,
+                         InPlaceReason& reason) {
+  return Host().ProbeCreate(name, keep, keep_count, reason);
+}
+
+uint16_t HostReserve(HostHandle handle, uint64_t length) { return Host().Reserve(handle, length); }
+
+uint16_t HostSizeLimitAllows(uint64_t) { return 0; }
 
 bool HostIsTerminal(HostHandle handle) { return Host().IsTerminal(handle); }
 

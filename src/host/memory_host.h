@@ -100,7 +100,10 @@ class MemoryHost {
   void SettleStandardStreams() {}
   HandleKind KindOf(HostHandle handle) const;
   bool IsDirectory(const char* path) const;
-  uint16_t ProbeCreate(const ShortText<>& name) const;
+  uint16_t ProbeCreate(const ShortText<>& name, const HostFileIdentity* keep, size_t keep_count,
+                       InPlaceReason& reason) const;
+  // A memory file has room for anything and no size limit.
+  uint16_t Reserve(HostHandle, uint64_t) const { return 0; }
   bool IsTerminal(HostHandle) const { return false; }
 
   // --- memory (host.h) -----------------------------------------------------

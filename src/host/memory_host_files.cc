@@ -206,9 +206,20 @@ HandleKind MemoryHost::KindOf(HostHandle handle) const {
   return file == nullptr ? HandleKind::kOther : KindOfNode(*file->node);
 }
 
-uint16_t MemoryHost::ProbeCreate(const ShortText<>& name) const {
+uint16_t MemoryHost::ProbeCreate(const ShortText<>& name, const HostFileIdentity* keep,
+                                 size_t keep_count, InPlaceReason& reason) const {
   HostName host;
   WriteTarget target;
-  if (uint16_t failure = ResolveName(name, host, NameUse::kWrite)) return failure;
-  return FindWriteTarget(host, target);
+  reason = InPlaceReason::kNone;
+  uint16_t failure = ResolveName(name, host, NameUse::kWrite);
+  if (failure == 0) failure = FindWriteTarget(host, target);
+  if (failure != 0) return failure;
+  if (target.kind == WriteTarget::Kind::kRegular) {
+    HostFileIdentity identity{kMemoryDevice, target.node->inode, true};
+    for (size_t i = 0; i < keep_count; ++i) {
+      if (SameHostFile(identity, keep[i])) return kAccessDenied;
+    }
+  }
+  if (target.kind == WriteTarget::Kind::kDevice) reason = InPlaceReason::kDevice;
+  return 0;
 }

@@ -200,7 +200,11 @@ TEST_F(MemoryHostAgainstPosix, NamesResolveAlike) {
 TEST_F(MemoryHostAgainstPosix, FilesOpenAndReadAlike) {
   for (const char* name : kNames) {
     EXPECT_EQ(MemoryRead(name), PosixRead(name)) << name;
-    EXPECT_EQ(memory_.ProbeCreate(ShortText<>(name)), HostProbeCreate(ShortText<>(name))) << name;
+    InPlaceReason memory_reason, posix_reason;
+    EXPECT_EQ(memory_.ProbeCreate(ShortText<>(name), nullptr, 0, memory_reason),
+              HostProbeCreate(ShortText<>(name), nullptr, 0, posix_reason))
+        << name;
+    EXPECT_EQ(memory_reason, posix_reason) << name;
   }
   EXPECT_EQ(memory_.open_handles(), 0u);
 }

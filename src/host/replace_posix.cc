@@ -3,10 +3,13 @@
 #include "host/replace_posix.h"
 
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <string_view>
 
@@ -70,6 +73,31 @@ uint16_t FollowLink(WriteTarget& target) {
   return 0;
 }
 
+// A mount point: on another device than its directory, or, for a file bound
+// from the same file system (which has the same device), the root of a
+// mount or on another mount than its directory, where the system tells.
+bool IsMountPoint(const WriteTarget& target, const struct stat& directory) {
+  if (target.old.st_dev != directory.st_dev) return true;
+  struct statx entry;
+  if (statx(target.directory, target.entry, AT_SYMLINK_NOFOLLOW, STATX_MNT_ID, &entry) != 0) {
+    return false;
+  }
+  if ((entry.stx_attributes_mask & entry.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0) return true;
+  struct statx holder;
+  return (entry.stx_mask & STATX_MNT_ID) != 0 &&
+         statx(target.directory, "", AT_EMPTY_PATH, STATX_MNT_ID, &holder) == 0 &&
+         (holder.stx_mask & STATX_MNT_ID) != 0 && entry.stx_mnt_id != holder.stx_mnt_id;
+}
+
+// Why a rename over the regular file `target` would not do: it would take
+// the name from the file and leave its other links with the old report, or
+// it fails over a mount point (EBUSY).
+InPlaceReason WhyRenameCannotReplace(const WriteTarget& target, const struct stat& directory) {
+  if (IsMountPoint(target, directory)) return InPlaceReason::kMountPoint;
+  if (target.old.st_nlink > 1) return InPlaceReason::kLinked;
+  return InPlaceReason::kNone;
+}
+
 // The kernel follows at most 40 links in one name; so do we.
 constexpr int kMaxLinksFollowed = 40;
 
@@ -100,6 +128,7 @@ uint16_t FindWriteTarget(const HostName& name, WriteTarget& target) {
     }
     if (S_ISREG(entry.st_mode)) {
       target.kind = WriteTarget::Kind::kRegular;
+      target.rename_cannot = WhyRenameCannotReplace(target, directory);
     } else if (S_ISFIFO(entry.st_mode)) {
       target.kind = WriteTarget::Kind::kFifo;
     } else if (S_ISCHR(entry.st_mode)) {
@@ -132,16 +161,21 @@ uint16_t MayWriteInPlace(const WriteTarget& target) {
   return 0;
 }
 
+// Whether a regular file is truncated when it is opened in place, or keeps
+// its bytes until they are overwritten.
+enum class OldBytes : bool { kTruncated, kKept };
+
 // Opens the target to write in place: a FIFO only when it has a reader
-// (else kAccessDenied at once), a new or regular file created or truncated.
-uint16_t OpenInPlace(const WriteTarget& target, int& handle, HandleKind& kind) {
+// (else kAccessDenied at once), a new or regular file created, and truncated
+// unless its old bytes are to be kept.
+uint16_t OpenInPlace(const WriteTarget& target, OldBytes old_bytes, int& handle, HandleKind& kind) {
   // Never waits: a FIFO without a reader fails at once (ENXIO), and so would
   // one put in place of the file since it was looked at. The name's links are
   // followed already; one that turns up now is not followed.
   int flags = O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
   if (target.kind != WriteTarget::Kind::kCharacterDevice) flags |= O_NOFOLLOW;
   if (target.kind == WriteTarget::Kind::kNew || target.kind == WriteTarget::Kind::kRegular) {
-    flags |= O_CREAT | O_TRUNC;
+    flags |= O_CREAT | (old_bytes == OldBytes::kTruncated ? O_TRUNC : 0);
   }
   handle = RobustOpen(target.directory, target.entry, flags, 0666);
   if (handle < 0) {
@@ -166,12 +200,11 @@ uint16_t FindWritableTarget(const HostName& name, WriteTarget& target) {
   return failure == 0 ? MayWriteInPlace(target) : failure;
 }
 
-}  // namespace
-
-uint16_t HostOpenToWrite(const ShortText<>& name, const HostFileIdentity* keep, size_t keep_count,
-                         WriteWay& way, HostHandle& handle, HandleKind& kind) {
+// The target of a write to `name` that may go ahead, and that is none of the
+// `keep_count` files in `keep`; its directory held (also on a failure).
+uint16_t FindTargetToWrite(const ShortText<>& name, const HostFileIdentity* keep, size_t keep_count,
+                           WriteTarget& target) {
   HostName host;
-  WriteTarget target;
   uint16_t failure = ResolveHostName(name, host, NameUse::kWrite);
   if (failure == 0) failure = FindWritableTarget(host, target);
   for (size_t i = 0; failure == 0 && i < keep_count; ++i) {
@@ -179,14 +212,49 @@ uint16_t HostOpenToWrite(const ShortText<>& name, const HostFileIdentity* keep, 
         target.kind == WriteTarget::Kind::kRegular && SameHostFile(IdentityOf(target.old), keep[i]);
     if (is_source) failure = kAccessDenied;
   }
+  return failure;
+}
+
+// Whether a new file could take the target's place at all; if not, why.
+InPlaceReason WhyNotWhole(const WriteTarget& target) {
+  switch (target.kind) {
+    case WriteTarget::Kind::kNew:
+      return InPlaceReason::kNone;
+    case WriteTarget::Kind::kRegular:
+      return target.rename_cannot;
+    case WriteTarget::Kind::kFifo:
+      return InPlaceReason::kFifo;
+    case WriteTarget::Kind::kCharacterDevice:
+      break;
+  }
+  return InPlaceReason::kDevice;
+}
+
+// Why a creation that gave way writes in place instead: the directory
+// refused the new file, or the old file's attributes could not be carried.
+InPlaceReason WhyCreationGaveWay(const WriteTarget& target) {
+  if (target.kind == WriteTarget::Kind::kNew) return InPlaceReason::kDirectoryRefuses;
+  return faccessat(target.directory, ".", W_OK | X_OK, AT_EACCESS) == 0
+             ? InPlaceReason::kAttributesNotKept
+             : InPlaceReason::kDirectoryRefuses;
+}
+
+// The regular file written in place over its old bytes, while it is open.
+volatile std::sig_atomic_t overwritten = -1;
+
+}  // namespace
+
+uint16_t HostOpenToWrite(const ShortText<>& name, const HostFileIdentity* keep, size_t keep_count,
+                         WriteWay& way, HostHandle& handle, HandleKind& kind) {
+  WriteTarget target;
+  uint16_t failure = FindTargetToWrite(name, keep, keep_count, target);
   if (failure != 0) {
     CloseDirectory(target);
     return failure;
   }
   int descriptor;
-  bool whole_file =
-      target.kind == WriteTarget::Kind::kNew || target.kind == WriteTarget::Kind::kRegular;
-  if (way == WriteWay::kWhole && whole_file) {
+  bool wanted_whole = way == WriteWay::kWhole;
+  if (wanted_whole && WhyNotWhole(target) == InPlaceReason::kNone) {
     switch (CreateReplacement(target, descriptor, failure)) {
       case Creation::kCreated:
         handle = descriptor;
@@ -200,21 +268,80 @@ uint16_t HostOpenToWrite(const ShortText<>& name, const HostFileIdentity* keep, 
     }
   }
   way = WriteWay::kInPlace;
-  failure = OpenInPlace(target, descriptor, kind);
+  // A replacement written in place keeps the old bytes until the new ones
+  // are known to fit (HostReserve).
+  bool overwrite = wanted_whole && target.kind == WriteTarget::Kind::kRegular;
+  failure =
+      OpenInPlace(target, overwrite ? OldBytes::kKept : OldBytes::kTruncated, descriptor, kind);
   CloseDirectory(target);
-  if (failure == 0) handle = descriptor;
+  if (failure != 0) return failure;
+  handle = descriptor;
+  if (overwrite) NoteOverwritten(descriptor);
+  return 0;
+}
+
+// A FIFO counts as writable, and a device is not opened: whether a FIFO has
+// a reader shows only when it is opened, and the open or the close of a
+// device or a FIFO can act (a tape rewinds, a reader sees the end).
+uint16_t HostProbeCreate(const ShortText<>& name, const HostFileIdentity* keep, size_t keep_count,
+                         InPlaceReason& reason) {
+  WriteTarget target;
+  uint16_t failure = FindTargetToWrite(name, keep, keep_count, target);
+  reason = failure == 0 ? WhyNotWhole(target) : InPlaceReason::kNone;
+  if (failure == 0 && reason == InPlaceReason::kNone) {
+    if (ProbeReplacement(target, failure) == Creation::kInPlace) {
+      reason = WhyCreationGaveWay(target);
+    }
+  }
+  if (failure == 0 && target.kind == WriteTarget::Kind::kRegular &&
+      reason != InPlaceReason::kNone) {
+    int descriptor;
+    HandleKind kind;
+    failure = OpenInPlace(target, OldBytes::kKept, descriptor, kind);
+    if (failure == 0) close(descriptor);
+  }
+  CloseDirectory(target);
   return failure;
 }
 
-// A FIFO counts as writable: whether it has a reader shows only when it is
-// opened.
-uint16_t HostProbeCreate(const ShortText<>& name) {
-  HostName host;
-  WriteTarget target;
-  uint16_t failure = ResolveHostName(name, host, NameUse::kWrite);
-  if (failure == 0) failure = FindWritableTarget(host, target);
-  CloseDirectory(target);
-  return failure;
+uint16_t HostSizeLimitAllows(uint64_t length) {
+  struct rlimit limit;
+  if (getrlimit(RLIMIT_FSIZE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return 0;
+  return length > limit.rlim_cur ? uint16_t{kDiskFull} : uint16_t{0};
+}
+
+uint16_t HostReserve(HostHandle handle, uint64_t length) {
+  int descriptor = static_cast<int>(handle);
+  struct stat info;
+  if (fstat(descriptor, &info) != 0) return FailureFromPosixError(errno, Transfer::kWrite);
+  if (!S_ISREG(info.st_mode) || length == 0) return 0;
+  if (uint16_t failure = HostSizeLimitAllows(length)) return failure;
+  // The blocks beyond the old end are reserved without moving it, so that
+  // the old file stays as it is until it is overwritten.
+  int reserved;
+  do {
+    reserved = fallocate(descriptor, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(length));
+  } while (reserved != 0 && RetryAfterInterrupt(errno));
+  if (reserved == 0 || errno == EOPNOTSUPP || errno == ENOSYS) return 0;
+  return FailureFromPosixError(errno, Transfer::kWrite);
+}
+
+void NoteOverwritten(int handle) { overwritten = handle; }
+
+int CutOverwritten(int handle) {
+  int noted = overwritten;
+  if (noted < 0 || (handle >= 0 && handle != noted)) return 0;
+  overwritten = -1;
+  off_t end = lseek(noted, 0, SEEK_CUR);
+  if (end < 0) return errno;
+  // A run that ends before its first byte was written has not begun to
+  // overwrite: the old file stays whole.
+  if (handle < 0 && end == 0) return 0;
+  int cut;
+  do {
+    cut = ftruncate(noted, end);
+  } while (cut != 0 && errno == EINTR);
+  return cut == 0 ? 0 : errno;
 }
 
 bool OthersMayPlantIn(const struct stat& directory) {

@@ -27,6 +27,9 @@ struct WriteTarget {
   int directory = -1;
   char entry[kEntrySize] = {};
   struct stat old = {};  // the existing file, for every kind but kNew
+  // Why a regular file cannot be replaced by a rename: a second hard link,
+  // a mount point; kNone when it can.
+  InPlaceReason rename_cannot = InPlaceReason::kNone;
   // Set when the new file is created: whether this host names open files
   // in /proc/self/fd, through which an unnamed file gets its name and the
   // old file's attributes are read by the held directory's entry.
@@ -42,6 +45,13 @@ enum class Creation : uint8_t { kCreated, kInPlace, kFailed };
 // or when a replacement is under way already: the caller writes in place. kFailed with `failure` for anything else
 // (no space, no inode, quota, an I/O error), nothing left behind.
 Creation CreateReplacement(WriteTarget& target, int& handle, uint16_t& failure);
+
+// What CreateReplacement would answer for `target`, found without leaving
+// anything: the new file is created unnamed, given the old file's attributes
+// and closed at once; where the file system has no unnamed files, only the
+// directory's permission for a new entry is asked. The directory stays
+// held.
+Creation ProbeReplacement(WriteTarget& target, uint16_t& failure);
 
 // Gives the new file `handle` what the old one of `target` has: owner and
 // group, permission bits, the ACL and every extended attribute this user can
@@ -68,6 +78,15 @@ void ArmEndingSignals();
 // an ending run must not leave behind (end_run_posix.cc). Safe in a signal
 // handler.
 void RemoveReplacementName();
+
+// The regular file that a replacement writes in place over its old bytes:
+// `handle` is cut where the new bytes end (its offset) when it is closed and
+// at every end of the run, as a truncating open would have left it.
+void NoteOverwritten(int handle);
+// Cuts the file noted, if it is `handle`, and forgets it; returns 0 or the
+// errno of the cut. With -1, at the end of a run: whichever it is, once a
+// byte of it has been written. Safe in a signal handler.
+int CutOverwritten(int handle);
 
 // Forgets a replacement under way, without touching any file.
 void ResetReplacement();

@@ -17,12 +17,13 @@ namespace {
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
 // What an existing file `wide` is: whether it is there, a directory, read
-// only, on a disk, and which.
+// only, on a disk, and which, with how many names it has.
 struct Existing {
   bool exists = false;
   bool directory = false;
   bool read_only = false;
   bool on_disk = false;
+  DWORD links = 0;
   HostFileIdentity identity;
 };
 
@@ -47,27 +48,52 @@ Existing LookAt(const wchar_t* wide) {
   seen.exists = true;
   seen.on_disk = GetFileType(probe) == FILE_TYPE_DISK;
   seen.identity = HostIdentityOf(reinterpret_cast<HostHandle>(probe));
+  BY_HANDLE_FILE_INFORMATION info;
+  if (seen.on_disk && GetFileInformationByHandle(probe, &info)) seen.links = info.nNumberOfLinks;
   CloseHandle(probe);
   return seen;
 }
+
+// The report's name looked at to write it: refuses (kAccessDenied) a
+// directory, a read-only file (it would be written in place) and a source
+// of the run.
+uint16_t LookBeforeWriting(const ShortText<>& name, const HostFileIdentity* keep, size_t keep_count,
+                           HostName& host, wchar_t (&wide)[kHostNameSize], Existing& existing) {
+  if (uint16_t failure = ResolveHostName(name, host, NameUse::kWrite)) return failure;
+  if (!WideNameOf(host.path, wide)) return kPathNotFound;
+  existing = LookAt(wide);
+  if (existing.directory || (existing.read_only && !host.device)) return kAccessDenied;
+  for (size_t i = 0; i < keep_count; ++i) {
+    if (SameHostFile(existing.identity, keep[i])) return kAccessDenied;
+  }
+  return 0;
+}
+
+// Whether a new file could take the place of what the name holds: not of a
+// device or a pipe, and not of a file with another name (a hard link),
+// which the rename would leave with the old report.
+InPlaceReason WhyNotWhole(const HostName& host, const Existing& existing) {
+  if (host.device || (existing.exists && !existing.on_disk)) return InPlaceReason::kDevice;
+  return existing.links > 1 ? InPlaceReason::kLinked : InPlaceReason::kNone;
+}
+
+// The file on a disk that a replacement writes in place over its old bytes,
+// while it is open: it ends where the new bytes end.
+HANDLE overwritten = INVALID_HANDLE_VALUE;
 
 }  // namespace
 
 uint16_t HostOpenToWrite(const ShortText<>& name, const HostFileIdentity* keep, size_t keep_count,
                          WriteWay& way, HostHandle& handle, HandleKind& kind) {
   HostName host;
-  if (uint16_t failure = ResolveHostName(name, host, NameUse::kWrite)) return failure;
   wchar_t wide[kHostNameSize];
-  if (!WideNameOf(host.path, wide)) return kPathNotFound;
-  Existing existing = LookAt(wide);
-  // A read-only report is refused, as it would be written in place.
-  if (existing.directory || (existing.read_only && !host.device)) return kAccessDenied;
-  for (size_t i = 0; i < keep_count; ++i) {
-    if (SameHostFile(existing.identity, keep[i])) return kAccessDenied;
+  Existing existing;
+  if (uint16_t failure = LookBeforeWriting(name, keep, keep_count, host, wide, existing)) {
+    return failure;
   }
-  // Devices and pipes are written in place.
-  bool whole_file = !host.device && (!existing.exists || existing.on_disk);
-  if (way == WriteWay::kWhole && whole_file) {
+  bool wanted_whole = way == WriteWay::kWhole;
+  InPlaceReason reason = WhyNotWhole(host, existing);
+  if (wanted_whole && reason == InPlaceReason::kNone) {
     HANDLE created;
     uint16_t failure = 0;
     switch (CreateReplacement(host.path, wide, created, failure)) {
@@ -82,27 +108,70 @@ uint16_t HostOpenToWrite(const ShortText<>& name, const HostFileIdentity* keep, 
     }
   }
   way = WriteWay::kInPlace;
-  HANDLE opened = RobustOpen(wide, GENERIC_WRITE, kShareAll, CREATE_ALWAYS);
+  // A replacement written in place keeps the old bytes until the new ones
+  // are known to fit (HostReserve).
+  bool overwrite = wanted_whole && reason != InPlaceReason::kDevice;
+  HANDLE opened =
+      RobustOpen(wide, GENERIC_WRITE, kShareAll, overwrite ? OPEN_ALWAYS : CREATE_ALWAYS);
   if (opened == INVALID_HANDLE_VALUE) {
     return FailureFromWindowsError(GetLastError(), Transfer::kWrite);
   }
   handle = reinterpret_cast<HostHandle>(opened);
   kind = HostKindOf(handle);
+  if (overwrite && kind == HandleKind::kRegularFile) overwritten = opened;
   return 0;
 }
 
-uint16_t HostProbeCreate(const ShortText<>& name) {
+// Nothing is created: where the directory would refuse the new file, the
+// run writes in place, which this does not foresee.
+uint16_t HostProbeCreate(const ShortText<>& name, const HostFileIdentity* keep, size_t keep_count,
+                         InPlaceReason& reason) {
   HostName host;
-  if (uint16_t failure = ResolveHostName(name, host, NameUse::kWrite)) return failure;
   wchar_t wide[kHostNameSize];
-  if (!WideNameOf(host.path, wide)) return kPathNotFound;
-  DWORD attributes = GetFileAttributesW(wide);
-  if (attributes != INVALID_FILE_ATTRIBUTES) {
-    bool refused = attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY);
-    return refused ? kAccessDenied : 0;
+  Existing existing;
+  reason = InPlaceReason::kNone;
+  if (uint16_t failure = LookBeforeWriting(name, keep, keep_count, host, wide, existing)) {
+    return failure;
+  }
+  reason = WhyNotWhole(host, existing);
+  if (existing.exists || GetFileAttributesW(wide) != INVALID_FILE_ATTRIBUTES) return 0;
+  // A new file needs its directory.
+  DWORD error = GetLastError();
+  return error == ERROR_FILE_NOT_FOUND ? 0 : FailureFromWindowsError(error, Transfer::kWrite);
+}
+
+uint16_t HostReserve(HostHandle handle, uint64_t length) {
+  HANDLE file = reinterpret_cast<HANDLE>(handle);
+  LARGE_INTEGER size;
+  if (GetFileType(file) != FILE_TYPE_DISK || length == 0) return 0;
+  if (!GetFileSizeEx(file, &size)) return FailureFromWindowsError(GetLastError(), Transfer::kWrite);
+  // Less than the file's size would cut it.
+  FILE_ALLOCATION_INFO allocation;
+  allocation.AllocationSize.QuadPart =
+      static_cast<LONGLONG>(length) > size.QuadPart ? static_cast<LONGLONG>(length) : size.QuadPart;
+  if (SetFileInformationByHandle(file, FileAllocationInfo, &allocation, sizeof allocation)) {
+    return 0;
   }
   DWORD error = GetLastError();
-  if (error != ERROR_FILE_NOT_FOUND) return FailureFromWindowsError(error, Transfer::kWrite);
-  // A new file needs its directory; the system has told that it exists.
-  return 0;
+  // A file system that reserves nothing.
+  if (error == ERROR_INVALID_PARAMETER || error == ERROR_NOT_SUPPORTED ||
+      error == ERROR_INVALID_FUNCTION || error == ERROR_CALL_NOT_IMPLEMENTED) {
+    return 0;
+  }
+  return FailureFromWindowsError(error, Transfer::kWrite);
+}
+
+// Windows has no limit on the size of a process's files.
+uint16_t HostSizeLimitAllows(uint64_t) { return 0; }
+
+DWORD CutOverwritten(HANDLE handle) {
+  if (overwritten == INVALID_HANDLE_VALUE || (handle != nullptr && handle != overwritten)) return 0;
+  HANDLE noted = overwritten;
+  overwritten = INVALID_HANDLE_VALUE;
+  LARGE_INTEGER zero = {}, end;
+  if (!SetFilePointerEx(noted, zero, &end, FILE_CURRENT)) return GetLastError();
+  // A run that ends before its first byte was written has not begun to
+  // overwrite: the old file stays whole.
+  if (handle == nullptr && end.QuadPart == 0) return 0;
+  return SetEndOfFile(noted) ? 0 : GetLastError();
 }

@@ -238,9 +238,69 @@ Creation CreateReplacement(WriteTarget& target, int& handle, uint16_t& failure) 
   return Creation::kCreated;
 }
 
+namespace {
+
+// Copies what `source` holds from its first byte on into the regular file
+// `entry` of `directory`, written in place: its old bytes stay until the new
+// ones are known to fit (HostReserve), and it ends where they end, flushed.
+uint16_t OverwriteWith(int source, int directory, const char* entry) {
+  struct stat from;
+  if (fstat(source, &from) != 0) return FailureFromPosixError(errno, Transfer::kWrite);
+  int target =
+      RobustOpen(directory, entry, O_WRONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY);
+  if (target < 0) return FailureFromPosixError(errno, Transfer::kWrite);
+  struct stat to;
+  if (fstat(target, &to) != 0 || !S_ISREG(to.st_mode)) {
+    close(target);
+    return kAccessDenied;
+  }
+  NoteOverwritten(target);
+  uint16_t failure = HostReserve(target, static_cast<uint64_t>(from.st_size));
+  char block[4096];
+  size_t got = 0;
+  while (failure == 0 && (failure = HostRead(source, block, sizeof block, got)) == 0 && got > 0) {
+    size_t put = 0;
+    failure = HostWrite(target, block, got, put);
+    if (failure == 0 && put < got) failure = kDiskFull;
+  }
+  if (failure == 0 && SyncRetrying(target) != 0) {
+    failure = FailureFromPosixError(errno, Transfer::kWrite);
+  }
+  if (failure != 0) {
+    // Cut only once a byte went in: a copy that never began leaves the old
+    // file whole.
+    CutOverwritten(-1);
+    close(target);
+    return failure;
+  }
+  return HostClose(target, Transfer::kWrite);
+}
+
+}  // namespace
+
+Creation ProbeReplacement(WriteTarget& target, uint16_t& failure) {
+  if (replacement.pending) return Creation::kInPlace;
+  bool is_new = target.kind == WriteTarget::Kind::kNew;
+  target.open_files_named = access("/proc/self/fd", X_OK) == 0;
+  int file = OpenUnnamed(target, is_new ? 0666 : 0600);
+  if (file < 0 && !WithoutUnnamedFiles(errno)) return Refused(errno, failure);
+  if (file < 0) {
+    // A named new file would be seen: the directory's answer for one must do.
+    if (faccessat(target.directory, ".", W_OK | X_OK, AT_EACCESS) != 0) {
+      return Refused(errno, failure);
+    }
+    return Creation::kCreated;
+  }
+  int error = is_new ? 0 : CarryAttributes(file, target);
+  close(file);
+  if (error != 0) return Refused(CannotCarry(error) ? EPERM : error, failure);
+  return Creation::kCreated;
+}
+
 uint16_t HostCommitReplacement(HostHandle handle) {
   int file = static_cast<int>(handle);
   uint16_t failure = 0;
+  int new_bytes = -1;  // the new file to read, when it has to be copied
   if (SyncRetrying(file) != 0) failure = FailureFromPosixError(errno, Transfer::kWrite);
   {
     EndingSignalsHeld held;
@@ -259,13 +319,24 @@ uint16_t HostCommitReplacement(HostHandle handle) {
                            replacement.target);
       } while (renamed != 0 && RetryAfterInterrupt(errno));
       if (renamed != 0) {
-        failure = FailureFromPosixError(errno, Transfer::kWrite);
+        int error = errno;
+        failure = FailureFromPosixError(error, Transfer::kWrite);
+        if (error == EBUSY) {
+          new_bytes = RobustOpen(replacement.directory, replacement.name,
+                                 O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        }
       } else {
         replacement.named = 0;
       }
     }
     if (failure != 0) RemoveReplacementName();
     if (lock_keeper >= 0) close(lock_keeper);
+  }
+  if (new_bytes >= 0) {
+    // A mount put over the report since it was looked at: the rename cannot
+    // replace it, so the new bytes are written into it instead.
+    failure = OverwriteWith(new_bytes, replacement.directory, replacement.target);
+    close(new_bytes);
   }
   if (failure == 0) failure = SyncDirectory(replacement.directory);
   if (failure == 0) SweepStaleReplacements(replacement.directory, replacement.target);

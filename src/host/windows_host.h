@@ -48,6 +48,12 @@ enum class Creation : uint8_t { kCreated, kInPlace, kFailed };
 Creation CreateReplacement(const char* path, const wchar_t (&wide)[kHostNameSize], HANDLE& handle,
                            uint16_t& failure);
 
+// Cuts the file on a disk that a replacement writes in place over its old
+// bytes where the new bytes end (its file pointer), if it is `handle`, and
+// forgets it; returns 0 or the system's error. With nullptr, at the end of a
+// run: whichever it is, once a byte of it has been written.
+DWORD CutOverwritten(HANDLE handle);
+
 // Forgets a replacement under way, without touching any file.
 void ResetReplacement();
 

@@ -106,7 +106,38 @@ void WriteFooter() {
 
 [[noreturn]] void FailWithBadFilename() { FailWith(JoinText("Bad filename: ", AnsiFile)); }
 
+constexpr char kReserveLocation[] = "WriteAnsiReport/reserve";
+
+constexpr uint32_t BytesOf(std::string_view text) { return static_cast<uint32_t>(text.size()); }
+
+constexpr uint32_t DigitsOf(int value) { return value < 10 ? 1 : 1 + DigitsOf(value / 10); }
+
+// The header's five rows of 80 columns, the sequences that set the screen up
+// and carry the third row across two statements, and its one line end.
+constexpr uint32_t kHeaderBytes =
+    5 * kScreenWidth + BytesOf(ESC "[?7h" ESC "[40m" ESC "[2J" ESC "[0;1;44m") +
+    BytesOf(ESC "[40m" ESC "[s") + 2 + BytesOf(ESC "[u" ESC "[44m" ESC "[0;44m" ESC "[1m") +
+    BytesOf(ESC "[0;44m" ESC "[1m") + BytesOf(ESC "[17B" ESC "[B" ESC "[B" ESC "[0m");
+
+// A row put on screen row `row`: its positioning, its 80 columns with their
+// attributes, a line end.
+constexpr uint32_t PositionedRowBytes(int row, uint32_t attribute_bytes) {
+  return BytesOf(ESC "[;1H") + DigitsOf(row) + attribute_bytes + kScreenWidth + 2;
+}
+
+constexpr uint32_t kDataRowAttributeBytes =
+    BytesOf(ESC "[1;44m" ESC "[0;44m" ESC "[1m" ESC "[0;44m" ESC "[1m");
+constexpr uint32_t kFooterAttributeBytes = BytesOf(ESC "[1;44m");
+
 }  // namespace
+
+uint32_t AnsiReportLength(int16_t rows) {
+  uint32_t length = kHeaderBytes;
+  for (int rank = 1; rank <= rows; ++rank) {
+    length += PositionedRowBytes(rank + kFirstDataScreenRow - 1, kDataRowAttributeBytes);
+  }
+  return length + PositionedRowBytes(rows + kFirstDataScreenRow, kFooterAttributeBytes);
+}
 
 ShortText<> DataRowText(int16_t rank, const ShortText<kNameCapacity>& name, uint16_t downloads,
                         int32_t total) {
@@ -128,6 +159,9 @@ void WriteAnsiReport() {
   BindFile(ReportFile, AnsiFile);
   if (!AnsiFileTooLong) OpenReplace(ReportFile);
   if (TakeFailure() != 0 || AnsiFileTooLong) FailWithBadFilename();
+  // Written in place, the old report stays as it is unless the new one fits.
+  ReserveToWrite(ReportFile, AnsiReportLength(DirCount));
+  StopOnFailure(kReserveLocation);
 
   WriteHeader();
   for (int16_t rank = 1; rank <= DirCount; ++rank) {
@@ -140,9 +174,20 @@ void WriteAnsiReport() {
   StopOnFailure("WriteAnsiReport/CloseFile");
 }
 
-void ProbeAnsiReport() {
+ReportProbe ProbeAnsiReport() {
+  ReportProbe probe;
+  probe.length = AnsiReportLength(DirCount);
   BindFile(ReportFile, AnsiFile);
-  if (ProbeWrite(ReportFile) != 0) FailWithBadFilename();
+  probe.open_failure =
+      AnsiFileTooLong ? uint16_t{kPathNotFound} : ProbeWrite(ReportFile, probe.in_place);
+  if (probe.open_failure == 0) probe.room_failure = ProbeReserve(probe.in_place, probe.length);
+  return probe;
+}
+
+void StopAsReportWould(const ReportProbe& probe) {
+  if (probe.open_failure != 0) FailWithBadFilename();
+  RaiseFailure(probe.room_failure);
+  StopOnFailure(kReserveLocation);
 }
 
 void ResetReport() { ResetFile(ReportFile); }

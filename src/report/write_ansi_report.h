@@ -46,9 +46,24 @@ ShortText<> DataRowText(int16_t rank, const ShortText<kNameCapacity>& name, uint
 // write or close is the failure stop.
 void WriteAnsiReport();
 
-// Ends the run with the line WriteAnsiReport would end it with when the
-// report could not be created; creates, empties and writes nothing.
-void ProbeAnsiReport();
+// The bytes WriteAnsiReport writes for `rows` ranked directories (0..10):
+// every row of the screen has a fixed width, whatever its name and count.
+uint32_t AnsiReportLength(int16_t rows);
+
+// What WriteAnsiReport would meet with the report, found without creating,
+// emptying or writing anything.
+struct ReportProbe {
+  uint16_t open_failure = 0;  // its open's, which ends the run with "Bad filename: "
+  InPlaceReason in_place = InPlaceReason::kNone;  // how it is written, when it can be
+  uint32_t length = 0;                            // of the new report
+  uint16_t room_failure = 0;                      // when the report written in place would not fit
+};
+ReportProbe ProbeAnsiReport();
+
+// Ends the run as WriteAnsiReport ends it on the failure that `probe` found:
+// "Bad filename: " and AnsiFile, or the failure stop of a report that does
+// not fit. Returns when it found none.
+void StopAsReportWould(const ReportProbe& probe);
 
 // The report file unbound, as at the start.
 void ResetReport();

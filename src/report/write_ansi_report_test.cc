@@ -275,6 +275,37 @@ TEST_F(WriteAnsiReportTest, PutsTheBorderBelowTheLastDataRow) {
   EXPECT_EQ(full.find("\x1b[17;1H"), std::string::npos);
 }
 
+// The length the report is reserved for before it is written is the length
+// it is written with, whatever the names, counts and number of rows.
+TEST_F(WriteAnsiReportTest, LengthIsThatOfTheBytesWritten) {
+  struct Case {
+    const char* label;
+    std::vector<ReportRow> rows;
+  };
+  std::vector<ReportRow> nine, ten;
+  for (int i = 1; i <= 10; ++i) {
+    ReportRow row{NameOfLength(static_cast<size_t>(i * 8)), static_cast<uint16_t>(6554 * i), 0};
+    if (i < 10) nine.push_back(row);
+    ten.push_back(row);
+  }
+  const Case cases[] = {
+      {"no directories", {}},
+      {"one directory, an empty name and one digit", {{"", 1, 0}}},
+      {"a name of 45 and one of 79, five digits",
+       {{NameOfLength(45), 65535, 0}, {NameOfLength(79), 40000, 0}}},
+      {"bytes with meanings of their own in a name", {{"\x1b[2J\r\n\x1a\xFE", 7, 0}}},
+      {"nine directories, the last on screen row 14", nine},
+      {"ten directories, two-digit rows and border", ten},
+  };
+  for (const Case& c : cases) {
+    ResetProgramState();
+    std::string written = WriteFor(c.rows);
+    EXPECT_EQ(AnsiReportLength(DirCount), written.size()) << c.label;
+    EXPECT_EQ(AnsiReportLength(static_cast<int16_t>(c.rows.size())), ExpectedReport(c.rows).size())
+        << c.label;
+  }
+}
+
 TEST_F(WriteAnsiReportTest, ReplacesAnExistingReport) {
   dir_.Write("TOP.ANS", std::string(5000, 'x'));
   EXPECT_EQ(WriteFor({{"DOCS", 12, 20}}), ExpectedReport({{"DOCS", 12, 20}}));
