@@ -90,9 +90,9 @@ class SystemCalls : public ::testing::Test {
 // opens nothing, and a look at what it holds (only a regular file is
 // opened). Then the open of that very file through its entry in /proc, which
 // walks no name again, the holding descriptor let go, one read of the size
-// found, the close. The look by name before the open and the look at what
-// was opened, which that replaces, were one call fewer, but the open went by
-// name again in between and could reach a FIFO or a device swapped in.
+// found, the close. A look by name, an open by name and a look at what was
+// opened would be one call fewer, but that open walks the name again and
+// can reach a FIFO or a device swapped in after the look.
 TEST_F(SystemCalls, AreaSpelledAsListedCostsSixCalls) {
   CallCount area = PerArea(Spelling::kAsListed);
   EXPECT_EQ(area.calls, 6);
