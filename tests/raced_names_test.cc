@@ -299,6 +299,9 @@ constexpr char kUnshare[] = "/usr/bin/unshare";
 // file's own use of /proc.
 TEST(HiddenProc, FilesAreLookedAtByNameAndNoTrapIsOpened) {
   KORVENAL_THIS_MACHINE_ONLY();
+#if KORVENAL_SANITIZED
+  GTEST_SKIP() << "the sanitizers' runtime in the program reads /proc itself";
+#endif
   if (geteuid() != 0) GTEST_SKIP() << "hiding /proc takes a mount namespace, which needs root";
   TempDir dir;
   dir.Write("KORVENAL.CFG", "DIRFILE: AREAS.LST\r\nANSIFILE:\r\n");
