@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "host/files_posix_testing.h"
 #include "host/host.h"
 #include "host/host_names.h"
 #include "host/posix_host.h"
@@ -267,4 +268,8 @@ HandleKind KindOf(const struct stat& info) {
   if (S_ISREG(info.st_mode)) return HandleKind::kRegularFile;
   if (S_ISCHR(info.st_mode)) return HandleKind::kDevice;
   return HandleKind::kOther;
+}
+
+void OpenToReadAsWithoutProc(bool without) {
+  proc_reopen = without ? ProcReopen::kMissing : ProcReopen::kNotAsked;
 }
