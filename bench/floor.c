@@ -16,9 +16,11 @@
  * read and dropped.
  *
  * --rules adds the calls that korvenal's own rules make on top of that
- * job, so that what is left between the two is korvenal's own cost: a stat
- * before each open (only a regular file is opened) and an fstat after it
- * (the file opened is the one looked at), the report's directory flushed
+ * job, so that what is left between the two is korvenal's own cost: each
+ * file held by an O_PATH descriptor and looked at there before it is opened
+ * through its /proc/self/fd entry, the holding descriptor closed (only a
+ * regular file is opened, and the file opened is the one looked at), the
+ * report's directory flushed
  * after the rename (so that the new report survives a crash), and with
  * --fold a stat of each directory on an area's way whose listing a lookup
  * keeps (the top directory and the area's parent: a kept listing holds only
@@ -52,12 +54,23 @@ static void Fail(const char *what, const char *name) {
 
 /* Reads the whole file through `buffer`; `line` (when given) gets each line,
  * without its line end, as it comes. */
-static void ReadFile(const char *path, char *buffer, void (*line)(const char *text)) {
+/* Opens `path` to read; under --rules through a descriptor that holds the
+ * file looked at. */
+static int OpenToRead(const char *path) {
+  if (!rules) return open(path, O_RDONLY | O_CLOEXEC);
+  int held = open(path, O_PATH | O_CLOEXEC);
   struct stat info;
-  if (rules && stat(path, &info) != 0) Fail("cannot stat", path);
-  int handle = open(path, O_RDONLY | O_CLOEXEC);
+  if (held < 0 || fstat(held, &info) != 0 || !S_ISREG(info.st_mode)) Fail("cannot look at", path);
+  char entry[32];
+  snprintf(entry, sizeof entry, "/proc/self/fd/%d", held);
+  int handle = open(entry, O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  close(held);
+  return handle;
+}
+
+static void ReadFile(const char *path, char *buffer, void (*line)(const char *text)) {
+  int handle = OpenToRead(path);
   if (handle < 0) Fail("cannot open", path);
-  if (rules && fstat(handle, &info) != 0) Fail("cannot stat", path);
   char pending[kPathSize];
   size_t kept = 0;
   ssize_t got;

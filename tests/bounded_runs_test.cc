@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -187,6 +188,20 @@ TEST(BoundedRuns, FileThatGrowsAsItIsReadEnds) {
   EXPECT_EQ(ReadWholeFile(dir.At("top.ans")), BothCounted());
 }
 
+// The lines of an strace log of opens (under -y, each descriptor with what
+// it leads to) that open `name` or reach it: a look by O_PATH, which opens
+// nothing, is not among them.
+std::string OpensReaching(const std::string& log, const std::string& name) {
+  std::istringstream lines(log);
+  std::string reaching;
+  for (std::string line; std::getline(lines, line);) {
+    if (line.find(name) != std::string::npos && line.find("O_PATH") == std::string::npos) {
+      reaching += line + "\n";
+    }
+  }
+  return reaching;
+}
+
 // Opening a device acts on it (a serial line hangs up, a tape rewinds): a
 // description file linked to one is looked at and passed by, never opened.
 TEST(BoundedRuns, DeviceBehindADescriptionFileIsNeverOpened) {
@@ -199,14 +214,14 @@ TEST(BoundedRuns, DeviceBehindADescriptionFileIsNeverOpened) {
     ASSERT_EQ(symlink(device, games.c_str()), 0);
     std::string log = dir.At("opens.log");
     RunResult run = RunCommandIn(dir,
-                                 KorvenalCommandAfter({kStrace, "--seccomp-bpf", "-f", "-qq", "-e",
-                                                       "trace=open,openat", "-o", log}),
+                                 KorvenalCommandAfter({kStrace, "--seccomp-bpf", "-f", "-qq", "-y",
+                                                       "-e", "trace=open,openat", "-o", log}),
                                  20);
     EXPECT_EQ(run.exit_status, 0) << device;
     std::string opens = ReadWholeFile(log);
-    EXPECT_NE(opens.find("files/docs/DESCRIPT.ION"), std::string::npos) << "no log: " << opens;
-    EXPECT_EQ(opens.find("files/games/DESCRIPT.ION"), std::string::npos) << device;
-    EXPECT_EQ(opens.find(device), std::string::npos) << device;
+    EXPECT_NE(OpensReaching(opens, "files/docs/DESCRIPT.ION"), "") << "no log: " << opens;
+    EXPECT_EQ(OpensReaching(opens, "files/games/DESCRIPT.ION"), "") << device;
+    EXPECT_EQ(OpensReaching(opens, device), "") << device;
     EXPECT_EQ(ReadWholeFile(dir.At("top.ans")), GamesUncounted()) << device;
   }
 }

@@ -20,7 +20,7 @@ constexpr char kStrace[] = "/usr/bin/strace";
 
 struct CallCount {
   int calls = 0;
-  int failed_looks = 0;  // stats that found nothing
+  int failed_looks = 0;  // stats, and opens that only look (O_PATH), that found nothing
 };
 
 // How the list spells the areas, and how the tree does.
@@ -64,8 +64,9 @@ CallCount CountCalls(int areas, Spelling spelling) {
     ++count.calls;
     // Under -f each line starts with the process's number.
     line.erase(0, line.find_first_not_of("0123456789 "));
+    bool held_look = line.rfind("openat(", 0) == 0 && line.find("O_PATH") != std::string::npos;
     bool look = line.rfind("newfstatat(", 0) == 0 || line.rfind("statx(", 0) == 0 ||
-                line.rfind("lstat(", 0) == 0 || line.rfind("stat(", 0) == 0;
+                line.rfind("lstat(", 0) == 0 || line.rfind("stat(", 0) == 0 || held_look;
     if (look && line.find("= -1 ENOENT") != std::string::npos) ++count.failed_looks;
   }
   return count;
@@ -85,21 +86,26 @@ class SystemCalls : public ::testing::Test {
   }
 };
 
-// The look before the open (only a regular file is opened), the open, the
-// look at what was opened, one read of the size found, the close.
-TEST_F(SystemCalls, AreaSpelledAsListedCostsFiveCalls) {
+// The look before the open takes two: the name held by a descriptor that
+// opens nothing, and a look at what it holds (only a regular file is
+// opened). Then the open of that very file through its entry in /proc, which
+// walks no name again, the holding descriptor let go, one read of the size
+// found, the close. A look by name, an open by name and a look at what was
+// opened would be one call fewer, but that open walks the name again and
+// can reach a FIFO or a device swapped in after the look.
+TEST_F(SystemCalls, AreaSpelledAsListedCostsSixCalls) {
   CallCount area = PerArea(Spelling::kAsListed);
-  EXPECT_EQ(area.calls, 5);
+  EXPECT_EQ(area.calls, 6);
   EXPECT_EQ(area.failed_looks, 0);
 }
 
-// Beyond those five: a look at each kept listing on the way (the top
+// Beyond those six: a look at each kept listing on the way (the top
 // directory's and FILES'), and the area's own directory read once (open,
 // look, two reads, close). No look for a spelling the tree has shown it does
 // not use.
 TEST_F(SystemCalls, AreaSpelledOtherwiseCostsItsDirectoryReadAndNoFailedLook) {
   CallCount area = PerArea(Spelling::kLowerCase);
-  EXPECT_EQ(area.calls, 12);
+  EXPECT_EQ(area.calls, 13);
   EXPECT_EQ(area.failed_looks, 0);
 }
 

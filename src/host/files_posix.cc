@@ -1,13 +1,17 @@
 // The file calls of the host seam on POSIX systems.
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
+#include "host/files_posix_testing.h"
 #include "host/host.h"
 #include "host/host_names.h"
 #include "host/posix_host.h"
@@ -25,53 +29,136 @@ int StatRetrying(const char* path, struct stat& info) {
   return 0;
 }
 
+// Whether a descriptor can be opened anew through its entry in
+// /proc/self/fd, which leads to the object the descriptor holds without
+// walking any name again. Only the system's own /proc does that: anything
+// else mounted there (or nothing) could hand over another file. Asked once
+// a run, at the first file opened to read.
+enum class ProcReopen : uint8_t { kNotAsked, kWorks, kMissing };
+constinit ProcReopen proc_reopen = ProcReopen::kNotAsked;
+
+bool ReopensThroughProc() {
+  if (proc_reopen == ProcReopen::kNotAsked) {
+    struct statfs info;
+    bool works = statfs("/proc/self/fd", &info) == 0 && info.f_type == PROC_SUPER_MAGIC;
+    proc_reopen = works ? ProcReopen::kWorks : ProcReopen::kMissing;
+  }
+  return proc_reopen == ProcReopen::kWorks;
+}
+
+// What a look at a host path found, links followed: the object's
+// description, and the descriptor that holds that object for the open
+// (-1 when it was looked at by name alone).
+struct Look {
+  struct stat info = {};
+  int held = -1;
+};
+
+void CloseKeepingError(int descriptor) {
+  if (descriptor < 0) return;
+  int error = errno;
+  close(descriptor);
+  errno = error;
+}
+
+// Looks at what `host` leads to: 0, or -1 with errno. A name of the host's
+// own devices, and every name where /proc cannot reopen, is looked at by
+// name; any other is held by an O_PATH descriptor, which opens nothing (no
+// device's open acts, no FIFO's writer is let go) and is the object itself
+// from then on, whatever its name comes to lead to.
+int LookAt(const HostName& host, Look& look) {
+  look.held = -1;
+  if (host.device || !ReopensThroughProc()) return StatRetrying(host.path, look.info);
+  int held = RobustOpen(AT_FDCWD, host.path, O_PATH | O_CLOEXEC);
+  if (held < 0) return -1;
+  if (fstat(held, &look.info) != 0) {
+    CloseKeepingError(held);
+    return -1;
+  }
+  look.held = held;
+  return 0;
+}
+
+// The failure of a name whose open failed with errno.
+uint16_t OpenFailed(HostName& host) {
+  host.failure = NameFailureFromPosixError(errno);
+  return FailureFromPosixError(errno, Transfer::kRead);
+}
+
+// The failure of a name that leads to something that is not read.
+uint16_t NotAFile(HostName& host) {
+  host.failure = NameFailure::kNotAFile;
+  return kAccessDenied;
+}
+
+// Opens to read the regular file that `held` holds, through its entry in
+// /proc, and lets `held` go: the object looked at is the one opened, though
+// its name may lead elsewhere by now. 0 with `descriptor`, or the failure.
+uint16_t OpenHeld(int held, HostName& host, int& descriptor) {
+  char entry[32];
+  std::snprintf(entry, sizeof entry, "/proc/self/fd/%d", held);
+  descriptor = RobustOpen(AT_FDCWD, entry, O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  CloseKeepingError(held);
+  return descriptor < 0 ? OpenFailed(host) : 0;
+}
+
+// Opens `host` by name after a look by name found `info` there, which it
+// then describes. Without /proc this is all the host can do, and what it
+// guarantees is less: a name that is a device or a FIFO when looked at is
+// never opened, and whatever another program swaps in under the name before
+// the open is refused once open (the open waits for no FIFO's writer and
+// takes no terminal, and nothing is read from it). The open itself may then
+// reach that FIFO or device, though: a writer waiting on the FIFO is let go,
+// and a device's open acts. 0 with `descriptor`, or the failure.
+uint16_t OpenLookedAtByName(HostName& host, struct stat& info, int& descriptor) {
+  // Non-blocking, so that a FIFO without a writer opens at once and shows
+  // as what it is; a device name of the host's own keeps its usual
+  // behaviour.
+  int flags = O_RDONLY | O_CLOEXEC | O_NOCTTY | (host.device ? 0 : O_NONBLOCK);
+  descriptor = RobustOpen(AT_FDCWD, host.path, flags);
+  if (descriptor < 0) return OpenFailed(host);
+  bool known = fstat(descriptor, &info) == 0;
+  if (!known || (!host.device && !S_ISREG(info.st_mode)) || S_ISDIR(info.st_mode)) {
+    close(descriptor);
+    return NotAFile(host);
+  }
+  return 0;
+}
+
 }  // namespace
 
 uint16_t HostOpen(const ShortText<>& name, HostHandle& handle, HandleKind& kind, uint64_t* size) {
   // Kept for a check, which shows what the run made of the name.
   HostName& host = LastReadOpen;
   // Looked at before it is opened: opening a device already acts on it (a
-  // serial line hangs up a caller, a tape rewinds), so only a regular file,
-  // or a device that the name itself designates, is ever opened.
-  struct stat before;
+  // serial line hangs up a caller, a tape rewinds), and opening a FIFO lets
+  // a writer that waits on it go, so only a regular file, or a device that
+  // the name itself designates, is ever opened.
+  Look look;
   // Where every component exists as spelled, each step of the lookup would
   // take that spelling, so the name as spelled is the lookup's answer, and
   // the one look before the open finds it; only a name that leads nowhere
   // so is looked up component by component. A tree that the names do not
   // spell is not tried so again until a lookup finds a name as spelled.
   bool as_spelled = NamesFoundAsSpelled() && SpellHostName(name, host);
-  if (!as_spelled || StatRetrying(host.path, before) != 0) {
+  if (!as_spelled || LookAt(host, look) != 0) {
     if (uint16_t failure = ResolveHostName(name, host)) return failure;
     NoteNameFoundAsSpelled();
-    if (StatRetrying(host.path, before) != 0) {
-      host.failure = NameFailureFromPosixError(errno);
-      return FailureFromPosixError(errno, Transfer::kRead);
-    }
+    if (LookAt(host, look) != 0) return OpenFailed(host);
   }
-  if (!host.device && !S_ISREG(before.st_mode)) {
-    host.failure = NameFailure::kNotAFile;
-    return kAccessDenied;
+  if (!host.device && !S_ISREG(look.info.st_mode)) {
+    CloseKeepingError(look.held);
+    return NotAFile(host);
   }
-  // Non-blocking, so that a FIFO without a writer opens at once and shows as
-  // what it is, and no terminal becomes this program's; a device name of the
-  // host's own keeps its usual behaviour.
-  int flags = O_RDONLY | O_CLOEXEC | O_NOCTTY | (host.device ? 0 : O_NONBLOCK);
-  int descriptor = RobustOpen(AT_FDCWD, host.path, flags);
-  if (descriptor < 0) {
-    host.failure = NameFailureFromPosixError(errno);
-    return FailureFromPosixError(errno, Transfer::kRead);
-  }
-  // Looked at again: what the name leads to may have been swapped since.
-  struct stat info;
-  bool known = fstat(descriptor, &info) == 0;
-  if (!known || (!host.device && !S_ISREG(info.st_mode)) || S_ISDIR(info.st_mode)) {
-    close(descriptor);
-    host.failure = NameFailure::kNotAFile;
-    return kAccessDenied;
-  }
+  int descriptor;
+  uint16_t failure = look.held >= 0 ? OpenHeld(look.held, host, descriptor)
+                                    : OpenLookedAtByName(host, look.info, descriptor);
+  if (failure != 0) return failure;
   handle = descriptor;
-  kind = KindOf(info);
-  if (size != nullptr) *size = S_ISREG(info.st_mode) ? static_cast<uint64_t>(info.st_size) : 0;
+  kind = KindOf(look.info);
+  if (size != nullptr) {
+    *size = S_ISREG(look.info.st_mode) ? static_cast<uint64_t>(look.info.st_size) : 0;
+  }
   return 0;
 }
 
@@ -183,4 +270,8 @@ HandleKind KindOf(const struct stat& info) {
   if (S_ISREG(info.st_mode)) return HandleKind::kRegularFile;
   if (S_ISCHR(info.st_mode)) return HandleKind::kDevice;
   return HandleKind::kOther;
+}
+
+void OpenToReadAsWithoutProc(bool without) {
+  proc_reopen = without ? ProcReopen::kMissing : ProcReopen::kNotAsked;
 }

@@ -54,7 +54,12 @@ inline bool SameHostFile(const HostFileIdentity& a, const HostFileIdentity& b) {
 // device that the name itself designates (NUL, CON) opens as well; anything
 // else (a FIFO, a socket, a device, a directory) is refused as access denied.
 // Returns 0 with `handle` and `kind` set, or the failure code. A name is
-// looked at before it is opened: no other device is ever opened to read.
+// looked at before it is opened: no other device, and no FIFO, is ever
+// opened to read. Where the host can open again what it looked at (POSIX
+// hosts with the system's /proc), the object opened is the one looked at,
+// whatever the name has come to lead to since; elsewhere the open goes by
+// the name again, so something swapped in under it meanwhile is opened, and
+// refused once open, unread.
 // With `size`, a file opened to read gives the size it has now there (0 for
 // anything but a regular file, and for one the host cannot size, as /proc's).
 // A file is opened to write with HostOpenToWrite.

@@ -11,6 +11,7 @@
 #include "host/dir_listings_posix.h"
 #include "host/dir_listings_posix_testing.h"
 #include "host/drive_map.h"
+#include "host/files_posix_testing.h"
 #include "host/host.h"
 #include "host/host_names.h"
 #include "host/posix_host.h"
@@ -26,6 +27,18 @@ std::string DosForm(std::string path) {
   }
   return "C:" + path;
 }
+
+// For its scope, files are opened to read as where /proc is not the
+// system's, when `without` says so.
+class OpenedWithoutProc {
+ public:
+  explicit OpenedWithoutProc(bool without) { OpenToReadAsWithoutProc(without); }
+  ~OpenedWithoutProc() { OpenToReadAsWithoutProc(false); }
+  OpenedWithoutProc(const OpenedWithoutProc&) = delete;
+  OpenedWithoutProc& operator=(const OpenedWithoutProc&) = delete;
+};
+
+const char* ProcLabel(bool without) { return without ? ", without /proc" : ""; }
 
 class HostNames : public ::testing::Test {
  protected:
@@ -212,25 +225,28 @@ TEST_F(HostNames, AFailedLookupOrOpenKeepsTheHostsReason) {
       {"C:" + std::string(130, '\x84'), kPathNotFound, NameFailure::kTooLong, false, ""},
       {"C:DOCS", kAccessDenied, NameFailure::kNotAFile, true, "Docs"},
   };
-  for (const Row& row : rows) {
-    HostHandle handle;
-    HandleKind kind;
-    uint16_t failure = HostOpen(ShortText<>(row.name), handle, kind);
-    if (failure == 0) HostClose(handle, Transfer::kRead);
-    EXPECT_EQ(failure, row.failure) << row.name;
-    EXPECT_EQ(LastReadOpen.failure, row.why) << row.name;
-    EXPECT_EQ(LastReadOpen.resolved, row.resolved) << row.name;
-    EXPECT_EQ(LastReadOpen.path, row.path) << row.name;
-  }
-  // A directory that may not be searched, for users whom its mode binds.
-  if (geteuid() != 0) {
-    chmod(dir_.At("shut").c_str(), 0);
-    HostHandle handle;
-    HandleKind kind;
-    EXPECT_EQ(HostOpen(ShortText<>("C:SHUT\\DESCRIPT.ION"), handle, kind), kAccessDenied);
-    EXPECT_EQ(LastReadOpen.failure, NameFailure::kNoAccess);
-    EXPECT_EQ(std::string(LastReadOpen.path), "shut/");
-    chmod(dir_.At("shut").c_str(), 0755);
+  for (bool without_proc : {false, true}) {
+    OpenedWithoutProc mode(without_proc);
+    for (const Row& row : rows) {
+      HostHandle handle;
+      HandleKind kind;
+      uint16_t failure = HostOpen(ShortText<>(row.name), handle, kind);
+      if (failure == 0) HostClose(handle, Transfer::kRead);
+      EXPECT_EQ(failure, row.failure) << row.name << ProcLabel(without_proc);
+      EXPECT_EQ(LastReadOpen.failure, row.why) << row.name << ProcLabel(without_proc);
+      EXPECT_EQ(LastReadOpen.resolved, row.resolved) << row.name << ProcLabel(without_proc);
+      EXPECT_EQ(LastReadOpen.path, row.path) << row.name << ProcLabel(without_proc);
+    }
+    // A directory that may not be searched, for users whom its mode binds.
+    if (geteuid() != 0) {
+      chmod(dir_.At("shut").c_str(), 0);
+      HostHandle handle;
+      HandleKind kind;
+      EXPECT_EQ(HostOpen(ShortText<>("C:SHUT\\DESCRIPT.ION"), handle, kind), kAccessDenied);
+      EXPECT_EQ(LastReadOpen.failure, NameFailure::kNoAccess) << ProcLabel(without_proc);
+      EXPECT_EQ(std::string(LastReadOpen.path), "shut/") << ProcLabel(without_proc);
+      chmod(dir_.At("shut").c_str(), 0755);
+    }
   }
 }
 
@@ -342,6 +358,8 @@ TEST_F(HostNames, OpenAsSpelledEndsWhereTheComponentWalkEnds) {
   ASSERT_EQ(symlink("Files/Area", dir_.At("link").c_str()), 0);
   ASSERT_EQ(symlink("descript.ion", dir_.At("Files/Area/pointer").c_str()), 0);
   ASSERT_EQ(symlink("nowhere", dir_.At("Files/dangling").c_str()), 0);
+  ASSERT_EQ(mkfifo(dir_.At("Files/Area/fifo").c_str(), 0644), 0);
+  ASSERT_EQ(symlink("/dev/zero", dir_.At("Files/Area/zero").c_str()), 0);
   ASSERT_EQ(MapDrive('D', "srv"), DriveMapping::kMapped);
   struct Row {
     const char* label;
@@ -374,18 +392,25 @@ TEST_F(HostNames, OpenAsSpelledEndsWhereTheComponentWalkEnds) {
       {"missing last component", "C:Files\\Area\\missing.ion", "<2>"},
       {"a file where a directory goes", "C:Files\\Area\\descript.ion\\x", "<3>"},
       {"a directory to read", "C:Files\\Area", "<5>"},
+      {"a FIFO", "C:Files\\Area\\fifo", "<5>"},
+      {"a link to a device", "C:FILES\\AREA\\ZERO", "<5>"},
   };
-  // Each name found from fresh listings, then from those kept on the way.
-  for (bool kept : {false, true}) {
-    ResetDirListings();
-    for (const Row& row : rows) {
-      if (!kept) ResetDirListings();
-      ReadOutcome walked = WalkThenOpen(row.name);
-      ReadOutcome opened = OpenToRead(row.name);
-      EXPECT_EQ(opened, walked) << row.label << (kept ? ", kept" : ", read anew");
-      std::string got =
-          opened.failure == 0 ? opened.bytes : "<" + std::to_string(opened.failure) + ">";
-      EXPECT_EQ(got, row.expected) << row.label;
+  // Each name found from fresh listings, then from those kept on the way;
+  // opened as this machine opens, and as where /proc is not the system's.
+  for (bool without_proc : {false, true}) {
+    OpenedWithoutProc mode(without_proc);
+    for (bool kept : {false, true}) {
+      ResetDirListings();
+      for (const Row& row : rows) {
+        if (!kept) ResetDirListings();
+        ReadOutcome walked = WalkThenOpen(row.name);
+        ReadOutcome opened = OpenToRead(row.name);
+        EXPECT_EQ(opened, walked) << row.label << (kept ? ", kept" : ", read anew")
+                                  << ProcLabel(without_proc);
+        std::string got =
+            opened.failure == 0 ? opened.bytes : "<" + std::to_string(opened.failure) + ">";
+        EXPECT_EQ(got, row.expected) << row.label << ProcLabel(without_proc);
+      }
     }
   }
   // A name spelled as the tree is needs no listing, not even a kept one,

@@ -23,6 +23,12 @@
 //   <file>, waits while it exists (20 s at most), then makes the call. A
 //   test signals the run, or moves its directories, while it is held.
 //
+// An open with O_PATH of anything but a directory opens nothing to read or
+// write: it is the look before an open, as a stat is, and is neither logged
+// nor failed. An open of its entry in /proc/self/fd is the open of the name
+// it looked at, and is logged and failed under that name. (The report's
+// directory, held by O_PATH as well, is an open like the others.)
+//
 // A file created exclusively (O_CREAT with O_EXCL) or without a name
 // (O_TMPFILE) is the program's temporary file: its name is random, so the log
 // and the fault settings call it "temporary", and a link giving it a name, a
@@ -101,6 +107,9 @@ int temporary_open = 0;
 int open_number_of[kMaxDescriptors];
 bool chosen[kMaxDescriptors];
 int opens = 0;
+
+// Per descriptor held by a look (O_PATH): the name it looked at.
+char looked_at[kMaxDescriptors][kNameSize];
 
 char log_buffer[kLogSize];
 size_t log_length = 0;
@@ -246,13 +255,35 @@ bool IsTemporary(const char* path) {
          strcmp(path, temporary_path) == 0;
 }
 
+bool IsLook(int flags) { return (flags & O_PATH) != 0 && (flags & O_DIRECTORY) == 0; }
+
+// The name an open goes by: that of the look whose /proc/self/fd entry
+// `path` is, else `path` itself.
+const char* NameOpened(const char* path) {
+  static constexpr char kEntries[] = "/proc/self/fd/";
+  if (path == nullptr || strncmp(path, kEntries, sizeof kEntries - 1) != 0) return path;
+  char* end = nullptr;
+  long fd = strtol(path + sizeof kEntries - 1, &end, 10);
+  if (*end != '\0' || !Tracked(static_cast<int>(fd)) || looked_at[fd][0] == '\0') return path;
+  return looked_at[fd];
+}
+
+// A look: the real open, and the name kept for an open through its entry.
+template <typename OpenReal>
+int Look(const char* path, OpenReal open_real) {
+  int fd = open_real();
+  if (Tracked(fd)) strncpy(looked_at[fd], path != nullptr ? path : "", kNameSize - 1);
+  return fd;
+}
+
 // Shared by every open entry point: `open_real` performs the real open.
 template <typename OpenReal>
 int Open(const char* path, int flags, OpenReal open_real) {
   Configure();
+  if (IsLook(flags)) return Look(path, open_real);
   bool temporary =
       (flags & (O_CREAT | O_EXCL)) == (O_CREAT | O_EXCL) || (flags & O_TMPFILE) == O_TMPFILE;
-  const char* name = temporary ? kTemporaryName : path;
+  const char* name = temporary ? kTemporaryName : NameOpened(path);
   bool is_chosen = IsChosenName(name);
   if (is_chosen && FailsNow(kOpen)) return Failed();
   int fd = open_real();
@@ -415,6 +446,7 @@ int close(int fd) {
   if (Tracked(fd)) {
     chosen[fd] = false;
     open_number_of[fd] = 0;
+    looked_at[fd][0] = '\0';
   }
   int result = real(fd);  // a failed close still releases the descriptor
   return fails ? Failed() : result;
