@@ -202,25 +202,26 @@ TEST(CheckAgainstRun, RefusesAReportItsUserMayNotWrite) {
 }
 
 // With few descriptors left, the check opens what the run opens, in its
-// order: a counter file or the report's new file that the run cannot open
-// for want of one, the check cannot either, and says so with the run's
-// reason and ending.
+// order: a file that the run cannot open for want of one, the check cannot
+// either, and says so with the run's reason and ending. A file to read
+// takes two descriptors for a moment (the one it is looked at by and the
+// one it is read by), the report's new file two as well (its directory's
+// and its own).
 TEST(CheckAgainstRun, ADescriptorLimitGivesTheCheckTheRunsAnswer) {
   KORVENAL_THIS_MACHINE_ONLY();  // an emulator takes descriptors of its own
   struct Row {
     int descriptors;
-    const char* counter_file;  // where the check's line for it ends
-    const char* report_line;
-    const char* closing_line;
+    const char* counter_file;  // where the check's line for it ends; none when not reached
+    const char* report_line;   // none when not reached
+    const char* closing_line;  // none when the run completes
   };
+  const char* const kReplacedWhole =
+      "Report OUT\\TOP.ANS: replaced whole: a new file is written beside it and renamed over "
+      "it.\n";
   const Row rows[] = {
-      {4, "not opened, too many open files: docs/DESCRIPT.ION",
-       "Report OUT\\TOP.ANS: not written: too many open files.\n",
-       "Error: Bad filename: OUT\\TOP.ANS\n"},
-      {5, "found: docs/DESCRIPT.ION",
-       "Report OUT\\TOP.ANS: replaced whole: a new file is written beside it and renamed over "
-       "it.\n",
-       nullptr},
+      {4, nullptr, nullptr, "Error: KORVENAL.CFG not found!\n"},
+      {5, "not opened, too many open files: docs/DESCRIPT.ION", kReplacedWhole, nullptr},
+      {6, "found: docs/DESCRIPT.ION", kReplacedWhole, nullptr},
   };
   // Only the standard streams are handed on: a test driver may leave more
   // descriptors open to its tests.
@@ -239,11 +240,15 @@ TEST(CheckAgainstRun, ADescriptorLimitGivesTheCheckTheRunsAnswer) {
     EXPECT_EQ(ReadWholeFile(dir.At("out/TOP.ANS")), kOldReport) << row.descriptors;
     RunResult run = run_limited(dir, row.descriptors, {});
     EXPECT_EQ(check.exit_status, run.exit_status) << row.descriptors;
-    EXPECT_EQ(LinesOf(ListLineBlock(check.standard_output, 1)).back(),
-              std::string("       ") + row.counter_file)
-        << row.descriptors;
-    EXPECT_EQ(Unfolded(Section(check.standard_output, "Report ")), row.report_line)
-        << row.descriptors;
+    if (row.counter_file != nullptr) {
+      EXPECT_EQ(LinesOf(ListLineBlock(check.standard_output, 1)).back(),
+                std::string("       ") + row.counter_file)
+          << row.descriptors;
+    }
+    if (row.report_line != nullptr) {
+      EXPECT_EQ(Unfolded(Section(check.standard_output, "Report ")), row.report_line)
+          << row.descriptors;
+    }
     if (row.closing_line != nullptr) {
       EXPECT_EQ(run.exit_status, 1);
       EXPECT_EQ(check.console, std::string(kExpectedBanner) + row.closing_line);
