@@ -124,4 +124,5 @@ void ResetHostState() {
   console_is_terminal = false;
   console_colour = kHostConsoleStartColour;
   ResetReplacement();
+  ResetOpenFilesNamed();
 }

@@ -29,15 +29,14 @@ int StatRetrying(const char* path, struct stat& info) {
   return 0;
 }
 
-// Whether a descriptor can be opened anew through its entry in
-// /proc/self/fd, which leads to the object the descriptor holds without
-// walking any name again. Only the system's own /proc does that: anything
-// else mounted there (or nothing) could hand over another file. Asked once
-// a run, at the first file opened to read.
+// Whether the system's own /proc is there, asked once a run: anything else
+// mounted there (or nothing) could hand over another file.
 enum class ProcReopen : uint8_t { kNotAsked, kWorks, kMissing };
 constinit ProcReopen proc_reopen = ProcReopen::kNotAsked;
 
-bool ReopensThroughProc() {
+}  // namespace
+
+bool OpenFilesNamedInProc() {
   if (proc_reopen == ProcReopen::kNotAsked) {
     struct statfs info;
     bool works = statfs("/proc/self/fd", &info) == 0 && info.f_type == PROC_SUPER_MAGIC;
@@ -45,6 +44,10 @@ bool ReopensThroughProc() {
   }
   return proc_reopen == ProcReopen::kWorks;
 }
+
+void ResetOpenFilesNamed() { proc_reopen = ProcReopen::kNotAsked; }
+
+namespace {
 
 // What a look at a host path found, links followed: the object's
 // description, and the descriptor that holds that object for the open
@@ -68,7 +71,7 @@ void CloseKeepingError(int descriptor) {
 // from then on, whatever its name comes to lead to.
 int LookAt(const HostName& host, Look& look) {
   look.held = -1;
-  if (host.device || !ReopensThroughProc()) return StatRetrying(host.path, look.info);
+  if (host.device || !OpenFilesNamedInProc()) return StatRetrying(host.path, look.info);
   int held = RobustOpen(AT_FDCWD, host.path, O_PATH | O_CLOEXEC);
   if (held < 0) return -1;
   if (fstat(held, &look.info) != 0) {

@@ -4,9 +4,10 @@
 #ifndef KORVENAL_HOST_FILES_POSIX_TESTING_H_
 #define KORVENAL_HOST_FILES_POSIX_TESTING_H_
 
-// With `without`, files are opened to read as where /proc is not the
-// system's: looked at by name and opened by name. Without it, as this
-// machine has it, asked again at the next open.
+// With `without`, the host works as where /proc is not the system's: files
+// to read are looked at by name and opened by name, and a report's new file
+// has a name from its creation. Without it, as this machine has it, asked
+// again at the next open.
 void OpenToReadAsWithoutProc(bool without);
 
 #endif  // KORVENAL_HOST_FILES_POSIX_TESTING_H_

@@ -59,6 +59,13 @@ bool SpellHostName(const ShortText<>& name, HostName& out);
 bool NamesFoundAsSpelled();
 void NoteNameFoundAsSpelled();
 
+// Whether this system's own /proc names every open file in /proc/self/fd,
+// whose entry leads to the object a descriptor holds without walking any
+// name again: a file to read is opened again there after it was looked at,
+// and an unnamed new file is given its name there. Asked once a run.
+bool OpenFilesNamedInProc();
+void ResetOpenFilesNamed();
+
 // A directory with the sticky bit that others may write to, such as /tmp: an
 // entry there may have been planted by another user. One is used only when
 // it belongs to the user who runs the program or to the directory's owner.

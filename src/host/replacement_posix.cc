@@ -209,7 +209,7 @@ Creation CreateReplacement(WriteTarget& target, int& handle, uint16_t& failure) 
   if (replacement.pending) return Creation::kInPlace;
   bool is_new = target.kind == WriteTarget::Kind::kNew;
   mode_t mode = is_new ? 0666 : 0600;
-  target.open_files_named = access("/proc/self/fd", X_OK) == 0;
+  target.open_files_named = OpenFilesNamedInProc();
   int file = OpenUnnamed(target, mode);
   replacement.unnamed = file >= 0;
   if (file < 0 && !WithoutUnnamedFiles(errno)) return Refused(errno, failure);
@@ -281,7 +281,7 @@ uint16_t OverwriteWith(int source, int directory, const char* entry) {
 Creation ProbeReplacement(WriteTarget& target, uint16_t& failure) {
   if (replacement.pending) return Creation::kInPlace;
   bool is_new = target.kind == WriteTarget::Kind::kNew;
-  target.open_files_named = access("/proc/self/fd", X_OK) == 0;
+  target.open_files_named = OpenFilesNamedInProc();
   int file = OpenUnnamed(target, is_new ? 0666 : 0600);
   if (file < 0 && !WithoutUnnamedFiles(errno)) return Refused(errno, failure);
   if (file < 0) {
