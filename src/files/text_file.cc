@@ -246,6 +246,11 @@ uint16_t ProbeWrite(const TextFile& file) {
   return file.name.empty() ? 0 : HostProbeCreate(file.name);
 }
 
+bool StandsForClosedStream(const TextFile& file, FileMode mode) {
+  if (file.mode == FileMode::kUnbound || !file.name.empty() || file.name_holds_nul) return false;
+  return mode == FileMode::kReading ? HostStandardInputWasClosed() : HostStandardOutputWasClosed();
+}
+
 bool ReadsFromTerminal(const TextFile& file) {
   return file.mode == FileMode::kReading && HostIsTerminal(file.handle);
 }
