@@ -10,7 +10,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -148,19 +147,6 @@ void WriteSmallTree(const TempDir& dir, const std::string& config) {
 
 std::string ReportOfDocs() { return ExpectedReport(RowsScaledToTheirTotal({{"DOCS", 12}})); }
 
-// The entries of `directory`, sorted, with a file's bytes: what a run
-// leaves there.
-std::vector<std::string> Contents(const std::string& directory) {
-  std::vector<std::string> contents;
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(directory)) {
-    std::string line = entry.path().string().substr(directory.size());
-    if (entry.is_regular_file()) line += " = " + ReadWholeFile(entry.path().string());
-    contents.push_back(line);
-  }
-  std::sort(contents.begin(), contents.end());
-  return contents;
-}
-
 TEST(StandardStreams, ClosedOnesAreNoFilesOfTheRun) {
   KORVENAL_LINUX_ONLY();
   constexpr char kNamedReport[] = "DIRFILE: areas.lst\r\nANSIFILE: top.ans\r\n";
@@ -232,14 +218,14 @@ TEST(StandardStreams, ClosedOneThatTheTextNeedsIsAFailure) {
   for (const Row& row : rows) {
     TempDir dir;
     WriteSmallTree(dir, row.config);
-    std::vector<std::string> before = Contents(dir.path());
+    std::string before = TreeListing(dir.path());
     std::vector<std::string> shell =
         KorvenalCommandAfter({"-c", std::string("exec \"$0\" \"$@\" ") + row.closing});
     shell.insert(shell.end(), row.arguments.begin(), row.arguments.end());
     RunResult run = RunProgram("/bin/sh", shell, dir.path());
     EXPECT_EQ(run.exit_status, row.exit_status) << row.label;
     EXPECT_EQ(run.console, row.console) << row.label;
-    EXPECT_EQ(Contents(dir.path()), before) << row.label << ": a file was made or changed";
+    EXPECT_EQ(TreeListing(dir.path()), before) << row.label << ": a file was made or changed";
   }
 }
 
