@@ -139,8 +139,9 @@ uint16_t MayWriteInPlace(const WriteTarget& target) {
     return FailureFromPosixError(errno, Transfer::kWrite);
   }
   if (target.kind != WriteTarget::Kind::kRegular) return 0;
-  // A statx that fails (a filter that does not know it) leaves the flag to
-  // the open, which refuses to empty an append-only file all the same.
+  // A statx that fails (a filter that does not know it) tells nothing of the
+  // flag, and the file counts as writable: the system itself still refuses
+  // to empty or replace an append-only file.
   struct statx flags;
   if (statx(target.directory, target.entry, AT_SYMLINK_NOFOLLOW, 0, &flags) == 0 &&
       (flags.stx_attributes & flags.stx_attributes_mask & STATX_ATTR_APPEND) != 0) {
