@@ -1,7 +1,8 @@
 // Runs of the built program that concern the break key and odd standard
 // streams: a break during a long scan or a wait on a pipe ends the run before
 // the report is touched; closed or non-blocking standard streams are no
-// reason to fail or to write into the wrong file.
+// reason to write into the wrong file, and a closed one that the text needs
+// is no success.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -148,6 +149,7 @@ std::string ReportOfDocs() { return ExpectedReport(RowsScaledToTheirTotal({{"DOC
 
 TEST(StandardStreams, ClosedOnesAreNoFilesOfTheRun) {
   KORVENAL_LINUX_ONLY();
+  constexpr char kNamedReport[] = "DIRFILE: areas.lst\r\nANSIFILE: top.ans\r\n";
   struct Row {
     const char* label;
     const char* config;
@@ -157,15 +159,11 @@ TEST(StandardStreams, ClosedOnesAreNoFilesOfTheRun) {
     std::string report;   // top.ans afterwards
   };
   const Row rows[] = {
-      // The report goes to the standard output, which is /dev/null now; a file
-      // opened as descriptor 1 would have taken it instead.
-      {"standard output", "DIRFILE: areas.lst\r\n", ">&-", 0, " created.\n", "<missing>"},
-      {"standard output, named report", "DIRFILE: areas.lst\r\nANSIFILE: top.ans\r\n", ">&-", 0,
-       "TOP.ANS created.\n", ReportOfDocs()},
-      {"standard input as the list", "ANSIFILE: top.ans\r\n", "<&-", 0, "TOP.ANS created.\n",
-       ExpectedReport({})},
-      {"standard error", "DIRFILE: areas.lst\r\nANSIFILE: top.ans\r\n", "2>&-", 0, nullptr,
+      {"standard output, named report", kNamedReport, ">&-", 0, "TOP.ANS created.\n",
        ReportOfDocs()},
+      {"standard input, named list", kNamedReport, "<&-", 0, "TOP.ANS created.\n",
+       ReportOfDocs()},
+      {"standard error", kNamedReport, "2>&-", 0, nullptr, ReportOfDocs()},
   };
   for (const Row& row : rows) {
     TempDir dir;
@@ -179,6 +177,55 @@ TEST(StandardStreams, ClosedOnesAreNoFilesOfTheRun) {
     }
     EXPECT_EQ(ReadWholeFile(dir.At("TOP.ANS")), row.report) << row.label;
     EXPECT_EQ(ReadWholeFile(dir.At("KORVENAL.CFG")), row.config) << row.label;
+  }
+}
+
+// Where the text is to go to a standard output that the program was started
+// without, or the list is to come from such a standard input, the null device
+// that stands in for the stream would swallow the text or give an empty list:
+// the run fails with a line of its own and the code of a file not open for
+// that way (105 writing, 104 reading), and writes nothing anywhere.
+TEST(StandardStreams, ClosedOneThatTheTextNeedsIsAFailure) {
+  KORVENAL_LINUX_ONLY();
+  constexpr char kReportOnOutput[] = "DIRFILE: areas.lst\r\n";
+  constexpr char kListOnInput[] = "ANSIFILE: top.ans\r\n";
+  constexpr char kOutputLine[] = "Error: Standard output closed, so ";
+  struct Row {
+    const char* label;
+    const char* config;
+    std::vector<std::string> arguments;
+    const char* closing;  // the shell's redirection that closes the stream
+    int exit_status;
+    std::string console;  // the whole console
+  };
+  const std::string banner = kExpectedBanner;
+  const Row rows[] = {
+      {"report on the standard output", kReportOnOutput, {}, ">&-", 105,
+       banner + kOutputLine + "no report is written\n"},
+      {"check", kReportOnOutput, {"--check"}, ">&-", 105,
+       banner + kOutputLine + "nothing is checked\n"},
+      {"check of a report on a named file", kListOnInput, {"--check"}, ">&-", 105,
+       banner + kOutputLine + "nothing is checked\n"},
+      {"help", kReportOnOutput, {"--help"}, ">&-", 105,
+       std::string(kOutputLine) + "no help is shown\n"},
+      {"version", kReportOnOutput, {"-V"}, ">&-", 105,
+       std::string(kOutputLine) + "no version is shown\n"},
+      {"list on the standard input", kListOnInput, {}, "<&-", 104,
+       banner + "Error: Standard input closed, so no list is read\n"},
+      {"check of a list on the standard input", kListOnInput, {"--check"}, "<&- >/dev/null", 104,
+       banner + "Error: Standard input closed, so no list is read\n"},
+  };
+  for (const Row& row : rows) {
+    TempDir dir;
+    WriteSmallTree(dir, row.config);
+    std::string before = TreeListing(dir.path());
+    std::vector<std::string> shell =
+        KorvenalCommandAfter({"-c", std::string("exec \"$0\" \"$@\" ") + row.closing});
+    shell.insert(shell.end(), row.arguments.begin(), row.arguments.end());
+    RunResult run = RunProgram("/bin/sh", shell, dir.path());
+    EXPECT_EQ(run.exit_status, row.exit_status) << row.label;
+    EXPECT_EQ(run.console, row.console) << row.label;
+    EXPECT_EQ(TreeListing(dir.path()), before) << row.label << ": a file was made or changed";
   }
 }
 

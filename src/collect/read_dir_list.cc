@@ -30,6 +30,13 @@ ShortText<> BeforeFirstBlank(const ShortText<>& text) {
   FailWith(JoinText(DirFile, " not found!"));
 }
 
+// The list from a standard input that the program was started without:
+// the null device in its place would give an empty list.
+[[noreturn]] void FailListFromClosedInput() {
+  if (CollectWatch.list_not_opened != nullptr) CollectWatch.list_not_opened();
+  FailForClosedStream(Transfer::kRead, "Standard input closed, so no list is read");
+}
+
 void FailOnReadError() {
   if (TakeFailure() != 0) FailWith(JoinText("Read error: ", DirFile));
 }
@@ -107,6 +114,7 @@ DirLine SplitDirLine(const ShortText<>& line) {
 void ReadDirList() {
   BindFile(ListFile, DirFile);
   if (DirFileTooLong) FailListNotFound();
+  if (StandsForClosedStream(ListFile, FileMode::kReading)) FailListFromClosedInput();
   OpenRead(ListFile);
   if (TakeFailure() != 0) FailListNotFound();
   KeepFromReplacing(ListFile);  // the report never replaces it

@@ -7,3 +7,9 @@ void FailWith(const ShortText<>& message) {
   WriteConsoleStatement(LineEnd::kYes, "Error: ", message);
   EndRun(ExitStatus::kReportedFailure);
 }
+
+void FailForClosedStream(Transfer direction, const ShortText<>& message) {
+  WriteConsoleStatement(LineEnd::kYes, "Error: ", message);
+  EndRun(FailureStopStatus(direction == Transfer::kWrite ? kNotOpenForWriting
+                                                         : kNotOpenForReading));
+}

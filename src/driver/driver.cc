@@ -4,6 +4,7 @@
 #include "collect/read_dir_list.h"
 #include "config/read_config.h"
 #include "console/console.h"
+#include "console/fail_with.h"
 #include "console/version.h"
 #include "driver/help.h"
 #include "driver/options.h"
@@ -33,12 +34,22 @@ ExitStatus RunPhases() {
   return ExitStatus::kCompleted;
 }
 
+// What --check, --help and --version write goes to the standard output; a
+// closed one would take it all and the program would end as if it had
+// shown it. `what` names what is not shown.
+void RefuseClosedOutput(const ShortText<>& what) {
+  if (!HostStandardOutputWasClosed()) return;
+  PrepareConsole();  // --help and --version show nothing on it otherwise
+  FailForClosedStream(Transfer::kWrite, JoinText("Standard output closed, so ", what));
+}
+
 // The phases up to the ranking, as a run has them, shown as they go; the
 // report is only probed, opening what the run would open, so that a report a
 // run could not write ends the check with the run's line.
 ExitStatus RunCheck() {
   PrepareConsole();
   WriteBanner();
+  RefuseClosedOutput("nothing is checked");
   StartCheck();
   ReadConfig();
   NoteConfigurationOpened();
@@ -84,9 +95,11 @@ ExitStatus RunKorvenal(int argc, const char* const* argv) {
     case ProgramMode::kCheck:
       return RunCheck();
     case ProgramMode::kHelp:
+      RefuseClosedOutput("no help is shown");
       WriteHelp();
       return ExitStatus::kCompleted;
     case ProgramMode::kVersion:
+      RefuseClosedOutput("no version is shown");
       WriteVersion();
       return ExitStatus::kCompleted;
     case ProgramMode::kUsageError:

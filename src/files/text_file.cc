@@ -263,6 +263,11 @@ void ReserveToWrite(TextFile& file, uint64_t length) {
   if (uint16_t failure = HostReserve(file.handle, length)) RaiseFailure(failure);
 }
 
+bool StandsForClosedStream(const TextFile& file, FileMode mode) {
+  if (file.mode == FileMode::kUnbound || !file.name.empty() || file.name_holds_nul) return false;
+  return mode == FileMode::kReading ? HostStandardInputWasClosed() : HostStandardOutputWasClosed();
+}
+
 bool ReadsFromTerminal(const TextFile& file) {
   return file.mode == FileMode::kReading && HostIsTerminal(file.handle);
 }

@@ -156,6 +156,12 @@ uint16_t ProbeWrite(const TextFile& file, InPlaceReason& reason);
 // device or a FIFO.
 uint16_t ProbeReserve(InPlaceReason reason, uint64_t length);
 
+// True when the bound name is empty, so that the file is the standard input
+// (`mode` kReading) or output (kWriting), and the program was started
+// without that stream: the null device in its place would give nothing or
+// take everything.
+bool StandsForClosedStream(const TextFile& file, FileMode mode);
+
 // True when the file is open for reading on a terminal, where a read waits
 // for the keyboard.
 bool ReadsFromTerminal(const TextFile& file);

@@ -231,9 +231,16 @@ HostHandle HostStandardInput() { return STDIN_FILENO; }
 
 HostHandle HostStandardOutput() { return STDOUT_FILENO; }
 
+namespace {
+
+bool standard_stream_was_closed[STDERR_FILENO + 1] = {};
+
+}  // namespace
+
 void HostSettleStandardStreams() {
   for (int stream = STDIN_FILENO; stream <= STDERR_FILENO; ++stream) {
     if (fcntl(stream, F_GETFD) != -1 || errno != EBADF) continue;
+    standard_stream_was_closed[stream] = true;
     // The lowest free number is this one, as the smaller ones are open.
     int null = RobustOpen(AT_FDCWD, "/dev/null", O_RDWR);
     if (null >= 0 && null != stream) {
@@ -242,6 +249,10 @@ void HostSettleStandardStreams() {
     }
   }
 }
+
+bool HostStandardInputWasClosed() { return standard_stream_was_closed[STDIN_FILENO]; }
+
+bool HostStandardOutputWasClosed() { return standard_stream_was_closed[STDOUT_FILENO]; }
 
 HostFileIdentity HostIdentityOf(HostHandle handle) {
   struct stat info;

@@ -133,16 +133,29 @@ HostHandle HostStandardOutput() {
   return reinterpret_cast<HostHandle>(GetStdHandle(STD_OUTPUT_HANDLE));
 }
 
+namespace {
+
+bool standard_input_was_closed = false;
+bool standard_output_was_closed = false;
+
+}  // namespace
+
 void HostSettleStandardStreams() {
   const DWORD streams[] = {STD_INPUT_HANDLE, STD_OUTPUT_HANDLE, STD_ERROR_HANDLE};
   for (DWORD stream : streams) {
     HANDLE current = GetStdHandle(stream);
     if (current != nullptr && current != INVALID_HANDLE_VALUE) continue;
+    if (stream == STD_INPUT_HANDLE) standard_input_was_closed = true;
+    if (stream == STD_OUTPUT_HANDLE) standard_output_was_closed = true;
     HANDLE null = RobustOpen(L"NUL", GENERIC_READ | GENERIC_WRITE,
                              FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING);
     if (null != INVALID_HANDLE_VALUE) SetStdHandle(stream, null);
   }
 }
+
+bool HostStandardInputWasClosed() { return standard_input_was_closed; }
+
+bool HostStandardOutputWasClosed() { return standard_output_was_closed; }
 
 HostFileIdentity HostIdentityOf(HostHandle handle) {
   BY_HANDLE_FILE_INFORMATION info;

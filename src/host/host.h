@@ -97,6 +97,13 @@ HostHandle HostStandardOutput();
 // place would receive what is meant for that stream.
 void HostSettleStandardStreams();
 
+// Whether HostSettleStandardStreams found the standard input or output
+// closed. The null device in its place takes any text and gives none: text
+// meant for a closed output, or a list from a closed input, would be lost
+// while the run said all went well.
+bool HostStandardInputWasClosed();
+bool HostStandardOutputWasClosed();
+
 HandleKind HostKindOf(HostHandle handle);
 
 // True when the host path `path` names an existing directory.

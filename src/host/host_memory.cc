@@ -57,6 +57,10 @@ HostHandle HostStandardOutput() { return Host().StandardOutput(); }
 
 void HostSettleStandardStreams() { Host().SettleStandardStreams(); }
 
+bool HostStandardInputWasClosed() { return false; }
+
+bool HostStandardOutputWasClosed() { return false; }
+
 HandleKind HostKindOf(HostHandle handle) { return Host().KindOf(handle); }
 
 bool HostIsDirectory(const char* path) { return Host().IsDirectory(path); }

@@ -23,10 +23,10 @@
 //   over. A disk never fills and never fails; no call is ever interrupted.
 // - The new file of a replacement has no name until the commit puts it in
 //   place, so there is never a stale one to sweep.
-// - The standard input and output are pipes held in memory, and nothing is
-//   a terminal. The console (the standard error) is captured as the POSIX
-//   host writes it when it is no terminal: UTF-8 with LF line ends, without
-//   colours.
+// - The standard input and output are pipes held in memory, never closed at
+//   start, and nothing is a terminal. The console (the standard error) is
+//   captured as the POSIX host writes it when it is no terminal: UTF-8 with
+//   LF line ends, without colours.
 // - CON (/dev/tty) always opens: reading it ends at once, and what is written
 //   to it joins the captured console.
 // - The break key is pressed only by a test (PressBreak).

@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -141,6 +142,20 @@ uint16_t FindWriteTarget(const HostName& name, WriteTarget& target) {
   return kPathNotFound;
 }
 
+// faccessat without flags, as the kernel's own call of that name answers
+// it. The C library asks the newer faccessat2 first and takes the older call
+// only when the kernel does not know the newer one (ENOSYS); a system-call
+// filter that does not know it either may answer EPERM instead (systemd's
+// SystemCallErrorNumber=EPERM, from a systemd older than the call), which
+// would refuse every report. Without flags the two calls give the same
+// answer, so the older one is asked again then; a true EPERM (an immutable
+// file) is its answer too.
+int AccessWithoutFlags(int directory, const char* entry, int wanted) {
+  if (faccessat(directory, entry, wanted, 0) == 0) return 0;
+  if (errno != EPERM && errno != ENOSYS) return -1;
+  return static_cast<int>(syscall(SYS_faccessat, directory, entry, wanted));
+}
+
 // Whether this user could open the existing target to write in place: its
 // bits, owner, ACL and an immutable flag decide, as they would for the open;
 // a file that only takes appended bytes cannot be emptied either. A new
@@ -149,10 +164,13 @@ uint16_t MayWriteInPlace(const WriteTarget& target) {
   if (target.kind == WriteTarget::Kind::kFifo) return 0;
   const char* entry = target.kind == WriteTarget::Kind::kNew ? "." : target.entry;
   int wanted = target.kind == WriteTarget::Kind::kNew ? W_OK | X_OK : W_OK;
-  if (faccessat(target.directory, entry, wanted, 0) != 0) {
+  if (AccessWithoutFlags(target.directory, entry, wanted) != 0) {
     return FailureFromPosixError(errno, Transfer::kWrite);
   }
   if (target.kind != WriteTarget::Kind::kRegular) return 0;
+  // A statx that fails (a filter that does not know it) tells nothing of the
+  // flag, and the file counts as writable: the system itself still refuses
+  // to empty or replace an append-only file.
   struct statx flags;
   if (statx(target.directory, target.entry, AT_SYMLINK_NOFOLLOW, 0, &flags) == 0 &&
       (flags.stx_attributes & flags.stx_attributes_mask & STATX_ATTR_APPEND) != 0) {

@@ -157,6 +157,9 @@ void WriteAnsiReport() {
   // break waits for the completion line, so that no report is half done.
   StopIfBreakRequested();
   BindFile(ReportFile, AnsiFile);
+  if (StandsForClosedStream(ReportFile, FileMode::kWriting)) {
+    FailForClosedStream(Transfer::kWrite, "Standard output closed, so no report is written");
+  }
   if (!AnsiFileTooLong) OpenReplace(ReportFile);
   if (TakeFailure() != 0 || AnsiFileTooLong) FailWithBadFilename();
   // Written in place, the old report stays as it is unless the new one fits.
