@@ -183,6 +183,10 @@ class MemoryHost {
                      char (&found)[256], NameFailure& why) const;
   Walked Step(const Walked& directory, std::string_view found, const char* path) const;
   uint16_t FindWriteTarget(const HostName& name, WriteTarget& target) const;
+  // FindWriteTarget of `name` resolved to write, refusing a regular file
+  // whose identity is one of the `keep_count` in `keep`.
+  uint16_t FindTargetToWrite(const ShortText<>& name, const HostFileIdentity* keep,
+                             size_t keep_count, WriteTarget& target) const;
   HostHandle AddHandle(OpenFile file);
   OpenFile* HandleAt(HostHandle handle);
   const OpenFile* HandleAt(HostHandle handle) const;

@@ -83,20 +83,24 @@ uint16_t MemoryHost::FindWriteTarget(const HostName& name, WriteTarget& target) 
   return kAccessDenied;
 }
 
+uint16_t MemoryHost::FindTargetToWrite(const ShortText<>& name, const HostFileIdentity* keep,
+                                       size_t keep_count, WriteTarget& target) const {
+  HostName host;
+  uint16_t failure = ResolveName(name, host, NameUse::kWrite);
+  if (failure == 0) failure = FindWriteTarget(host, target);
+  if (failure != 0 || target.kind != WriteTarget::Kind::kRegular) return failure;
+  HostFileIdentity identity{kMemoryDevice, target.node->inode, true};
+  for (size_t i = 0; i < keep_count; ++i) {
+    if (SameHostFile(identity, keep[i])) return kAccessDenied;
+  }
+  return 0;
+}
+
 uint16_t MemoryHost::OpenToWrite(const ShortText<>& name, const HostFileIdentity* keep,
                                  size_t keep_count, WriteWay& way, HostHandle& handle,
                                  HandleKind& kind) {
-  HostName host;
   WriteTarget target;
-  uint16_t failure = ResolveName(name, host, NameUse::kWrite);
-  if (failure == 0) failure = FindWriteTarget(host, target);
-  if (failure != 0) return failure;
-  if (target.kind == WriteTarget::Kind::kRegular) {
-    HostFileIdentity identity{kMemoryDevice, target.node->inode, true};
-    for (size_t i = 0; i < keep_count; ++i) {
-      if (SameHostFile(identity, keep[i])) return kAccessDenied;
-    }
-  }
+  if (uint16_t failure = FindTargetToWrite(name, keep, keep_count, target)) return failure;
   // One replacement at a time; another file is written in place.
   if (way == WriteWay::kWhole && target.kind != WriteTarget::Kind::kDevice &&
       !replacement_.pending) {
@@ -208,18 +212,9 @@ HandleKind MemoryHost::KindOf(HostHandle handle) const {
 
 uint16_t MemoryHost::ProbeCreate(const ShortText<>& name, const HostFileIdentity* keep,
                                  size_t keep_count, InPlaceReason& reason) const {
-  HostName host;
   WriteTarget target;
   reason = InPlaceReason::kNone;
-  uint16_t failure = ResolveName(name, host, NameUse::kWrite);
-  if (failure == 0) failure = FindWriteTarget(host, target);
-  if (failure != 0) return failure;
-  if (target.kind == WriteTarget::Kind::kRegular) {
-    HostFileIdentity identity{kMemoryDevice, target.node->inode, true};
-    for (size_t i = 0; i < keep_count; ++i) {
-      if (SameHostFile(identity, keep[i])) return kAccessDenied;
-    }
-  }
+  if (uint16_t failure = FindTargetToWrite(name, keep, keep_count, target)) return failure;
   if (target.kind == WriteTarget::Kind::kDevice) reason = InPlaceReason::kDevice;
   return 0;
 }
