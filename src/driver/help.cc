@@ -27,8 +27,9 @@ constexpr std::string_view kHelpLines[] = {
     "  -V, --version       show the program's name and version, and the counter",
     "                      search that this processor runs",
     "",
-    "Exit status: 0 done, 1 an \"Error: \" line, 64 a wrong command line, 255 a",
-    "break; any other is a failed file operation (\"Runtime error\").",
+    "Exit status: 0 done, 1 an \"Error: \" line, 64 a wrong command line, 104 or",
+    "105 a closed standard input or output, 255 a break; any other is a failed",
+    "file operation (\"Runtime error\").",
     "Manual page: man korvenal (in the source tree: man -l korvenal.1)",
 };
 
