@@ -9,6 +9,7 @@
 #include <csignal>
 
 #include "host/end_run.h"
+#include "host/ending_signals_posix.h"
 #include "host/host.h"
 #include "host/posix_host.h"
 #include "host/replace_posix.h"

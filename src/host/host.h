@@ -21,6 +21,7 @@
 
 #include "host/end_run.h"
 #include "host/failure_codes.h"
+#include "replacement/replacement.h"
 #include "text/line_end.h"
 #include "text/short_text.h"
 
@@ -116,7 +117,8 @@ bool HostIsTerminal(HostHandle handle);
 // A report is replaced as a whole by replacement_posix.cc and
 // replacement_windows.cc; on POSIX hosts attributes_posix.cc carries the old
 // file's owner, bits and attributes over and sweep_posix.cc removes what
-// killed runs left.
+// killed runs left. The rules they share, the new file's name among them,
+// are src/replacement/'s.
 
 // How a file opened to write takes the place of what the name held.
 // kInPlace: a regular file is created or truncated and written as it goes.
@@ -149,20 +151,6 @@ uint16_t HostCommitReplacement(HostHandle handle);
 // Removes the new file of a replacement that will not be committed, if one is
 // under way, without closing anything. A stop of the run has EndRun do it.
 void HostAbandonReplacement();
-
-// Why a file opened to write kWhole is written in place after all, or kNone
-// when a new file replaces it. A rename would part a file with a second hard
-// link from its other names, and cannot replace a mount point at all: such a
-// file is overwritten, as an editor keeps a file's identity.
-enum class InPlaceReason : uint8_t {
-  kNone,
-  kDevice,             // a character device
-  kFifo,               // a FIFO, written only while it has a reader
-  kLinked,             // a regular file with more than one hard link
-  kMountPoint,         // a regular file mounted over its name
-  kDirectoryRefuses,   // its directory takes no new file from this user
-  kAttributesNotKept,  // its owner, bits or attributes cannot be given to a new file
-};
 
 // What HostOpenToWrite of `name` (not empty) with kWhole and the same kept
 // identities would return, found by the same steps on the same objects in

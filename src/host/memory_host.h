@@ -46,6 +46,7 @@
 
 #include "host/host.h"
 #include "host/host_names.h"
+#include "replacement/replacement.h"
 
 class MemoryHost {
  public:
@@ -156,7 +157,7 @@ class MemoryHost {
   // The new file of a report written whole, until the commit puts it in
   // the place of `entry` in `directory`.
   struct Replacement {
-    bool pending = false;
+    ReplacementTurn turn;
     std::shared_ptr<Node> directory;
     std::string entry;
     HostHandle handle = 0;
@@ -187,6 +188,9 @@ class MemoryHost {
   // whose identity is one of the `keep_count` in `keep`.
   uint16_t FindTargetToWrite(const ShortText<>& name, const HostFileIdentity* keep,
                              size_t keep_count, WriteTarget& target) const;
+  // What the replacement's rules are told of `target`: a tree in memory
+  // has no hard links and no mounts.
+  static WriteTargetSeen SeenOf(const WriteTarget& target);
   HostHandle AddHandle(OpenFile file);
   OpenFile* HandleAt(HostHandle handle);
   const OpenFile* HandleAt(HostHandle handle) const;

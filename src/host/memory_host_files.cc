@@ -96,17 +96,24 @@ uint16_t MemoryHost::FindTargetToWrite(const ShortText<>& name, const HostFileId
   return 0;
 }
 
+WriteTargetSeen MemoryHost::SeenOf(const WriteTarget& target) {
+  WriteTargetSeen seen;
+  if (target.kind == WriteTarget::Kind::kRegular) seen.kind = WriteTargetSeen::Kind::kRegular;
+  if (target.kind == WriteTarget::Kind::kDevice) seen.kind = WriteTargetSeen::Kind::kDevice;
+  return seen;
+}
+
 uint16_t MemoryHost::OpenToWrite(const ShortText<>& name, const HostFileIdentity* keep,
                                  size_t keep_count, WriteWay& way, HostHandle& handle,
                                  HandleKind& kind) {
   WriteTarget target;
   if (uint16_t failure = FindTargetToWrite(name, keep, keep_count, target)) return failure;
-  // One replacement at a time; another file is written in place.
-  if (way == WriteWay::kWhole && target.kind != WriteTarget::Kind::kDevice &&
-      !replacement_.pending) {
+  if (way == WriteWay::kWhole && WhyNotReplacedWhole(SeenOf(target)) == InPlaceReason::kNone &&
+      !replacement_.turn.Taken()) {
     std::shared_ptr<Node> file = NewFile();
     handle = AddHandle(OpenFile{true, Transfer::kWrite, file, 0});
-    replacement_ = Replacement{true, target.directory, target.entry, handle, file};
+    replacement_ = Replacement{{}, target.directory, target.entry, handle, file};
+    replacement_.turn.Take();
     kind = HandleKind::kRegularFile;
     return 0;
   }
@@ -126,7 +133,7 @@ uint16_t MemoryHost::CommitReplacement(HostHandle handle) {
   Replacement replacement = std::move(replacement_);
   replacement_ = Replacement{};
   Close(handle, Transfer::kWrite);
-  if (!replacement.pending || replacement.handle != handle) return kGeneralFailure;
+  if (!replacement.turn.Taken() || replacement.handle != handle) return kGeneralFailure;
   // The new file goes where its directory is now, as a rename through the
   // directory held since the open would put it.
   if (replacement.directory->removed) return kFileNotFound;
@@ -215,6 +222,6 @@ uint16_t MemoryHost::ProbeCreate(const ShortText<>& name, const HostFileIdentity
   WriteTarget target;
   reason = InPlaceReason::kNone;
   if (uint16_t failure = FindTargetToWrite(name, keep, keep_count, target)) return failure;
-  if (target.kind == WriteTarget::Kind::kDevice) reason = InPlaceReason::kDevice;
+  reason = WhyNotReplacedWhole(SeenOf(target));
   return 0;
 }

@@ -90,15 +90,6 @@ bool IsMountPoint(const WriteTarget& target, const struct stat& directory) {
          (holder.stx_mask & STATX_MNT_ID) != 0 && entry.stx_mnt_id != holder.stx_mnt_id;
 }
 
-// Why a rename over the regular file `target` would not do: it would take
-// the name from the file and leave its other links with the old report, or
-// it fails over a mount point (EBUSY).
-InPlaceReason WhyRenameCannotReplace(const WriteTarget& target, const struct stat& directory) {
-  if (IsMountPoint(target, directory)) return InPlaceReason::kMountPoint;
-  if (target.old.st_nlink > 1) return InPlaceReason::kLinked;
-  return InPlaceReason::kNone;
-}
-
 // The kernel follows at most 40 links in one name; so do we.
 constexpr int kMaxLinksFollowed = 40;
 
@@ -129,7 +120,7 @@ uint16_t FindWriteTarget(const HostName& name, WriteTarget& target) {
     }
     if (S_ISREG(entry.st_mode)) {
       target.kind = WriteTarget::Kind::kRegular;
-      target.rename_cannot = WhyRenameCannotReplace(target, directory);
+      target.mount_point = IsMountPoint(target, directory);
     } else if (S_ISFIFO(entry.st_mode)) {
       target.kind = WriteTarget::Kind::kFifo;
     } else if (S_ISCHR(entry.st_mode)) {
@@ -233,28 +224,36 @@ uint16_t FindTargetToWrite(const ShortText<>& name, const HostFileIdentity* keep
   return failure;
 }
 
-// Whether a new file could take the target's place at all; if not, why.
-InPlaceReason WhyNotWhole(const WriteTarget& target) {
+// What the policy is told of the target.
+WriteTargetSeen SeenOf(const WriteTarget& target) {
+  WriteTargetSeen seen;
   switch (target.kind) {
     case WriteTarget::Kind::kNew:
-      return InPlaceReason::kNone;
+      return seen;
     case WriteTarget::Kind::kRegular:
-      return target.rename_cannot;
+      seen.kind = WriteTargetSeen::Kind::kRegular;
+      seen.links = target.old.st_nlink;
+      seen.mount_point = target.mount_point;
+      return seen;
     case WriteTarget::Kind::kFifo:
-      return InPlaceReason::kFifo;
+      seen.kind = WriteTargetSeen::Kind::kFifo;
+      return seen;
     case WriteTarget::Kind::kCharacterDevice:
       break;
   }
-  return InPlaceReason::kDevice;
+  seen.kind = WriteTargetSeen::Kind::kDevice;
+  return seen;
 }
 
-// Why a creation that gave way writes in place instead: the directory
-// refused the new file, or the old file's attributes could not be carried.
-InPlaceReason WhyCreationGaveWay(const WriteTarget& target) {
-  if (target.kind == WriteTarget::Kind::kNew) return InPlaceReason::kDirectoryRefuses;
-  return faccessat(target.directory, ".", W_OK | X_OK, AT_EACCESS) == 0
-             ? InPlaceReason::kAttributesNotKept
-             : InPlaceReason::kDirectoryRefuses;
+InPlaceReason WhyNotWhole(const WriteTarget& target) { return WhyNotReplacedWhole(SeenOf(target)); }
+
+// Why a creation that gave way writes in place instead: the directory is
+// asked only for a file that is there, whose attributes may be what failed.
+InPlaceReason WhyProbeGaveWay(const WriteTarget& target) {
+  bool is_new = target.kind == WriteTarget::Kind::kNew;
+  bool directory_takes_new_files =
+      !is_new && faccessat(target.directory, ".", W_OK | X_OK, AT_EACCESS) == 0;
+  return WhyCreationGaveWay(SeenOf(target).kind, directory_takes_new_files);
 }
 
 // The regular file written in place over its old bytes, while it is open.
@@ -308,7 +307,7 @@ uint16_t HostProbeCreate(const ShortText<>& name, const HostFileIdentity* keep, 
   reason = failure == 0 ? WhyNotWhole(target) : InPlaceReason::kNone;
   if (failure == 0 && reason == InPlaceReason::kNone) {
     if (ProbeReplacement(target, failure) == Creation::kInPlace) {
-      reason = WhyCreationGaveWay(target);
+      reason = WhyProbeGaveWay(target);
     }
   }
   if (failure == 0 && target.kind == WriteTarget::Kind::kRegular &&

@@ -11,7 +11,8 @@
 
 #include "host/host.h"
 #include "host/host_names.h"
-#include "host/replacement_name.h"
+#include "replacement/replacement.h"
+#include "replacement/replacement_name.h"
 
 // An entry's name within its directory, NUL-terminated; a file name takes
 // at most 255 bytes.
@@ -27,16 +28,13 @@ struct WriteTarget {
   int directory = -1;
   char entry[kEntrySize] = {};
   struct stat old = {};  // the existing file, for every kind but kNew
-  // Why a regular file cannot be replaced by a rename: a second hard link,
-  // a mount point; kNone when it can.
-  InPlaceReason rename_cannot = InPlaceReason::kNone;
+  // A regular file mounted over its name, which no rename replaces.
+  bool mount_point = false;
   // Set when the new file is created: whether this host names open files
   // in /proc/self/fd, through which an unnamed file gets its name and the
   // old file's attributes are read by the held directory's entry.
   bool open_files_named = false;
 };
-
-enum class Creation : uint8_t { kCreated, kInPlace, kFailed };
 
 // Creates the new file that will replace `target` (a regular file or a new
 // one) and takes over its directory descriptor: kCreated with `handle`.
@@ -64,15 +62,6 @@ int CarryAttributes(int handle, const WriteTarget& target);
 // Each run holds its own new file locked for as long as it exists. Nothing
 // without the mark is touched, however much it looks like a leftover.
 void SweepStaleReplacements(int directory, std::string_view entry);
-
-// Handlers for every signal whose default action ends the process (but
-// SIGKILL and SIGSTOP, and SIGINT, SIGPIPE and SIGXFSZ, which the console
-// deals with), the real-time ones among them: each removes the new file if
-// one has a name, then ends the process by the same signal's default action
-// (EndRunBySignal). Only a signal that has its default action at start is
-// armed: one ignored stays ignored, one that a runtime such as a sanitizer
-// handles stays with it.
-void ArmEndingSignals();
 
 // Removes the new file's name, if it has one, and touches nothing else: what
 // an ending run must not leave behind (end_run_posix.cc). Safe in a signal

@@ -69,12 +69,17 @@ uint16_t LookBeforeWriting(const ShortText<>& name, const HostFileIdentity* keep
   return 0;
 }
 
-// Whether a new file could take the place of what the name holds: not of a
-// device or a pipe, and not of a file with another name (a hard link),
-// which the rename would leave with the old report.
-InPlaceReason WhyNotWhole(const HostName& host, const Existing& existing) {
-  if (host.device || (existing.exists && !existing.on_disk)) return InPlaceReason::kDevice;
-  return existing.links > 1 ? InPlaceReason::kLinked : InPlaceReason::kNone;
+// What the policy is told of what the name holds: a device or a pipe is
+// not on a disk; a hard link shows in the file's count of names.
+WriteTargetSeen SeenOf(const HostName& host, const Existing& existing) {
+  WriteTargetSeen seen;
+  if (host.device || (existing.exists && !existing.on_disk)) {
+    seen.kind = WriteTargetSeen::Kind::kDevice;
+  } else if (existing.exists) {
+    seen.kind = WriteTargetSeen::Kind::kRegular;
+    seen.links = existing.links;
+  }
+  return seen;
 }
 
 // The file on a disk that a replacement writes in place over its old bytes,
@@ -92,7 +97,7 @@ uint16_t HostOpenToWrite(const ShortText<>& name, const HostFileIdentity* keep, 
     return failure;
   }
   bool wanted_whole = way == WriteWay::kWhole;
-  InPlaceReason reason = WhyNotWhole(host, existing);
+  InPlaceReason reason = WhyNotReplacedWhole(SeenOf(host, existing));
   if (wanted_whole && reason == InPlaceReason::kNone) {
     HANDLE created;
     uint16_t failure = 0;
@@ -133,7 +138,7 @@ uint16_t HostProbeCreate(const ShortText<>& name, const HostFileIdentity* keep, 
   if (uint16_t failure = LookBeforeWriting(name, keep, keep_count, host, wide, existing)) {
     return failure;
   }
-  reason = WhyNotWhole(host, existing);
+  reason = WhyNotReplacedWhole(SeenOf(host, existing));
   if (existing.exists || GetFileAttributesW(wide) != INVALID_FILE_ATTRIBUTES) return 0;
   // A new file needs its directory.
   DWORD error = GetLastError();

@@ -5,7 +5,6 @@
 // leaves nothing; elsewhere it is created under a hidden name, which the
 // ending signals and every stop of the run remove.
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <time.h>
@@ -16,10 +15,12 @@
 #include <cstdio>
 #include <cstring>
 
+#include "host/ending_signals_posix.h"
 #include "host/host.h"
 #include "host/posix_host.h"
 #include "host/replace_posix.h"
-#include "host/replacement_name.h"
+#include "replacement/replacement.h"
+#include "replacement/replacement_name.h"
 
 namespace {
 
@@ -27,52 +28,13 @@ namespace {
 // true exactly while `name` in `directory` leads to the new file.
 struct Replacement {
   volatile std::sig_atomic_t named = 0;
-  bool pending = false;
+  ReplacementTurn turn;
   bool unnamed = false;  // created without a name, given one only at the commit
   int directory = -1;
   char name[kEntrySize] = {};
   char target[kEntrySize] = {};
 };
 Replacement replacement;
-
-// Every signal whose default action ends the process, but those that a run
-// meets otherwise: SIGKILL and SIGSTOP cannot be caught, the break key
-// (SIGINT) has its own handler, and SIGPIPE and SIGXFSZ are ignored, so that
-// they come back as failed writes. The program's own faults and a call that
-// a seccomp filter traps are among them: the name goes before the core dump
-// as well. The real-time signals follow at run time.
-constexpr int kEndingSignals[] = {SIGTERM,   SIGHUP,  SIGQUIT, SIGALRM, SIGUSR1,   SIGUSR2, SIGXCPU,
-                                  SIGVTALRM, SIGPROF, SIGIO,   SIGPWR,  SIGSTKFLT, SIGSEGV, SIGBUS,
-                                  SIGILL,    SIGFPE,  SIGTRAP, SIGABRT, SIGSYS};
-
-// The ending signals with the real-time ones that the C library leaves to
-// programs (SIGRTMIN already counts those it keeps for itself). Made once,
-// when the handlers are armed, before a handler can read it.
-const sigset_t& EndingSignalSet() {
-  static const sigset_t set = [] {
-    sigset_t all;
-    sigemptyset(&all);
-    for (int signal : kEndingSignals) sigaddset(&all, signal);
-    for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) sigaddset(&all, signal);
-    return all;
-  }();
-  return set;
-}
-
-// Keeps the ending signals waiting while a name is given to the new file or
-// taken from it, so that a handler never sees a name half made.
-class EndingSignalsHeld {
- public:
-  EndingSignalsHeld() { sigprocmask(SIG_BLOCK, &EndingSignalSet(), &before_); }
-  ~EndingSignalsHeld() { sigprocmask(SIG_SETMASK, &before_, nullptr); }
-  EndingSignalsHeld(const EndingSignalsHeld&) = delete;
-  EndingSignalsHeld& operator=(const EndingSignalsHeld&) = delete;
-
- private:
-  sigset_t before_;
-};
-
-void OnEndingSignal(int signal) { EndRunBySignal(signal); }
 
 // A name whose letters differ by process, time and attempt.
 void PickReplacementName(const char* entry, unsigned attempt, char (&out)[kEntrySize]) {
@@ -83,8 +45,6 @@ void PickReplacementName(const char* entry, unsigned attempt, char (&out)[kEntry
       ReplacementSeed(static_cast<uint64_t>(getpid()), static_cast<uint64_t>(now.tv_nsec), attempt),
       out);
 }
-
-constexpr unsigned kNameAttempts = 100;
 
 // A new file without a name, where the host can give it one later: through
 // its entry in /proc, which needs no privilege.
@@ -152,7 +112,7 @@ void Finish() {
   RemoveReplacementName();
   if (replacement.directory >= 0) close(replacement.directory);
   replacement.directory = -1;
-  replacement.pending = false;
+  replacement.turn.Release();
 }
 
 // A failure to create: the caller writes in place where only the directory
@@ -205,8 +165,7 @@ uint16_t SyncDirectory(int directory) {
 }  // namespace
 
 Creation CreateReplacement(WriteTarget& target, int& handle, uint16_t& failure) {
-  // One replacement at a time; another file is written in place.
-  if (replacement.pending) return Creation::kInPlace;
+  if (replacement.turn.Taken()) return Creation::kInPlace;
   bool is_new = target.kind == WriteTarget::Kind::kNew;
   mode_t mode = is_new ? 0666 : 0600;
   target.open_files_named = OpenFilesNamedInProc();
@@ -225,12 +184,12 @@ Creation CreateReplacement(WriteTarget& target, int& handle, uint16_t& failure) 
     replacement.directory = -1;
     return Refused(error, failure);
   }
-  replacement.pending = true;
+  replacement.turn.Take();
   if (int error = is_new ? 0 : CarryAttributes(file, target)) {
     close(file);
     RemoveReplacementName();
     replacement.directory = -1;
-    replacement.pending = false;
+    replacement.turn.Release();
     return Refused(CannotCarry(error) ? EPERM : error, failure);
   }
   target.directory = -1;  // the replacement's now
@@ -279,7 +238,7 @@ uint16_t OverwriteWith(int source, int directory, const char* entry) {
 }  // namespace
 
 Creation ProbeReplacement(WriteTarget& target, uint16_t& failure) {
-  if (replacement.pending) return Creation::kInPlace;
+  if (replacement.turn.Taken()) return Creation::kInPlace;
   bool is_new = target.kind == WriteTarget::Kind::kNew;
   target.open_files_named = OpenFilesNamedInProc();
   int file = OpenUnnamed(target, is_new ? 0666 : 0600);
@@ -345,38 +304,12 @@ uint16_t HostCommitReplacement(HostHandle handle) {
 }
 
 void HostAbandonReplacement() {
-  if (replacement.pending) Finish();
-}
-
-namespace {
-
-// Arms `action` only where `signal` still has its default action: one
-// ignored at start stays ignored, and one that a runtime in the process has
-// a handler for keeps it, as the sanitizers' handlers for SIGSEGV, SIGBUS
-// and SIGFPE, which report the fault.
-void ArmIfDefault(int signal, const struct sigaction& action) {
-  struct sigaction current;
-  if (sigaction(signal, nullptr, &current) != 0 || (current.sa_flags & SA_SIGINFO) != 0 ||
-      current.sa_handler != SIG_DFL) {
-    return;
-  }
-  sigaction(signal, &action, nullptr);
-}
-
-}  // namespace
-
-void ArmEndingSignals() {
-  struct sigaction action = {};
-  action.sa_handler = OnEndingSignal;
-  action.sa_mask = EndingSignalSet();
-  action.sa_flags = SA_RESETHAND;
-  for (int signal : kEndingSignals) ArmIfDefault(signal, action);
-  for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) ArmIfDefault(signal, action);
+  if (replacement.turn.Taken()) Finish();
 }
 
 void ResetReplacement() {
   replacement.named = 0;
-  replacement.pending = false;
+  replacement.turn.Release();
   replacement.unnamed = false;
   replacement.directory = -1;
   replacement.name[0] = '\0';

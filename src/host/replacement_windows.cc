@@ -11,13 +11,14 @@
 
 #include "host/host.h"
 #include "host/host_names.h"
-#include "host/replacement_name.h"
 #include "host/windows_host.h"
+#include "replacement/replacement.h"
+#include "replacement/replacement_name.h"
 
 namespace {
 
 struct Replacement {
-  bool pending = false;
+  ReplacementTurn turn;
   HANDLE file = INVALID_HANDLE_VALUE;  // the new file, while it is open
   wchar_t path[kHostNameSize];
   wchar_t target[kHostNameSize];
@@ -64,7 +65,7 @@ void RemoveReplacement() {
   } else {
     DeleteFileW(replacement.path);
   }
-  replacement.pending = false;
+  replacement.turn.Release();
 }
 
 // What killed runs left beside the report: new files of its name that were
@@ -96,12 +97,15 @@ void SweepStaleReplacements() {
     char name[kReplacementNameSize];
     int name_length =
         WideCharToMultiByte(CP_UTF8, 0, found.cFileName, -1, name, sizeof name, nullptr, nullptr);
-    bool plain_file =
+    if (name_length <= 0) continue;
+    EntrySeen seen;
+    seen.name = name;
+    seen.plain_file =
         (found.dwFileAttributes &
          (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0;
     ULONGLONG written = Ticks(found.ftLastWriteTime);
-    if (name_length <= 0 || !plain_file || !IsReplacementNameOf(name, replacement.entry) ||
-        written > now || now - written < kStaleAfter100ns) {
+    if (!MayBeLeftover(seen, replacement.entry) || written > now ||
+        now - written < kStaleAfter100ns) {
       continue;
     }
     wchar_t stale[kHostNameSize];
@@ -193,9 +197,8 @@ DWORD Replace(HANDLE file) {
 
 Creation CreateReplacement(const char* path, const wchar_t (&wide)[kHostNameSize], HANDLE& handle,
                            uint16_t& failure) {
-  // One replacement at a time; another file is written in place.
-  if (replacement.pending) return Creation::kInPlace;
-  for (unsigned attempt = 0; attempt < 100; ++attempt) {
+  if (replacement.turn.Taken()) return Creation::kInPlace;
+  for (unsigned attempt = 0; attempt < kNameAttempts; ++attempt) {
     if (!ReplacementName(path, attempt, replacement.path)) break;
     // Not shared for deletion: no other run takes it for one left behind.
     HANDLE created = RobustOpen(replacement.path, GENERIC_WRITE | DELETE,
@@ -212,7 +215,7 @@ Creation CreateReplacement(const char* path, const wchar_t (&wide)[kHostNameSize
       break;
     }
     std::memcpy(replacement.target, wide, sizeof replacement.target);
-    replacement.pending = true;
+    replacement.turn.Take();
     replacement.file = created;
     handle = created;
     return Creation::kCreated;
@@ -232,17 +235,17 @@ uint16_t HostCommitReplacement(HostHandle handle) {
   if (error != 0) {
     RemoveReplacement();
   } else {
-    replacement.pending = false;
+    replacement.turn.Release();
     SweepStaleReplacements();
   }
   return error == 0 ? 0 : FailureFromWindowsError(error, Transfer::kWrite);
 }
 
 void HostAbandonReplacement() {
-  if (replacement.pending) RemoveReplacement();
+  if (replacement.turn.Taken()) RemoveReplacement();
 }
 
 void ResetReplacement() {
-  replacement.pending = false;
+  replacement.turn.Release();
   replacement.file = INVALID_HANDLE_VALUE;
 }

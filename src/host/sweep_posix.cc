@@ -14,7 +14,8 @@
 
 #include "host/posix_host.h"
 #include "host/replace_posix.h"
-#include "host/replacement_name.h"
+#include "replacement/replacement.h"
+#include "replacement/replacement_name.h"
 
 namespace {
 
@@ -27,10 +28,11 @@ int OpenToLock(int directory, const char* name) {
   return file;
 }
 
-void RemoveIfStale(int directory, const char* name) {
+void RemoveIfStale(int directory, const char* name, std::string_view entry) {
   struct stat seen;
-  if (fstatat(directory, name, &seen, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(seen.st_mode) ||
-      seen.st_uid != geteuid() || seen.st_nlink != 1) {
+  if (fstatat(directory, name, &seen, AT_SYMLINK_NOFOLLOW) != 0) return;
+  if (!MayBeLeftover({name, S_ISREG(seen.st_mode), seen.st_uid == geteuid(), seen.st_nlink},
+                     entry)) {
     return;
   }
   int file = OpenToLock(directory, name);
@@ -56,7 +58,9 @@ void SweepStaleReplacements(int directory, std::string_view entry) {
     for (ssize_t at = 0; at < got;) {
       const auto* record = reinterpret_cast<const dirent64*>(listing + at);
       at += record->d_reclen;
-      if (IsReplacementNameOf(record->d_name, entry)) RemoveIfStale(directory, record->d_name);
+      if (IsReplacementNameOf(record->d_name, entry)) {
+        RemoveIfStale(directory, record->d_name, entry);
+      }
     }
   }
 }

@@ -13,6 +13,7 @@
 
 #include "host/failure_codes.h"
 #include "host/host_names.h"
+#include "replacement/replacement.h"
 
 // The failure code for system error `error` (GetLastError) met while opening,
 // reading or closing (kRead) or creating, writing or closing (kWrite) a file.
@@ -37,8 +38,6 @@ bool WideNameOf(const char* path, wchar_t (&wide)[kHostNameSize]);
 // cancel such a wait by itself.
 void BeginBreakableWait();
 void EndBreakableWait();
-
-enum class Creation : uint8_t { kCreated, kInPlace, kFailed };
 
 // Creates the new file that will replace the file of host path `path`, wide
 // `wide` (a file on a disk or a new one), beside it: kCreated with `handle`.

@@ -4,8 +4,8 @@
 // tells a run's own files from a person's: a sysop's ".TOP.ANS.20240101" or
 // ".TOP.ANS.old" is never one, and the sweep of files that killed runs left
 // takes only names of this form.
-#ifndef KORVENAL_HOST_REPLACEMENT_NAME_H_
-#define KORVENAL_HOST_REPLACEMENT_NAME_H_
+#ifndef KORVENAL_REPLACEMENT_REPLACEMENT_NAME_H_
+#define KORVENAL_REPLACEMENT_REPLACEMENT_NAME_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -28,4 +28,4 @@ void MakeReplacementName(std::string_view entry, uint64_t seed, char (&out)[kRep
 // True when `name` is a replacement name for the report `entry`.
 bool IsReplacementNameOf(std::string_view name, std::string_view entry);
 
-#endif  // KORVENAL_HOST_REPLACEMENT_NAME_H_
+#endif  // KORVENAL_REPLACEMENT_REPLACEMENT_NAME_H_

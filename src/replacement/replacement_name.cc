@@ -1,4 +1,4 @@
-#include "host/replacement_name.h"
+#include "replacement/replacement_name.h"
 
 #include <cstring>
 

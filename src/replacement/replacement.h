@@ -1,0 +1,97 @@
+// The rules of a report replaced as a whole that every host follows alike:
+// how many names a new file is tried under, one replacement at a time, how
+// a creation turns out, and why a report is written in place after all.
+// The new file's name is replacement_name.h's. Each host makes the calls to
+// its system below src/host/; nothing here calls one, so that every host,
+// the memory host too, leans on the same rules.
+#ifndef KORVENAL_REPLACEMENT_REPLACEMENT_H_
+#define KORVENAL_REPLACEMENT_REPLACEMENT_H_
+
+#include <cstdint>
+#include <string_view>
+
+// How many names a new file is tried under before its creation gives up:
+// another run, or its sweep, may take each one first.
+inline constexpr unsigned kNameAttempts = 100;
+
+// How the creation of a report's new file turned out: created, given way to
+// a write in place (another replacement under way, a directory that refuses
+// this user a new file, attributes that cannot be carried), or failed with
+// nothing left behind.
+enum class Creation : uint8_t { kCreated, kInPlace, kFailed };
+
+// Why a file opened to write kWhole is written in place after all, or kNone
+// when a new file replaces it. A rename would part a file with a second hard
+// link from its other names, and cannot replace a mount point at all: such a
+// file is overwritten, as an editor keeps a file's identity.
+enum class InPlaceReason : uint8_t {
+  kNone,
+  kDevice,             // a character device
+  kFifo,               // a FIFO, written only while it has a reader
+  kLinked,             // a regular file with more than one hard link
+  kMountPoint,         // a regular file mounted over its name
+  kDirectoryRefuses,   // its directory takes no new file from this user
+  kAttributesNotKept,  // its owner, bits or attributes cannot be given to a new file
+};
+
+// What a host saw at the name a report is written to, links followed.
+struct WriteTargetSeen {
+  enum class Kind : uint8_t {
+    kNew,      // nothing: the report is a new file
+    kRegular,  // a file on a disk
+    kFifo,     // a FIFO
+    kDevice,   // a character device, or anything else that is not on a disk
+  };
+  Kind kind = Kind::kNew;
+  uint64_t links = 1;         // of a regular file, where the host tells
+  bool mount_point = false;   // a regular file mounted over its name
+};
+
+// Why the report at `seen` is written in place even when it is wanted
+// whole, before any new file is tried: kNone when a new file may take its
+// place.
+InPlaceReason WhyNotReplacedWhole(const WriteTargetSeen& seen);
+
+// Why a report that may be replaced whole is written in place after all,
+// when its new file could not be created or given the old one's attributes:
+// for a new report, or where the directory takes no new file from this
+// user, the directory refuses; else the attributes could not be carried.
+InPlaceReason WhyCreationGaveWay(WriteTargetSeen::Kind kind, bool directory_takes_new_files);
+
+// What a host saw of a directory's entry when it looks for the new files
+// that killed runs left beside a report.
+struct EntrySeen {
+  std::string_view name;
+  bool plain_file = false;    // a regular file: no directory, link or device
+  bool this_users = true;     // owned by this user, where the host tells
+  uint64_t links = 1;         // its names, where the host tells
+};
+
+// Whether the entry may be one that a killed run left beside the report
+// `entry`: a plain file of this user with no other name, under a name of
+// the program's mark for that report (IsReplacementNameOf). Nothing else is
+// ever swept, however much it looks like a leftover. The host still asks
+// whether a live run holds it before it removes it.
+bool MayBeLeftover(const EntrySeen& seen, std::string_view entry);
+
+// One replacement at a time: a second file opened kWhole while one is under
+// way is written in place, so that a run's one new file is all that a stop
+// has to remove. A host's state of the replacement holds one turn.
+class ReplacementTurn {
+ public:
+  // Takes the turn; false when a replacement holds it already.
+  bool Take() {
+    if (taken_) return false;
+    taken_ = true;
+    return true;
+  }
+  // Gives the turn back, when the new file has taken the report's place or
+  // is gone.
+  void Release() { taken_ = false; }
+  bool Taken() const { return taken_; }
+
+ private:
+  bool taken_ = false;
+};
+
+#endif  // KORVENAL_REPLACEMENT_REPLACEMENT_H_

@@ -1,0 +1,81 @@
+#include "replacement/replacement.h"
+
+#include "gtest/gtest.h"
+
+namespace {
+
+using Kind = WriteTargetSeen::Kind;
+
+TEST(Replacement, WritesInPlaceWhatNoNewFileCanReplace) {
+  struct Row {
+    const char* what;
+    WriteTargetSeen seen;
+    InPlaceReason reason;
+  };
+  const Row rows[] = {
+      {"a new report", {Kind::kNew, 1, false}, InPlaceReason::kNone},
+      {"a file with one name", {Kind::kRegular, 1, false}, InPlaceReason::kNone},
+      {"a file whose names are not told", {Kind::kRegular, 0, false}, InPlaceReason::kNone},
+      {"a file with a second hard link", {Kind::kRegular, 2, false}, InPlaceReason::kLinked},
+      {"a mount point", {Kind::kRegular, 1, true}, InPlaceReason::kMountPoint},
+      // The rename fails over a mount point, whatever else holds the file.
+      {"a linked mount point", {Kind::kRegular, 3, true}, InPlaceReason::kMountPoint},
+      {"a FIFO", {Kind::kFifo, 1, false}, InPlaceReason::kFifo},
+      {"a device", {Kind::kDevice, 1, false}, InPlaceReason::kDevice},
+  };
+  for (const Row& row : rows) {
+    EXPECT_EQ(WhyNotReplacedWhole(row.seen), row.reason) << row.what;
+  }
+}
+
+TEST(Replacement, TellsWhyACreationGaveWay) {
+  struct Row {
+    Kind kind;
+    bool directory_takes_new_files;
+    InPlaceReason reason;
+  };
+  const Row rows[] = {
+      {Kind::kNew, false, InPlaceReason::kDirectoryRefuses},
+      {Kind::kNew, true, InPlaceReason::kDirectoryRefuses},
+      {Kind::kRegular, false, InPlaceReason::kDirectoryRefuses},
+      {Kind::kRegular, true, InPlaceReason::kAttributesNotKept},
+  };
+  for (const Row& row : rows) {
+    EXPECT_EQ(WhyCreationGaveWay(row.kind, row.directory_takes_new_files), row.reason)
+        << static_cast<int>(row.kind) << " " << row.directory_takes_new_files;
+  }
+}
+
+TEST(Replacement, SweepsOnlyPlainFilesOfThisUserUnderTheMark) {
+  struct Row {
+    EntrySeen seen;
+    bool may_be_leftover;
+  };
+  const Row rows[] = {
+      {{".TOP.ANS.korvenal-new-0123abcv", true, true, 1}, true},
+      {{".TOP.ANS.korvenal-new-0123abcv", false, true, 1}, false},  // a directory, a link
+      {{".TOP.ANS.korvenal-new-0123abcv", true, false, 1}, false},  // another user's
+      {{".TOP.ANS.korvenal-new-0123abcv", true, true, 2}, false},   // a name of another file
+      {{".TOP.ANS.korvenal-new-0123abcv", true, true, 0}, false},   // unlinked meanwhile
+      {{".TOPDL.ANS.korvenal-new-0123abcv", true, true, 1}, false},  // another report's
+      {{".TOP.ANS.old", true, true, 1}, false},                     // a person's
+  };
+  for (const Row& row : rows) {
+    EXPECT_EQ(MayBeLeftover(row.seen, "TOP.ANS"), row.may_be_leftover)
+        << row.seen.name << " plain " << row.seen.plain_file << " mine " << row.seen.this_users
+        << " links " << row.seen.links;
+  }
+}
+
+TEST(Replacement, GivesOneTurnAtATime) {
+  ReplacementTurn turn;
+  EXPECT_FALSE(turn.Taken());
+  EXPECT_TRUE(turn.Take());
+  EXPECT_TRUE(turn.Taken());
+  EXPECT_FALSE(turn.Take());
+  turn.Release();
+  EXPECT_FALSE(turn.Taken());
+  EXPECT_TRUE(turn.Take());
+}
+
+}  // namespace
