@@ -1,0 +1,1 @@
+#include "replacement/turn.h"
