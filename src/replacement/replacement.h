@@ -70,8 +70,12 @@ struct EntrySeen {
 // Whether the entry may be one that a killed run left beside the report
 // `entry`: a plain file of this user with no other name, under a name of
 // the program's mark for that report (IsReplacementNameOf). Nothing else is
-// ever swept, however much it looks like a leftover. The host still asks
-// whether a live run holds it before it removes it.
+// ever swept, however much it looks like a leftover. Whether a live run
+// still holds it is the host's to tell before it removes it: on POSIX hosts
+// by the lock each run keeps on its new file, on Windows by the system's
+// refusal to delete a file held open and by an age that outlasts a rename
+// waiting for a reader. A host that cannot tell an owner or a count of
+// names leaves them as they are preset.
 bool MayBeLeftover(const EntrySeen& seen, std::string_view entry);
 
 // One replacement at a time: a second file opened kWhole while one is under
