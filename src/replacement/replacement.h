@@ -43,8 +43,8 @@ struct WriteTargetSeen {
     kDevice,   // a character device, or anything else that is not on a disk
   };
   Kind kind = Kind::kNew;
-  uint64_t links = 1;         // of a regular file, where the host tells
-  bool mount_point = false;   // a regular file mounted over its name
+  uint64_t links = 1;        // of a regular file, where the host tells
+  bool mount_point = false;  // a regular file mounted over its name
 };
 
 // Why the report at `seen` is written in place even when it is wanted
@@ -62,9 +62,9 @@ InPlaceReason WhyCreationGaveWay(WriteTargetSeen::Kind kind, bool directory_take
 // that killed runs left beside a report.
 struct EntrySeen {
   std::string_view name;
-  bool plain_file = false;    // a regular file: no directory, link or device
-  bool this_users = true;     // owned by this user, where the host tells
-  uint64_t links = 1;         // its names, where the host tells
+  bool plain_file = false;  // a regular file: no directory, link or device
+  bool this_users = true;   // owned by this user, where the host tells
+  uint64_t links = 1;       // its names, where the host tells
 };
 
 // Whether the entry may be one that a killed run left beside the report

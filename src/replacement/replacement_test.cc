@@ -53,12 +53,12 @@ TEST(Replacement, SweepsOnlyPlainFilesOfThisUserUnderTheMark) {
   };
   const Row rows[] = {
       {{".TOP.ANS.korvenal-new-0123abcv", true, true, 1}, true},
-      {{".TOP.ANS.korvenal-new-0123abcv", false, true, 1}, false},  // a directory, a link
-      {{".TOP.ANS.korvenal-new-0123abcv", true, false, 1}, false},  // another user's
-      {{".TOP.ANS.korvenal-new-0123abcv", true, true, 2}, false},   // a name of another file
-      {{".TOP.ANS.korvenal-new-0123abcv", true, true, 0}, false},   // unlinked meanwhile
+      {{".TOP.ANS.korvenal-new-0123abcv", false, true, 1}, false},   // a directory, a link
+      {{".TOP.ANS.korvenal-new-0123abcv", true, false, 1}, false},   // another user's
+      {{".TOP.ANS.korvenal-new-0123abcv", true, true, 2}, false},    // a name of another file
+      {{".TOP.ANS.korvenal-new-0123abcv", true, true, 0}, false},    // unlinked meanwhile
       {{".TOPDL.ANS.korvenal-new-0123abcv", true, true, 1}, false},  // another report's
-      {{".TOP.ANS.old", true, true, 1}, false},                     // a person's
+      {{".TOP.ANS.old", true, true, 1}, false},                      // a person's
   };
   for (const Row& row : rows) {
     EXPECT_EQ(MayBeLeftover(row.seen, "TOP.ANS"), row.may_be_leftover)
