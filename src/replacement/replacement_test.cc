@@ -1,6 +1,7 @@
 #include "replacement/replacement.h"
 
 #include "gtest/gtest.h"
+#include "replacement/replacement_name.h"
 
 namespace {
 
@@ -47,18 +48,21 @@ TEST(Replacement, TellsWhyACreationGaveWay) {
 }
 
 TEST(Replacement, SweepsOnlyPlainFilesOfThisUserUnderTheMark) {
+  char mine[kReplacementNameSize], another_reports[kReplacementNameSize];
+  MakeReplacementName("TOP.ANS", 12345, mine);
+  MakeReplacementName("TOPDL.ANS", 12345, another_reports);
   struct Row {
     EntrySeen seen;
     bool may_be_leftover;
   };
   const Row rows[] = {
-      {{".TOP.ANS.korvenal-new-0123abcv", true, true, 1}, true},
-      {{".TOP.ANS.korvenal-new-0123abcv", false, true, 1}, false},   // a directory, a link
-      {{".TOP.ANS.korvenal-new-0123abcv", true, false, 1}, false},   // another user's
-      {{".TOP.ANS.korvenal-new-0123abcv", true, true, 2}, false},    // a name of another file
-      {{".TOP.ANS.korvenal-new-0123abcv", true, true, 0}, false},    // unlinked meanwhile
-      {{".TOPDL.ANS.korvenal-new-0123abcv", true, true, 1}, false},  // another report's
-      {{".TOP.ANS.old", true, true, 1}, false},                      // a person's
+      {{mine, true, true, 1}, true},
+      {{mine, false, true, 1}, false},            // a directory, a link
+      {{mine, true, false, 1}, false},            // another user's
+      {{mine, true, true, 2}, false},             // a name of another file
+      {{mine, true, true, 0}, false},             // unlinked meanwhile
+      {{another_reports, true, true, 1}, false},  // another report's
+      {{".TOP.ANS.old", true, true, 1}, false},   // a person's
   };
   for (const Row& row : rows) {
     EXPECT_EQ(MayBeLeftover(row.seen, "TOP.ANS"), row.may_be_leftover)
