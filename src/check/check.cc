@@ -8,12 +8,14 @@
 #include "collect/dir_table.h"
 #include "collect/read_dir_list.h"
 #include "config/read_config.h"
+#include "console/console.h"
 #include "console/plain_output.h"
 #include "files/failure.h"
 #include "host/dos_names.h"
 #include "host/host_names.h"
 #include "rank/ranking.h"
 #include "report/write_ansi_report.h"
+#include "watch/phase_watch.h"
 
 namespace {
 
@@ -31,6 +33,9 @@ uint32_t dir_file_line = 0;
 uint32_t ansi_file_line = 0;
 uint32_t lines_checked = 0;
 bool terminal_warned = false;
+// The positive counters of the line's counter file, before the cut to 16
+// bits: more than 0xFFFF is a count the report shows wrapped.
+uint64_t line_counted = 0;
 
 bool StartsWithByteOrderMark(const ShortText<>& line) {
   return line.view().substr(0, kByteOrderMark.size()) == kByteOrderMark;
@@ -204,18 +209,18 @@ void NoteLineWarnings(const ListLineSeen& seen) {
   if (seen.number == 1 && StartsWithByteOrderMark(seen.line)) {
     NoteWarning(CheckWarning::kListByteOrderMark, seen.number);
   }
-  if (!seen.parts.has_colon) NoteWarning(CheckWarning::kNoDriveColon, seen.number);
-  if (seen.parts.name.length() > kNameColumns) NoteWarning(CheckWarning::kNameCut, seen.number);
+  if (!seen.has_colon) NoteWarning(CheckWarning::kNoDriveColon, seen.number);
+  if (seen.name.length() > kNameColumns) NoteWarning(CheckWarning::kNameCut, seen.number);
   if (seen.outcome == CounterFileOutcome::kNameTooLong) {
     NoteWarning(CheckWarning::kCounterNameTooLong, seen.number);
   }
-  if (seen.counted > 0xFFFF) NoteWarning(CheckWarning::kDownloadsWrapped, seen.number);
+  if (line_counted > 0xFFFF) NoteWarning(CheckWarning::kDownloadsWrapped, seen.number);
 }
 
 // A path too long to open: the path as written and why no file was opened.
 void ShowCounterFileNameTooLong(const ListLineSeen& seen) {
   PlainPadTo(kDetailIndent);
-  PlainAppendCp437(seen.parts.path.view());
+  PlainAppendCp437(seen.path.view());
   PlainEndLine(kDetailIndent);
   PlainPadTo(kDetailIndent);
   PlainAppend("not opened: the counter file name would be too long");
@@ -242,9 +247,9 @@ void ShowWhereTheCounterFileIs(const ListLineSeen& seen, bool holds_nul, const H
   } else {
     AppendNameFailure(opened);
   }
-  if (seen.counted > 0xFFFF) {
+  if (line_counted > 0xFFFF) {
     PlainAppend(" (");
-    PlainAppendNumber(seen.counted, 0);
+    PlainAppendNumber(line_counted, 0);
     PlainAppend(" counted, kept as ");
     PlainAppendNumber(seen.downloads, 0);
     PlainAppend(")");
@@ -270,15 +275,9 @@ void NoteSameDirectory(const ListLineSeen& seen, const HostName& opened) {
   if (earlier != 0) NoteWarning(CheckWarning::kSameDirectory, seen.number, earlier);
 }
 
-void LineDone(const ListLineSeen& seen) {
-  ++lines_checked;
-  NoteLineWarnings(seen);
-  ShowNameAndCount(seen.number, seen.parts.name, seen.downloads);
-  PlainEndLine();
-  if (seen.outcome == CounterFileOutcome::kNameTooLong) {
-    ShowCounterFileNameTooLong(seen);
-    return;
-  }
+// Where the run's open found the counter file and whether another line
+// named its directory before.
+void ShowOpenedCounterFile(const ListLineSeen& seen) {
   // The counter file's open is the last one the run made: no name with a
   // NUL byte reaches the host, so for it the record is another file's.
   bool holds_nul = seen.counter_file_name.view().find('\0') != std::string_view::npos;
@@ -287,6 +286,21 @@ void LineDone(const ListLineSeen& seen) {
   const HostName& opened = holds_nul ? unopened : LastReadOpen;
   ShowWhereTheCounterFileIs(seen, holds_nul, opened);
   NoteSameDirectory(seen, opened);
+}
+
+void AddCounted(uint64_t sum) { line_counted += sum; }
+
+void LineDone(const ListLineSeen& seen) {
+  ++lines_checked;
+  NoteLineWarnings(seen);
+  ShowNameAndCount(seen.number, seen.name, seen.downloads);
+  PlainEndLine();
+  if (seen.outcome == CounterFileOutcome::kNameTooLong) {
+    ShowCounterFileNameTooLong(seen);
+  } else {
+    ShowOpenedCounterFile(seen);
+  }
+  line_counted = 0;  // the next line's scan counts from none
 }
 
 void ShowRanking() {
@@ -313,20 +327,8 @@ void ShowRanking() {
   }
 }
 
-}  // namespace
-
-void StartCheck() {
-  ConfigLineWatch = WatchConfigLine;
-  CollectWatch = CollectWatcher{ListOpened, ListNotOpened, LineDone};
-  SetPlainStopLocation("Check/write");
-  PlainAppend("Checking as a run reads the files; no report is written.");
-  PlainEndLine();
-  PlainEndLine();
-  PlainFlush();  // the configuration may end the check at once
-}
-
-void NoteConfigurationOpened() {
-  // The configuration's open was the last one: its name as the run found it.
+// The configuration's open was the last one: its name as the run found it.
+void KeepWhereConfigurationWasFound() {
   config_host = LastReadOpen;
   if (!config_host.resolved) std::strcpy(config_host.path, "KORVENAL.CFG");
 }
@@ -348,8 +350,6 @@ void ShowRankingAndWarnings() {
   }
   PlainFlush();
 }
-
-namespace {
 
 // How the report would be written, after "Report PATH: ".
 std::string_view WordsFor(InPlaceReason reason) {
@@ -393,8 +393,6 @@ std::string_view WordsForFailure(uint16_t code) {
   return "the host refuses it";
 }
 
-}  // namespace
-
 void ShowReportProbe() {
   ReportProbe probe = ProbeAnsiReport();
   if (!AnsiFile.empty()) {
@@ -434,10 +432,33 @@ ShortText<> CheckClosingLine() {
                   warnings == 1 ? " warning" : " warnings", "; no report written.");
 }
 
+}  // namespace
+
+PhaseWatcher StartCheck() {
+  SetPlainStopLocation("Check/write");
+  PlainAppend("Checking as a run reads the files; no report is written.");
+  PlainEndLine();
+  PlainEndLine();
+  PlainFlush();  // the configuration may end the check at once
+  return PhaseWatcher{.config_line_read = WatchConfigLine,
+                      .config_read = KeepWhereConfigurationWasFound,
+                      .list_opened = ListOpened,
+                      .list_not_opened = ListNotOpened,
+                      .counters_added = AddCounted,
+                      .list_line_done = LineDone};
+}
+
+void FinishCheck() {
+  ShowRankingAndWarnings();
+  ShowReportProbe();
+  WriteConsoleStatement(LineEnd::kYes, CheckClosingLine());
+}
+
 void ResetCheck() {
   config_host.path[0] = list_host.path[0] = '\0';
   dir_file_line = ansi_file_line = lines_checked = 0;
   terminal_warned = false;
+  line_counted = 0;
   ResetCheckDuplicates();
   ResetCheckWarnings();
 }

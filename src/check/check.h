@@ -5,30 +5,22 @@
 #ifndef KORVENAL_CHECK_CHECK_H_
 #define KORVENAL_CHECK_CHECK_H_
 
-#include "text/short_text.h"
+#include "watch/phase_watch.h"
 
-// Sets the phases' watchers, so that every line is shown as it is read and
-// the list's source before its first line is waited for.
-void StartCheck();
+// Shows the check's first lines and gives the phases' watcher
+// (watch/phase_watch.h) that the driver sets for them: every line is shown
+// as it is read, the list's source before its first line is waited for, and
+// the configuration's section, with the list's and the report's names and
+// where they are on this host, once the list's open has been tried.
+PhaseWatcher StartCheck();
 
-// After the configuration: keeps where its open found KORVENAL.CFG. The
-// configuration's section, with the list's and the report's names and where
-// they are on this host, follows once the list's open has been tried, from
-// what that open found.
-void NoteConfigurationOpened();
-
-// After the ranking: the ranked rows as the report would show them, then
-// the warnings.
-void ShowRankingAndWarnings();
-
-// After the ranking and the warnings: opens what the report's writing would
-// open, as it would, but creates, empties and writes nothing, and shows how
-// the report would be written or why it could not be; then ends the check as
-// the run would end on that failure.
-void ShowReportProbe();
-
-// The console's closing line of a check that found its files readable.
-ShortText<> CheckClosingLine();
+// After the ranking, where a run writes its report: the ranked rows as the
+// report would show them and the warnings; then opens what the report's
+// writing would open, as it would, but creates, empties and writes nothing,
+// and shows how the report would be written or why it could not be. Ends the
+// check as the run would end on that failure, else with the console's
+// closing line.
+void FinishCheck();
 
 // Forgets all a check has seen.
 void ResetCheck();

@@ -7,8 +7,7 @@
 #include "config/file_names.h"
 #include "console/fail_with.h"
 #include "files/failure.h"
-
-CollectWatcher CollectWatch;
+#include "watch/phase_watch.h"
 
 namespace {
 char list_file_buffer[16384];
@@ -26,14 +25,14 @@ ShortText<> BeforeFirstBlank(const ShortText<>& text) {
 }
 
 [[noreturn]] void FailListNotFound() {
-  if (CollectWatch.list_not_opened != nullptr) CollectWatch.list_not_opened();
+  if (PhaseWatch.list_not_opened != nullptr) PhaseWatch.list_not_opened();
   FailWith(JoinText(DirFile, " not found!"));
 }
 
 // The list from a standard input that the program was started without:
 // the null device in its place would give an empty list.
 [[noreturn]] void FailListFromClosedInput() {
-  if (CollectWatch.list_not_opened != nullptr) CollectWatch.list_not_opened();
+  if (PhaseWatch.list_not_opened != nullptr) PhaseWatch.list_not_opened();
   FailForClosedStream(Transfer::kRead, "Standard input closed, so no list is read");
 }
 
@@ -64,14 +63,11 @@ void MakeRoomForRow() {
   --DirCount;
 }
 
-// Hands the line and what became of its counter file to the watcher, if
-// there is one.
-void ShowLine(uint32_t number, const ShortText<>& line, const DirLine& parts,
-              const ShortText<>& counter_file_name, CounterFileOutcome outcome,
-              const CounterScanSeen& scan) {
-  if (CollectWatch.line_done == nullptr) return;
-  CollectWatch.line_done({number, line, ListFile.line_feed_in_line, parts, counter_file_name,
-                          outcome, scan.open_failure, Row(DirCount).Downloads, scan.counted});
+void TellWatcherOfLine(uint32_t number, const ShortText<>& line, const DirLine& parts,
+                       const ShortText<>& counter_file_name, CounterFileOutcome outcome) {
+  if (PhaseWatch.list_line_done == nullptr) return;
+  PhaseWatch.list_line_done({number, line, ListFile.line_feed_in_line, parts.name, parts.path,
+                             parts.has_colon, counter_file_name, outcome, Row(DirCount).Downloads});
 }
 
 void AddDirectory(uint32_t number, const ShortText<>& line) {
@@ -82,15 +78,14 @@ void AddDirectory(uint32_t number, const ShortText<>& line) {
   // A name cut short would open some other file; such a directory counts as
   // one without a description file.
   if (parts.path.length() + kCounterFileName.size() > kMaxTextLength) {
-    ShowLine(number, line, parts, ShortText<>(), CounterFileOutcome::kNameTooLong,
-             CounterScanSeen{});
+    TellWatcherOfLine(number, line, parts, ShortText<>(), CounterFileOutcome::kNameTooLong);
     return;
   }
   ShortText<> counter_file_name = JoinText(parts.path, kCounterFileName);
-  CounterScanSeen scan = ScanCounterFile(counter_file_name, DirCount);
-  ShowLine(number, line, parts, counter_file_name,
-           scan.open_failure == 0 ? CounterFileOutcome::kScanned : CounterFileOutcome::kNotOpened,
-           scan);
+  uint16_t open_failure = ScanCounterFile(counter_file_name, DirCount);
+  TellWatcherOfLine(
+      number, line, parts, counter_file_name,
+      open_failure == 0 ? CounterFileOutcome::kScanned : CounterFileOutcome::kNotOpened);
 }
 
 }  // namespace
@@ -119,7 +114,7 @@ void ReadDirList() {
   if (TakeFailure() != 0) FailListNotFound();
   KeepFromReplacing(ListFile);  // the report never replaces it
 
-  if (CollectWatch.list_opened != nullptr) CollectWatch.list_opened();
+  if (PhaseWatch.list_opened != nullptr) PhaseWatch.list_opened();
 
   for (uint32_t number = 1;; ++number) {
     bool at_end = AtEnd(ListFile);
@@ -135,7 +130,4 @@ void ReadDirList() {
   TakeFailure();  // the list was only read: a failed close loses nothing
 }
 
-void ResetDirList() {
-  ResetFile(ListFile);
-  CollectWatch = CollectWatcher{};
-}
+void ResetDirList() { ResetFile(ListFile); }

@@ -12,6 +12,7 @@
 #include "gtest/gtest.h"
 #include "support/program_state.h"
 #include "support/temp_dir.h"
+#include "watch/phase_watch.h"
 
 namespace {
 
@@ -150,6 +151,69 @@ TEST_F(ReadDirListTest, CounterFileNameBeyond255CharactersCountsZero) {
     EXPECT_EQ(Collect("X " + Dos(relative) + "\r\n"), (Rows{{"X", row.downloads}}))
         << "path of " << row.path_length;
   }
+}
+
+// What the collection told its watcher, an event a line; a line's counters
+// are summed, however the scan split them.
+std::string watched;
+uint64_t watched_counted = 0;
+
+const char* OutcomeWord(CounterFileOutcome outcome) {
+  switch (outcome) {
+    case CounterFileOutcome::kScanned:
+      return "scanned";
+    case CounterFileOutcome::kNotOpened:
+      return "not opened";
+    case CounterFileOutcome::kNameTooLong:
+      return "too long";
+  }
+  return "?";
+}
+
+PhaseWatcher RecordingWatcher() {
+  watched.clear();
+  watched_counted = 0;
+  return PhaseWatcher{
+      .list_opened = [] { watched += "opened\n"; },
+      .counters_added = [](uint64_t sum) { watched_counted += sum; },
+      .list_line_done =
+          [](const ListLineSeen& seen) {
+            watched += std::to_string(seen.number) + " " + std::string(seen.name.view()) + " " +
+                       (seen.has_colon ? "colon " : "") + (seen.line_feed_inside ? "LF " : "") +
+                       OutcomeWord(seen.outcome) + " " + std::to_string(seen.downloads) + " of " +
+                       std::to_string(watched_counted) + "\n";
+            watched_counted = 0;
+          }};
+}
+
+TEST_F(ReadDirListTest, TellsItsWatcherOfTheOpenAndOfEachLineWithItsWholeSum) {
+  dir_.Write("docs/DESCRIPT.ION", "@d5 @dx @d70000 @d3. @d$10\r\n");
+  dir_.Write("wrap/DESCRIPT.ION", "@d65535 @d2");
+  const std::string too_long(300, 'p');
+  struct Case {
+    const char* label;
+    std::string list;
+    std::string events;
+  };
+  const Case cases[] = {
+      {"empty list", "", "opened\n"},
+      {"counters past 16 bits, in and out of the plain path",
+       "DOCS " + Dos("docs") + " x\r\nWRAP " + Dos("wrap") + "\r\n",
+       "opened\n1 DOCS colon scanned 4485 of 70021\n2 WRAP colon scanned 1 of 65537\n"},
+      {"no counter file, no colon, an LF inside", "GONE nowhere\nNEXT x\r\n",
+       "opened\n1 GONE LF not opened 0 of 0\n"},
+      {"a counter file name too long to open", "LONG C:" + too_long + "\r\n",
+       "opened\n1 LONG colon too long 0 of 0\n"},
+  };
+  for (const Case& row : cases) {
+    ResetProgramState();
+    dir_.Write("LIST.LST", row.list);
+    DirFile = "LIST.LST";
+    PhaseWatch = RecordingWatcher();
+    ReadDirList();
+    EXPECT_EQ(watched, row.events) << row.label;
+  }
+  ResetPhaseWatch();
 }
 
 // Line i of a long list: "L<i>" in a directory counting `counts[i - 1]`.

@@ -5,6 +5,7 @@
 #include "files/failure.h"
 #include "files/text_file.h"
 #include "scan/plain_counters.h"
+#include "watch/phase_watch.h"
 
 namespace {
 
@@ -19,20 +20,19 @@ ScanBuffer counter_file_buffer;
 
 constinit ScanFile CounterFile{counter_file_buffer};
 
-CounterScanSeen ScanCounterFile(const ShortText<>& name, int16_t row) {
+uint16_t ScanCounterFile(const ShortText<>& name, int16_t row) {
   BindFile(CounterFile, name);
   OpenRead(CounterFile);
-  if (uint16_t open_failure = TakeFailure()) return CounterScanSeen{open_failure, 0};
+  if (uint16_t open_failure = TakeFailure()) return open_failure;
 
   DirEntry& entry = Row(row);
-  uint64_t counted = 0;
   for (;;) {
     // Nearly every counter is "@d" and a few digits: those are summed a
     // buffer at a time, and an "@" that the reads below would pass to no
     // effect is passed with them. The reads take whatever else stands at an
     // "@".
     uint64_t plain = SumPlainCounters(CounterFile);
-    counted += plain;
+    if (PhaseWatch.counters_added != nullptr) PhaseWatch.counters_added(plain);
     AddDownloads(entry, static_cast<uint16_t>(plain));
     // Anything but the "@" is the end of the text: a Ctrl-Z, the physical end
     // or a failed read. Consuming that Ctrl-Z changes nothing, since the scan
@@ -45,7 +45,9 @@ CounterScanSeen ScanCounterFile(const ShortText<>& name, int16_t row) {
     if (PendingFailure == kInvalidNumber) TakeFailure();
     // Only the low 16 bits count; adding the whole value could overflow an int.
     if (value > 0) {
-      counted += static_cast<uint64_t>(value);
+      if (PhaseWatch.counters_added != nullptr) {
+        PhaseWatch.counters_added(static_cast<uint64_t>(value));
+      }
       AddDownloads(entry, static_cast<uint16_t>(value));
     }
   }
@@ -53,7 +55,7 @@ CounterScanSeen ScanCounterFile(const ShortText<>& name, int16_t row) {
   CloseFile(CounterFile);
   TakeFailure();  // the file was only read: a failed close loses nothing
   if (read_failure != 0) FailWith(JoinText("Read error: ", name));
-  return CounterScanSeen{0, counted};
+  return 0;
 }
 
 void ResetCounterScan() { ResetScanFile(CounterFile); }

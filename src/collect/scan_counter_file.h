@@ -10,20 +10,14 @@
 
 extern ScanFile CounterFile;
 
-// What a ScanCounterFile met: the failure of its open (0 when the file was
-// read), and the sum of the positive counters it added before the cut to 16
-// bits and to 65536, so that a sum that wrapped can be told.
-struct CounterScanSeen {
-  uint16_t open_failure = 0;
-  uint64_t counted = 0;
-};
-
 // Adds the low 16 bits of every positive counter in the file `name` to the
 // Downloads of row `row`, modulo 65536, up to the end or the first Ctrl-Z,
-// and returns what it met. A file that cannot be opened adds nothing and is
-// no failure; an invalid token adds nothing and the scan reads on behind it;
-// a failed read ends the run with "Read error: " and `name`.
-CounterScanSeen ScanCounterFile(const ShortText<>& name, int16_t row);
+// and returns the failure of its open (0 when the file was read). The
+// phases' watcher is told the counters as they were before the cut, so that
+// a sum that wrapped can be told. A file that cannot be opened adds nothing
+// and is no failure; an invalid token adds nothing and the scan reads on
+// behind it; a failed read ends the run with "Read error: " and `name`.
+uint16_t ScanCounterFile(const ShortText<>& name, int16_t row);
 
 // The description file unbound, as at the start.
 void ResetCounterScan();

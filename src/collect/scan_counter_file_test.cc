@@ -10,6 +10,7 @@
 #include "support/program_state.h"
 #include "support/scan_setup.h"
 #include "support/temp_dir.h"
+#include "watch/phase_watch.h"
 
 namespace {
 
@@ -106,13 +107,18 @@ Sums ByteLoopSums(const std::string& name) {
   return {static_cast<uint16_t>(sum), sum};
 }
 
+uint64_t counted_by_watcher = 0;
+
 // ScanCounterFile on the one row of a table that the last ResetProgramState
-// left empty.
+// left empty; the whole sum is what it tells the phases' watcher.
 Sums ScannedSums(const std::string& name) {
   DirCount = 1;
-  CounterScanSeen seen = ScanCounterFile(ShortText<>(name), 1);
+  counted_by_watcher = 0;
+  PhaseWatch.counters_added = [](uint64_t sum) { counted_by_watcher += sum; };
+  EXPECT_EQ(ScanCounterFile(ShortText<>(name), 1), 0);
+  ResetPhaseWatch();
   EXPECT_EQ(PendingFailure, 0);
-  return {Row(1).Downloads, seen.counted};
+  return {Row(1).Downloads, counted_by_watcher};
 }
 
 // Counters of every kind, and the bytes that make a counter something else.

@@ -2,8 +2,7 @@
 
 #include "console/fail_with.h"
 #include "files/failure.h"
-
-void (*ConfigLineWatch)(const ConfigLineSeen& seen) = nullptr;
+#include "watch/phase_watch.h"
 
 ShortText<kNameCapacity> DirFile;
 ShortText<kNameCapacity> AnsiFile;
@@ -56,12 +55,14 @@ void ReadConfig() {
       sets_dir_file = TakeValue(upper, "DIRFILE:", DirFile, DirFileTooLong);
       sets_ansi_file = TakeValue(upper, "ANSIFILE:", AnsiFile, AnsiFileTooLong);
     }
-    if (ConfigLineWatch != nullptr) {
-      ConfigLineWatch({number, line, ConfigFile.line_feed_in_line, sets_dir_file, sets_ansi_file});
+    if (PhaseWatch.config_line_read != nullptr) {
+      PhaseWatch.config_line_read(
+          {number, line, ConfigFile.line_feed_in_line, sets_dir_file, sets_ansi_file});
     }
   }
   CloseFile(ConfigFile);
   StopOnFailure("ReadConfig/CloseFile");
+  if (PhaseWatch.config_read != nullptr) PhaseWatch.config_read();
 }
 
 void ResetConfig() {
@@ -70,5 +71,4 @@ void ResetConfig() {
   DirFileTooLong = false;
   AnsiFileTooLong = false;
   ResetFile(ConfigFile);
-  ConfigLineWatch = nullptr;
 }

@@ -7,6 +7,7 @@
 #include "gtest/gtest.h"
 #include "support/program_state.h"
 #include "support/temp_dir.h"
+#include "watch/phase_watch.h"
 
 namespace {
 
@@ -74,6 +75,51 @@ TEST(ReadConfig, SetsBothNamesByTheRulesOfTheFile) {
     EXPECT_EQ(PendingFailure, 0) << row.label;
     EXPECT_EQ(ConfigFile.mode, FileMode::kClosed) << row.label;
   }
+}
+
+// What ReadConfig told its watcher, an event a line.
+std::string watched;
+
+PhaseWatcher RecordingWatcher() {
+  watched.clear();
+  return PhaseWatcher{.config_line_read =
+                          [](const ConfigLineSeen& seen) {
+                            watched += std::to_string(seen.number) + " [" +
+                                       std::string(seen.line.view()) + "]" +
+                                       (seen.line_feed_inside ? " LF" : "") +
+                                       (seen.sets_dir_file ? " DIRFILE" : "") +
+                                       (seen.sets_ansi_file ? " ANSIFILE" : "") + "\n";
+                          },
+                      .config_read = [] { watched += "read\n"; }};
+}
+
+// Every line, as read and before the names it sets are upper-cased, then the
+// end once the file is closed.
+TEST(ReadConfig, TellsItsWatcherEveryLineAndThenTheEnd) {
+  struct Case {
+    const char* label;
+    std::string file;
+    std::string events;
+  };
+  const Case cases[] = {
+      {"empty file", "", "read\n"},
+      {"comment, empty line and both keys",
+       "/ dirfile:x\r\n\r\ndirfile: a.lst ANSIFILE:b\r\nAnsiFile:c\r\n",
+       "1 [/ dirfile:x]\n2 []\n3 [dirfile: a.lst ANSIFILE:b] DIRFILE ANSIFILE\n"
+       "4 [AnsiFile:c] ANSIFILE\nread\n"},
+      {"an LF of its own", "DIRFILE:a\nb\r\n", "1 [DIRFILE:a\nb] LF DIRFILE\nread\n"},
+  };
+  for (const Case& row : cases) {
+    TempDir dir;
+    dir.Write("KORVENAL.CFG", row.file);
+    ScopedWorkingDirectory in_dir(dir.path());
+    ResetProgramState();
+    PhaseWatch = RecordingWatcher();
+    ReadConfig();
+    EXPECT_EQ(watched, row.events) << row.label;
+    EXPECT_EQ(ConfigFile.mode, FileMode::kClosed) << row.label;
+  }
+  ResetPhaseWatch();
 }
 
 TEST(ReadConfigDeathTest, ConfigurationThatCannotBeOpenedEndsTheRun) {

@@ -13,6 +13,7 @@
 #include "host/host.h"
 #include "rank/rank_directories.h"
 #include "report/write_ansi_report.h"
+#include "watch/phase_watch.h"
 
 namespace {
 
@@ -23,15 +24,26 @@ void WriteBanner() {
   WriteConsoleStatement(LineEnd::kYes, kCreditText);
 }
 
-ExitStatus RunPhases() {
-  PrepareConsole();
-  WriteBanner();
+// The phases in the order data flows, for a run and a check alike: a check
+// has set their watcher, and `last_step` is its end where a run writes the
+// report.
+ExitStatus RunPhases(void (*last_step)()) {
   ReadConfig();
   ReadDirList();
   RankDirectories();
+  last_step();
+  return ExitStatus::kCompleted;
+}
+
+void WriteReport() {
   WriteAnsiReport();
   WriteConsoleStatement(LineEnd::kYes, AnsiFile, " created.");
-  return ExitStatus::kCompleted;
+}
+
+ExitStatus Run() {
+  PrepareConsole();
+  WriteBanner();
+  return RunPhases(WriteReport);
 }
 
 // What --check, --help and --version write goes to the standard output; a
@@ -43,22 +55,15 @@ void RefuseClosedOutput(const ShortText<>& what) {
   FailForClosedStream(Transfer::kWrite, JoinText("Standard output closed, so ", what));
 }
 
-// The phases up to the ranking, as a run has them, shown as they go; the
-// report is only probed, opening what the run would open, so that a report a
-// run could not write ends the check with the run's line.
+// The phases shown as they go; the report is only probed, opening what the
+// run would open, so that a report a run could not write ends the check with
+// the run's line.
 ExitStatus RunCheck() {
   PrepareConsole();
   WriteBanner();
   RefuseClosedOutput("nothing is checked");
-  StartCheck();
-  ReadConfig();
-  NoteConfigurationOpened();
-  ReadDirList();
-  RankDirectories();
-  ShowRankingAndWarnings();
-  ShowReportProbe();
-  WriteConsoleStatement(LineEnd::kYes, CheckClosingLine());
-  return ExitStatus::kCompleted;
+  PhaseWatch = StartCheck();
+  return RunPhases(FinishCheck);
 }
 
 // Nothing has been read or written when the command line is found wrong.
@@ -91,7 +96,7 @@ ExitStatus RunKorvenal(int argc, const char* const* argv) {
   MapDrives(command);
   switch (command.mode) {
     case ProgramMode::kRun:
-      return RunPhases();
+      return Run();
     case ProgramMode::kCheck:
       return RunCheck();
     case ProgramMode::kHelp:

@@ -105,6 +105,9 @@ void HostSettleStandardStreams();
 bool HostStandardInputWasClosed();
 bool HostStandardOutputWasClosed();
 
+// What `handle` leads to, asked of the host anew at every call: a regular
+// (disk) file, a character device (a terminal, NUL), or kOther for anything
+// else (a pipe, a socket, a directory) and for a handle the host cannot tell.
 HandleKind HostKindOf(HostHandle handle);
 
 // True when the host path `path` names an existing directory.
@@ -129,7 +132,10 @@ bool HostIsTerminal(HostHandle handle);
 // truncating, so that HostReserve can be asked first, then overwritten from
 // its first byte and cut where the new bytes end when it is closed or the run
 // ends.
-enum class WriteWay : uint8_t { kInPlace, kWhole };
+enum class WriteWay : uint8_t {
+  kInPlace,  // written where it is, from its first byte
+  kWhole,    // replaced by a new file put in its place; kInPlace where none can be
+};
 
 // Opens the DOS name `name` (not empty) to write. A character device, or a
 // FIFO that has a reader, is written in place (kDevice); a FIFO without a

@@ -32,9 +32,10 @@ constexpr int kFirstDataScreenRow = 6;
 // blank, the bar, the count and a blank.
 constexpr int kNameCellWidth = 1 + kNameColumns;
 constexpr int kCountCellWidth = 1 + kBarCells + kCountColumns + 1;
-// The third header row is written in two statements, split after this many
-// of the count cell's lines.
-constexpr int kLinesBeforeSplit = 15;
+// The third header row is written in two statements: the first ends, with
+// the header's one line end, after this many of the count cell's rule
+// characters, and the second draws the rest of that rule.
+constexpr int kCountRuleBeforeLineEnd = 15;
 constexpr std::string_view kCountHeading = "Downloaded files:";
 constexpr std::string_view kNameHeading = "Directory";
 static_assert(2 + kNameCellWidth + 1 + kCountCellWidth + 2 == kScreenWidth);
@@ -78,11 +79,12 @@ void WriteHeader() {
   EndStatement(LineEnd::kNo);
   WriteText(ReportFile, TitleRow());
   EndStatement(LineEnd::kNo);
-  WriteText(ReportFile, JoinText(" ", kLeftTee, Repeated(kHorizontal, kNameCellWidth), kTopTee,
-                                 Repeated(kHorizontal, kLinesBeforeSplit), ESC "[40m" ESC "[s"));
+  WriteText(ReportFile,
+            JoinText(" ", kLeftTee, Repeated(kHorizontal, kNameCellWidth), kTopTee,
+                     Repeated(kHorizontal, kCountRuleBeforeLineEnd), ESC "[40m" ESC "[s"));
   EndStatement(LineEnd::kYes);
   WriteText(ReportFile, JoinText(ESC "[u" ESC "[44m",
-                                 Repeated(kHorizontal, kCountCellWidth - kLinesBeforeSplit),
+                                 Repeated(kHorizontal, kCountCellWidth - kCountRuleBeforeLineEnd),
                                  kRightTee, "  ", kVertical, " " ESC "[0;44m", kNameHeading,
                                  Blanks(kNameColumns - static_cast<int>(kNameHeading.size())),
                                  ESC "[1m", kVertical, " "));

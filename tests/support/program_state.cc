@@ -15,6 +15,7 @@
 #include "rank/ranking.h"
 #include "report/write_ansi_report.h"
 #include "scan/counter_search.h"
+#include "watch/phase_watch.h"
 
 void ResetProgramState() {
   ResetHostState();
@@ -30,5 +31,6 @@ void ResetProgramState() {
   ResetRanking();
   ResetReport();
   ResetCheck();
+  ResetPhaseWatch();
   ResetPlainOutput();
 }

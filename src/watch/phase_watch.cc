@@ -1,0 +1,5 @@
+#include "watch/phase_watch.h"
+
+PhaseWatcher PhaseWatch;
+
+void ResetPhaseWatch() { PhaseWatch = PhaseWatcher{}; }
