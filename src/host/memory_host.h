@@ -46,6 +46,8 @@
 
 #include "host/host.h"
 #include "host/host_names.h"
+#include "host/listing_index_posix.h"
+#include "host/slash_lookup.h"
 
 class MemoryHost {
  public:
@@ -179,9 +181,9 @@ class MemoryHost {
   };
 
   Walked Walk(std::string_view path) const;
-  uint16_t FindEntry(const Walked& directory, std::string_view spelling, const ShortText<>& wanted,
-                     char (&found)[256], NameFailure& why) const;
-  Walked Step(const Walked& directory, std::string_view found, const char* path) const;
+  // The tree's directories as the one lookup of names asks for them
+  // (host/slash_lookup.h).
+  struct TreeDirectories;
   uint16_t FindWriteTarget(const HostName& name, WriteTarget& target) const;
   // FindWriteTarget of `name` resolved to write, refusing a regular file
   // whose identity is one of the `keep_count` in `keep`.
@@ -202,6 +204,10 @@ class MemoryHost {
   uint64_t next_inode_ = 1;
   std::vector<std::shared_ptr<Node>> spare_files_;
   mutable std::vector<const std::shared_ptr<Node>*> walk_scratch_;
+  mutable LookupMemory lookup_memory_;
+  // The entries of the latest directory read for a lookup, and their index.
+  mutable std::string listing_entries_;
+  mutable std::vector<ListingSlot> listing_slots_;
   std::string standard_input_;
   size_t standard_input_read_ = 0;
   std::string standard_output_;
