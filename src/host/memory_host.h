@@ -9,12 +9,14 @@
 // host_memory.cc do, through EndRun (end_run_memory.cc).
 //
 // It answers as the POSIX host does: DOS names are looked up by the same
-// rules (drive letters and mapped drives, both separators, code page 437 as
-// UTF-8, exact spelling first, else the first entry in byte order that
-// matches when both are upper-cased, NUL and CON as /dev/null and /dev/tty),
-// with the same failure codes and the same reasons; files are read and
-// written with the same kinds and identities; a report written whole is a
-// new file that the commit swaps into its place in one step.
+// walk (host/slash_lookup.h: drive letters and mapped drives, both
+// separators, code page 437 as UTF-8, exact spelling first, else the first
+// entry in byte order that matches when both are upper-cased, NUL and CON as
+// /dev/null and /dev/tty), which asks it only for an entry, a directory's
+// listing and its owner, with the same failure codes and the same reasons;
+// files are read and written with the same kinds and identities; a report
+// written whole is a new file that the commit swaps into its place in one
+// step.
 //
 // Where it deliberately differs:
 // - There are no links, FIFOs, sockets or disks, no owners, permission bits
