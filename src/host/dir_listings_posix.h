@@ -19,33 +19,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "host/listing_index_posix.h"
 #include "text/short_text.h"
-
-struct ListingSlot;
-
-// The entries of one directory whose key equals a wanted key, in byte order
-// of their names: the order in which a lookup weighs its candidates. An
-// entry's key is its name's code page 437 bytes, folded as FoldDosName
-// folds them; a name that is not code page 437 text has none and is never a
-// candidate (it matches only when spelled exactly). Valid until the next
-// lookup or read of any directory.
-class ListingMatches {
- public:
-  // Whether one of the candidates is spelled exactly `name`.
-  bool Holds(std::string_view name) const;
-
-  // The next candidate's name, NUL-terminated; nullptr after the last.
-  const char* Next();
-
-  // Called by the listings only.
-  void Set(const char* entries, const ListingSlot* first, const ListingSlot* end);
-
- private:
-  const char* entries_ = nullptr;
-  const ListingSlot* first_ = nullptr;
-  const ListingSlot* next_ = nullptr;
-  const ListingSlot* end_ = nullptr;
-};
 
 // When `directory` (a host path, "." for the current directory) has a kept
 // listing that still describes it, gives its entries whose key equals

@@ -7,7 +7,8 @@
 // layer.
 //
 // Beside this header: how a DOS name finds its file (host_names.h, in
-// names_*.cc), the rules of a DOS name that every host shares (dos_names.h),
+// names_*.cc, with the walk of the hosts whose paths separate with "/" in
+// slash_lookup.h), the rules of a DOS name that every host shares (dos_names.h),
 // the drive letters mapped to host directories (drive_map.h), the program's
 // failure codes (failure_codes.h) and the end of a run (end_run.h, in
 // end_run_*.cc). A host's own headers (posix_host.h, windows_host.h, ...)

@@ -1,9 +1,11 @@
 // How a DOS-style name from the configuration or the directory list finds its
 // file on this host. A POSIX host has no drive letters, separates with "/"
 // only, spells names in UTF-8 and tells upper from lower case, so the name is
-// translated (names_posix.cc). On Windows the system resolves DOS names
-// itself; the program only folds runs of separators into one and puts a
-// mapped drive's directory in front (names_windows.cc).
+// translated: one walk along its components (slash_lookup.h), which the
+// POSIX host answers from the file system (names_posix.cc) and the memory
+// host from its tree. On Windows the system resolves DOS names itself; the
+// program only folds runs of separators into one and puts a mapped drive's
+// directory in front (names_windows.cc).
 #ifndef KORVENAL_HOST_HOST_NAMES_H_
 #define KORVENAL_HOST_HOST_NAMES_H_
 

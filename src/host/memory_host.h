@@ -9,12 +9,14 @@
 // host_memory.cc do, through EndRun (end_run_memory.cc).
 //
 // It answers as the POSIX host does: DOS names are looked up by the same
-// rules (drive letters and mapped drives, both separators, code page 437 as
-// UTF-8, exact spelling first, else the first entry in byte order that
-// matches when both are upper-cased, NUL and CON as /dev/null and /dev/tty),
-// with the same failure codes and the same reasons; files are read and
-// written with the same kinds and identities; a report written whole is a
-// new file that the commit swaps into its place in one step.
+// walk (host/slash_lookup.h: drive letters and mapped drives, both
+// separators, code page 437 as UTF-8, exact spelling first, else the first
+// entry in byte order that matches when both are upper-cased, NUL and CON as
+// /dev/null and /dev/tty), which asks it only for an entry, a directory's
+// listing and its owner, with the same failure codes and the same reasons;
+// files are read and written with the same kinds and identities; a report
+// written whole is a new file that the commit swaps into its place in one
+// step.
 //
 // Where it deliberately differs:
 // - There are no links, FIFOs, sockets or disks, no owners, permission bits
@@ -46,6 +48,8 @@
 
 #include "host/host.h"
 #include "host/host_names.h"
+#include "host/listing_index_posix.h"
+#include "host/slash_lookup.h"
 #include "replacement/replacement.h"
 
 class MemoryHost {
@@ -180,9 +184,9 @@ class MemoryHost {
   };
 
   Walked Walk(std::string_view path) const;
-  uint16_t FindEntry(const Walked& directory, std::string_view spelling, const ShortText<>& wanted,
-                     char (&found)[256], NameFailure& why) const;
-  Walked Step(const Walked& directory, std::string_view found, const char* path) const;
+  // The tree's directories as the one lookup of names asks for them
+  // (host/slash_lookup.h).
+  struct TreeDirectories;
   uint16_t FindWriteTarget(const HostName& name, WriteTarget& target) const;
   // FindWriteTarget of `name` resolved to write, refusing a regular file
   // whose identity is one of the `keep_count` in `keep`.
@@ -206,6 +210,10 @@ class MemoryHost {
   uint64_t next_inode_ = 1;
   std::vector<std::shared_ptr<Node>> spare_files_;
   mutable std::vector<const std::shared_ptr<Node>*> walk_scratch_;
+  mutable LookupMemory lookup_memory_;
+  // The entries of the latest directory read for a lookup, and their index.
+  mutable std::string listing_entries_;
+  mutable std::vector<ListingSlot> listing_slots_;
   std::string standard_input_;
   size_t standard_input_read_ = 0;
   std::string standard_output_;

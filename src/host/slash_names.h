@@ -1,7 +1,7 @@
 // The steps of translating a DOS name into a host path with "/" between its
 // components that ask the system nothing, as the POSIX host and the memory
-// host both take them (the rules are host_names.h's); each host finds the
-// entries itself.
+// host both take them (the rules are host_names.h's); the walk that finds the
+// entries on the way is slash_lookup.h's.
 #ifndef KORVENAL_HOST_SLASH_NAMES_H_
 #define KORVENAL_HOST_SLASH_NAMES_H_
 
