@@ -7,6 +7,7 @@
 #include "files/number_token.h"
 #include "files/text_file_testing.h"
 #include "host/host.h"
+#include "host/host_names.h"
 
 namespace {
 
@@ -187,15 +188,22 @@ void OpenToRead(TextFile& file) {
 HostFileIdentity kept_sources[kMaxSources];
 int kept_source_count = 0;
 
+// The host path that a bound name (not empty, no NUL) has to write, or the
+// failure of its lookup.
+uint16_t LookUpToWrite(const TextFile& file, HostName& host) {
+  return file.name_holds_nul ? uint16_t{kPathNotFound}
+                             : ResolveHostName(file.name, host, NameUse::kWrite);
+}
+
 void OpenToWrite(TextFile& file, WriteWay way) {
   if (!PrepareOpen(file) || AttachStandardStream(file, FileMode::kWriting)) return;
   const HostFileIdentity* kept = way == WriteWay::kWhole ? kept_sources : nullptr;
   size_t kept_count = way == WriteWay::kWhole ? static_cast<size_t>(kept_source_count) : 0;
   HostHandle handle;
   HandleKind kind;
-  uint16_t failure = file.name_holds_nul
-                         ? uint16_t{kPathNotFound}
-                         : HostOpenToWrite(file.name, kept, kept_count, way, handle, kind);
+  HostName host;
+  uint16_t failure = LookUpToWrite(file, host);
+  if (failure == 0) failure = HostOpenToWrite(host, kept, kept_count, way, handle, kind);
   if (failure != 0) {
     PendingFailure = failure;
     return;
@@ -246,7 +254,12 @@ uint16_t ProbeWrite(const TextFile& file, InPlaceReason& reason) {
   if (file.mode == FileMode::kUnbound) return kFileNotBound;
   if (file.name.empty()) return 0;
   if (file.name_holds_nul) return kPathNotFound;
-  return HostProbeCreate(file.name, kept_sources, static_cast<size_t>(kept_source_count), reason);
+  HostName host;
+  if (uint16_t failure = ResolveHostName(file.name, host, NameUse::kWrite)) {
+    reason = InPlaceReason::kNone;
+    return failure;
+  }
+  return HostProbeCreate(host, kept_sources, static_cast<size_t>(kept_source_count), reason);
 }
 
 uint16_t ProbeReserve(InPlaceReason reason, uint64_t length) {

@@ -22,6 +22,7 @@
 
 #include "host/end_run.h"
 #include "host/failure_codes.h"
+#include "host/host_names.h"
 #include "replacement/replacement.h"
 #include "text/line_end.h"
 #include "text/short_text.h"
@@ -138,7 +139,8 @@ enum class WriteWay : uint8_t {
   kWhole,    // replaced by a new file put in its place; kInPlace where none can be
 };
 
-// Opens the DOS name `name` (not empty) to write. A character device, or a
+// Opens `name`, a DOS name already looked up to write (ResolveHostName with
+// NameUse::kWrite), to write. A character device, or a
 // FIFO that has a reader, is written in place (kDevice); a FIFO without a
 // reader, a directory, a socket or a disk is refused as access denied, at
 // once. Links are followed to their file, except that in a directory that
@@ -147,7 +149,7 @@ enum class WriteWay : uint8_t {
 // So is a regular file whose identity is one of the `keep_count` in `keep`.
 // `way` is the way wanted, and afterwards the way used: kWhole only for one
 // replacement at a time.
-uint16_t HostOpenToWrite(const ShortText<>& name, const HostFileIdentity* keep, size_t keep_count,
+uint16_t HostOpenToWrite(const HostName& name, const HostFileIdentity* keep, size_t keep_count,
                          WriteWay& way, HostHandle& handle, HandleKind& kind);
 
 // For a handle opened kWhole: flushes it to the disk, closes it and puts the
@@ -159,7 +161,7 @@ uint16_t HostCommitReplacement(HostHandle handle);
 // under way, without closing anything. A stop of the run has EndRun do it.
 void HostAbandonReplacement();
 
-// What HostOpenToWrite of `name` (not empty) with kWhole and the same kept
+// What HostOpenToWrite of `name` (looked up to write) with kWhole and the same kept
 // identities would return, found by the same steps on the same objects in
 // the same order, but without creating, emptying, writing or naming
 // anything: the new file it would create is created unnamed and closed at
@@ -167,7 +169,7 @@ void HostAbandonReplacement();
 // and closed (not a device or a FIFO, whose open or close acts). 0 when the
 // file could be created or replaced, with `reason` saying how it would be
 // written.
-uint16_t HostProbeCreate(const ShortText<>& name, const HostFileIdentity* keep, size_t keep_count,
+uint16_t HostProbeCreate(const HostName& name, const HostFileIdentity* keep, size_t keep_count,
                          InPlaceReason& reason);
 
 // Makes sure that `length` bytes fit the regular file `handle`, opened to

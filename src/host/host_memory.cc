@@ -24,7 +24,7 @@ uint16_t HostOpen(const ShortText<>& name, HostHandle& handle, HandleKind& kind,
   return Host().Open(name, handle, kind, LastReadOpen, size);
 }
 
-uint16_t HostOpenToWrite(const ShortText<>& name, const HostFileIdentity* keep, size_t keep_count,
+uint16_t HostOpenToWrite(const HostName& name, const HostFileIdentity* keep, size_t keep_count,
                          WriteWay& way, HostHandle& handle, HandleKind& kind) {
   return Host().OpenToWrite(name, keep, keep_count, way, handle, kind);
 }
@@ -65,7 +65,7 @@ HandleKind HostKindOf(HostHandle handle) { return Host().KindOf(handle); }
 
 bool HostIsDirectory(const char* path) { return Host().IsDirectory(path); }
 
-uint16_t HostProbeCreate(const ShortText<>& name, const HostFileIdentity* keep, size_t keep_count,
+uint16_t HostProbeCreate(const HostName& name, const HostFileIdentity* keep, size_t keep_count,
                          InPlaceReason& reason) {
   return Host().ProbeCreate(name, keep, keep_count, reason);
 }

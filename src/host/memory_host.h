@@ -89,7 +89,7 @@ class MemoryHost {
   // HostOpen, which records what it made of the name in `resolved`.
   uint16_t Open(const ShortText<>& name, HostHandle& handle, HandleKind& kind, HostName& resolved,
                 uint64_t* size = nullptr);
-  uint16_t OpenToWrite(const ShortText<>& name, const HostFileIdentity* keep, size_t keep_count,
+  uint16_t OpenToWrite(const HostName& name, const HostFileIdentity* keep, size_t keep_count,
                        WriteWay& way, HostHandle& handle, HandleKind& kind);
   uint16_t CommitReplacement(HostHandle handle);
   void AbandonReplacement();
@@ -105,7 +105,7 @@ class MemoryHost {
   void SettleStandardStreams() {}
   HandleKind KindOf(HostHandle handle) const;
   bool IsDirectory(const char* path) const;
-  uint16_t ProbeCreate(const ShortText<>& name, const HostFileIdentity* keep, size_t keep_count,
+  uint16_t ProbeCreate(const HostName& name, const HostFileIdentity* keep, size_t keep_count,
                        InPlaceReason& reason) const;
   // A memory file has room for anything and no size limit.
   uint16_t Reserve(HostHandle, uint64_t) const { return 0; }
@@ -188,9 +188,9 @@ class MemoryHost {
   // (host/slash_lookup.h).
   struct TreeDirectories;
   uint16_t FindWriteTarget(const HostName& name, WriteTarget& target) const;
-  // FindWriteTarget of `name` resolved to write, refusing a regular file
+  // FindWriteTarget of `name`, looked up to write, refusing a regular file
   // whose identity is one of the `keep_count` in `keep`.
-  uint16_t FindTargetToWrite(const ShortText<>& name, const HostFileIdentity* keep,
+  uint16_t FindTargetToWrite(const HostName& name, const HostFileIdentity* keep,
                              size_t keep_count, WriteTarget& target) const;
   // What the replacement's rules are told of `target`: a tree in memory
   // has no hard links and no mounts.

@@ -83,11 +83,9 @@ uint16_t MemoryHost::FindWriteTarget(const HostName& name, WriteTarget& target) 
   return kAccessDenied;
 }
 
-uint16_t MemoryHost::FindTargetToWrite(const ShortText<>& name, const HostFileIdentity* keep,
+uint16_t MemoryHost::FindTargetToWrite(const HostName& name, const HostFileIdentity* keep,
                                        size_t keep_count, WriteTarget& target) const {
-  HostName host;
-  uint16_t failure = ResolveName(name, host, NameUse::kWrite);
-  if (failure == 0) failure = FindWriteTarget(host, target);
+  uint16_t failure = FindWriteTarget(name, target);
   if (failure != 0 || target.kind != WriteTarget::Kind::kRegular) return failure;
   HostFileIdentity identity{kMemoryDevice, target.node->inode, true};
   for (size_t i = 0; i < keep_count; ++i) {
@@ -103,7 +101,7 @@ WriteTargetSeen MemoryHost::SeenOf(const WriteTarget& target) {
   return seen;
 }
 
-uint16_t MemoryHost::OpenToWrite(const ShortText<>& name, const HostFileIdentity* keep,
+uint16_t MemoryHost::OpenToWrite(const HostName& name, const HostFileIdentity* keep,
                                  size_t keep_count, WriteWay& way, HostHandle& handle,
                                  HandleKind& kind) {
   WriteTarget target;
@@ -217,7 +215,7 @@ HandleKind MemoryHost::KindOf(HostHandle handle) const {
   return file == nullptr ? HandleKind::kOther : KindOfNode(*file->node);
 }
 
-uint16_t MemoryHost::ProbeCreate(const ShortText<>& name, const HostFileIdentity* keep,
+uint16_t MemoryHost::ProbeCreate(const HostName& name, const HostFileIdentity* keep,
                                  size_t keep_count, InPlaceReason& reason) const {
   WriteTarget target;
   reason = InPlaceReason::kNone;

@@ -17,6 +17,35 @@
 
 namespace {
 
+// A name to write is looked up before the host opens it, as the file layer
+// does; the same on both hosts.
+uint16_t PosixOpenToWrite(const ShortText<>& name, const HostFileIdentity* keep, size_t keep_count,
+                          WriteWay& way, HostHandle& handle, HandleKind& kind) {
+  HostName host;
+  uint16_t failure = ResolveHostName(name, host, NameUse::kWrite);
+  return failure != 0 ? failure : HostOpenToWrite(host, keep, keep_count, way, handle, kind);
+}
+uint16_t MemoryOpenToWrite(MemoryHost& memory, const ShortText<>& name,
+                           const HostFileIdentity* keep, size_t keep_count, WriteWay& way,
+                           HostHandle& handle, HandleKind& kind) {
+  HostName host;
+  uint16_t failure = memory.ResolveName(name, host, NameUse::kWrite);
+  return failure != 0 ? failure : memory.OpenToWrite(host, keep, keep_count, way, handle, kind);
+}
+uint16_t PosixProbeCreate(const ShortText<>& name, InPlaceReason& reason) {
+  HostName host;
+  reason = InPlaceReason::kNone;
+  uint16_t failure = ResolveHostName(name, host, NameUse::kWrite);
+  return failure != 0 ? failure : HostProbeCreate(host, nullptr, 0, reason);
+}
+uint16_t MemoryProbeCreate(const MemoryHost& memory, const ShortText<>& name,
+                           InPlaceReason& reason) {
+  HostName host;
+  reason = InPlaceReason::kNone;
+  uint16_t failure = memory.ResolveName(name, host, NameUse::kWrite);
+  return failure != 0 ? failure : memory.ProbeCreate(host, nullptr, 0, reason);
+}
+
 struct Entry {
   const char* path;   // a host path below the tree's directory
   const char* bytes;  // nullptr for a directory
@@ -201,8 +230,8 @@ TEST_F(MemoryHostAgainstPosix, FilesOpenAndReadAlike) {
   for (const char* name : kNames) {
     EXPECT_EQ(MemoryRead(name), PosixRead(name)) << name;
     InPlaceReason memory_reason, posix_reason;
-    EXPECT_EQ(memory_.ProbeCreate(ShortText<>(name), nullptr, 0, memory_reason),
-              HostProbeCreate(ShortText<>(name), nullptr, 0, posix_reason))
+    EXPECT_EQ(MemoryProbeCreate(memory_, ShortText<>(name), memory_reason),
+              PosixProbeCreate(ShortText<>(name), posix_reason))
         << name;
     EXPECT_EQ(memory_reason, posix_reason) << name;
   }
@@ -231,9 +260,9 @@ TEST_F(MemoryHostAgainstPosix, WritesLeaveTheSameTrees) {
       HostHandle posix_handle, memory_handle;
       HandleKind posix_kind, memory_kind;
       uint16_t posix_code =
-          HostOpenToWrite(ShortText<>(name), nullptr, 0, posix_way, posix_handle, posix_kind);
-      uint16_t memory_code = memory_.OpenToWrite(ShortText<>(name), nullptr, 0, memory_way,
-                                                 memory_handle, memory_kind);
+          PosixOpenToWrite(ShortText<>(name), nullptr, 0, posix_way, posix_handle, posix_kind);
+      uint16_t memory_code = MemoryOpenToWrite(memory_, ShortText<>(name), nullptr, 0, memory_way,
+                                               memory_handle, memory_kind);
       ASSERT_EQ(memory_code, posix_code) << name;
       if (posix_code != 0) continue;
       EXPECT_EQ(memory_way, posix_way) << name;
@@ -268,17 +297,19 @@ TEST_F(MemoryHostAgainstPosix, AbandonedAndRefusedReplacementsChangeNothing) {
   for (const char* name : {"list.lst", "D:LIST.LST"}) {
     WriteWay way = WriteWay::kWhole;
     HostHandle handle;
-    EXPECT_EQ(memory_.OpenToWrite(name, &memory_source, 1, way, handle, kind), kAccessDenied);
+    EXPECT_EQ(MemoryOpenToWrite(memory_, name, &memory_source, 1, way, handle, kind),
+              kAccessDenied);
     way = WriteWay::kWhole;
-    EXPECT_EQ(HostOpenToWrite(name, &posix_source, 1, way, handle, kind), kAccessDenied);
+    EXPECT_EQ(PosixOpenToWrite(name, &posix_source, 1, way, handle, kind), kAccessDenied);
   }
   HostClose(posix_handle, Transfer::kRead);
   memory_.Close(memory_handle, Transfer::kRead);
 
   WriteWay posix_way = WriteWay::kWhole, memory_way = WriteWay::kWhole;
-  ASSERT_EQ(HostOpenToWrite("DOCS\\DESCRIPT.ION", nullptr, 0, posix_way, posix_handle, kind), 0);
-  ASSERT_EQ(memory_.OpenToWrite("DOCS\\DESCRIPT.ION", nullptr, 0, memory_way, memory_handle, kind),
-            0);
+  ASSERT_EQ(PosixOpenToWrite("DOCS\\DESCRIPT.ION", nullptr, 0, posix_way, posix_handle, kind), 0);
+  ASSERT_EQ(
+      MemoryOpenToWrite(memory_, "DOCS\\DESCRIPT.ION", nullptr, 0, memory_way, memory_handle, kind),
+      0);
   size_t put;
   HostWrite(posix_handle, "lost", 4, put);
   memory_.Write(memory_handle, "lost", 4, put);
@@ -308,7 +339,7 @@ TEST(MemoryHost, CapturesTheConsoleAndTheStandardStreams) {
   HostHandle handle;
   HandleKind kind;
   WriteWay way = WriteWay::kWhole;
-  ASSERT_EQ(memory.OpenToWrite("CON", nullptr, 0, way, handle, kind), 0);
+  ASSERT_EQ(MemoryOpenToWrite(memory, "CON", nullptr, 0, way, handle, kind), 0);
   EXPECT_EQ(kind, HandleKind::kDevice);
   EXPECT_EQ(way, WriteWay::kInPlace);
   EXPECT_EQ(memory.Write(handle, "\x1b[2J", 4, put), 0);

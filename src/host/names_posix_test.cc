@@ -430,9 +430,11 @@ TEST_F(HostNames, OpenToWriteCreatesTheFileAsSpelled) {
   HostHandle handle;
   HandleKind kind;
   WriteWay way = WriteWay::kInPlace;
-  ASSERT_EQ(HostOpenToWrite(ShortText<>(DosForm(dir_.path()) + "\\DOCS\\TOP.ANS"), nullptr, 0, way,
-                            handle, kind),
+  HostName host;
+  ASSERT_EQ(ResolveHostName(ShortText<>(DosForm(dir_.path()) + "\\DOCS\\TOP.ANS"), host,
+                            NameUse::kWrite),
             0);
+  ASSERT_EQ(HostOpenToWrite(host, nullptr, 0, way, handle, kind), 0);
   size_t put = 0;
   EXPECT_EQ(HostWrite(handle, "report", 6, put), 0);
   EXPECT_EQ(HostClose(handle, Transfer::kWrite), 0);

@@ -211,11 +211,9 @@ uint16_t FindWritableTarget(const HostName& name, WriteTarget& target) {
 
 // The target of a write to `name` that may go ahead, and that is none of the
 // `keep_count` files in `keep`; its directory held (also on a failure).
-uint16_t FindTargetToWrite(const ShortText<>& name, const HostFileIdentity* keep, size_t keep_count,
+uint16_t FindTargetToWrite(const HostName& name, const HostFileIdentity* keep, size_t keep_count,
                            WriteTarget& target) {
-  HostName host;
-  uint16_t failure = ResolveHostName(name, host, NameUse::kWrite);
-  if (failure == 0) failure = FindWritableTarget(host, target);
+  uint16_t failure = FindWritableTarget(name, target);
   for (size_t i = 0; failure == 0 && i < keep_count; ++i) {
     bool is_source =
         target.kind == WriteTarget::Kind::kRegular && SameHostFile(IdentityOf(target.old), keep[i]);
@@ -261,7 +259,7 @@ volatile std::sig_atomic_t overwritten = -1;
 
 }  // namespace
 
-uint16_t HostOpenToWrite(const ShortText<>& name, const HostFileIdentity* keep, size_t keep_count,
+uint16_t HostOpenToWrite(const HostName& name, const HostFileIdentity* keep, size_t keep_count,
                          WriteWay& way, HostHandle& handle, HandleKind& kind) {
   WriteTarget target;
   uint16_t failure = FindTargetToWrite(name, keep, keep_count, target);
@@ -300,7 +298,7 @@ uint16_t HostOpenToWrite(const ShortText<>& name, const HostFileIdentity* keep, 
 // A FIFO counts as writable, and a device is not opened: whether a FIFO has
 // a reader shows only when it is opened, and the open or the close of a
 // device or a FIFO can act (a tape rewinds, a reader sees the end).
-uint16_t HostProbeCreate(const ShortText<>& name, const HostFileIdentity* keep, size_t keep_count,
+uint16_t HostProbeCreate(const HostName& name, const HostFileIdentity* keep, size_t keep_count,
                          InPlaceReason& reason) {
   WriteTarget target;
   uint16_t failure = FindTargetToWrite(name, keep, keep_count, target);

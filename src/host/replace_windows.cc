@@ -57,9 +57,8 @@ Existing LookAt(const wchar_t* wide) {
 // The report's name looked at to write it: refuses (kAccessDenied) a
 // directory, a read-only file (it would be written in place) and a source
 // of the run.
-uint16_t LookBeforeWriting(const ShortText<>& name, const HostFileIdentity* keep, size_t keep_count,
-                           HostName& host, wchar_t (&wide)[kHostNameSize], Existing& existing) {
-  if (uint16_t failure = ResolveHostName(name, host, NameUse::kWrite)) return failure;
+uint16_t LookBeforeWriting(const HostName& host, const HostFileIdentity* keep, size_t keep_count,
+                           wchar_t (&wide)[kHostNameSize], Existing& existing) {
   if (!WideNameOf(host.path, wide)) return kPathNotFound;
   existing = LookAt(wide);
   if (existing.directory || (existing.read_only && !host.device)) return kAccessDenied;
@@ -88,12 +87,11 @@ HANDLE overwritten = INVALID_HANDLE_VALUE;
 
 }  // namespace
 
-uint16_t HostOpenToWrite(const ShortText<>& name, const HostFileIdentity* keep, size_t keep_count,
+uint16_t HostOpenToWrite(const HostName& host, const HostFileIdentity* keep, size_t keep_count,
                          WriteWay& way, HostHandle& handle, HandleKind& kind) {
-  HostName host;
   wchar_t wide[kHostNameSize];
   Existing existing;
-  if (uint16_t failure = LookBeforeWriting(name, keep, keep_count, host, wide, existing)) {
+  if (uint16_t failure = LookBeforeWriting(host, keep, keep_count, wide, existing)) {
     return failure;
   }
   bool wanted_whole = way == WriteWay::kWhole;
@@ -129,13 +127,12 @@ uint16_t HostOpenToWrite(const ShortText<>& name, const HostFileIdentity* keep, 
 
 // Nothing is created: where the directory would refuse the new file, the
 // run writes in place, which this does not foresee.
-uint16_t HostProbeCreate(const ShortText<>& name, const HostFileIdentity* keep, size_t keep_count,
+uint16_t HostProbeCreate(const HostName& host, const HostFileIdentity* keep, size_t keep_count,
                          InPlaceReason& reason) {
-  HostName host;
   wchar_t wide[kHostNameSize];
   Existing existing;
   reason = InPlaceReason::kNone;
-  if (uint16_t failure = LookBeforeWriting(name, keep, keep_count, host, wide, existing)) {
+  if (uint16_t failure = LookBeforeWriting(host, keep, keep_count, wide, existing)) {
     return failure;
   }
   reason = WhyNotReplacedWhole(SeenOf(host, existing));
