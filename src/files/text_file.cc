@@ -8,6 +8,7 @@
 #include "files/text_file_testing.h"
 #include "host/host.h"
 #include "host/host_names.h"
+#include "host/open_by_name.h"
 
 namespace {
 
@@ -174,7 +175,7 @@ void OpenToRead(TextFile& file) {
   uint64_t size = 0;
   // A name cut at a NUL byte would be some other file's.
   uint16_t failure =
-      file.name_holds_nul ? uint16_t{kPathNotFound} : HostOpen(file.name, handle, kind, &size);
+      file.name_holds_nul ? uint16_t{kPathNotFound} : OpenByName(file.name, handle, kind, &size);
   if (failure != 0) {
     PendingFailure = failure;
     return;

@@ -130,24 +130,17 @@ uint16_t OpenLookedAtByName(HostName& host, struct stat& info, int& descriptor) 
 
 }  // namespace
 
-uint16_t HostOpen(const ShortText<>& name, HostHandle& handle, HandleKind& kind, uint64_t* size) {
-  // Kept for a check, which shows what the run made of the name.
-  HostName& host = LastReadOpen;
+uint16_t HostOpen(HostName& host, HostHandle& handle, HandleKind& kind, uint64_t* size,
+                  bool* not_there) {
   // Looked at before it is opened: opening a device already acts on it (a
   // serial line hangs up a caller, a tape rewinds), and opening a FIFO lets
   // a writer that waits on it go, so only a regular file, or a device that
   // the name itself designates, is ever opened.
   Look look;
-  // Where every component exists as spelled, each step of the lookup would
-  // take that spelling, so the name as spelled is the lookup's answer, and
-  // the one look before the open finds it; only a name that leads nowhere
-  // so is looked up component by component. A tree that the names do not
-  // spell is not tried so again until a lookup finds a name as spelled.
-  bool as_spelled = NamesFoundAsSpelled() && SpellHostName(name, host);
-  if (!as_spelled || LookAt(host, look) != 0) {
-    if (uint16_t failure = ResolveHostName(name, host)) return failure;
-    NoteNameFoundAsSpelled();
-    if (LookAt(host, look) != 0) return OpenFailed(host);
+  if (LookAt(host, look) != 0) {
+    if (not_there == nullptr) return OpenFailed(host);
+    *not_there = true;
+    return kFileNotFound;
   }
   if (!host.device && !S_ISREG(look.info.st_mode)) {
     CloseKeepingError(look.held);

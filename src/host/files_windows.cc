@@ -30,10 +30,8 @@ DWORD Portion(size_t size) { return size > 0x40000000 ? 0x40000000 : static_cast
 
 }  // namespace
 
-uint16_t HostOpen(const ShortText<>& name, HostHandle& handle, HandleKind& kind, uint64_t* size) {
-  // Kept for a check, which shows what the run made of the name.
-  HostName& host = LastReadOpen;
-  if (uint16_t failure = ResolveHostName(name, host)) return failure;
+uint16_t HostOpen(HostName& host, HostHandle& handle, HandleKind& kind, uint64_t* size,
+                  bool* not_there) {
   wchar_t wide[kHostNameSize];
   if (!WideNameOf(host.path, wide)) {
     host.failure = NameFailure::kOther;
@@ -46,6 +44,10 @@ uint16_t HostOpen(const ShortText<>& name, HostHandle& handle, HandleKind& kind,
     DWORD attributes = GetFileAttributesW(wide);
     if (attributes == INVALID_FILE_ATTRIBUTES) {
       DWORD error = GetLastError();
+      if (not_there != nullptr) {
+        *not_there = true;
+        return kFileNotFound;
+      }
       host.failure = NameFailureFromWindowsError(error);
       return FailureFromWindowsError(error, Transfer::kRead);
     }

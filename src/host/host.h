@@ -52,8 +52,8 @@ inline bool SameHostFile(const HostFileIdentity& a, const HostFileIdentity& b) {
 // Nothing here ever waits for a file that nobody feeds: special files are
 // told apart before they are used.
 //
-// Opens the file that the DOS name `name` (not empty) designates on this host
-// to read: an existing regular file at its first byte, links followed; a
+// Opens the file at the host path `name` (a DOS name looked up to read,
+// host_names.h), to read: an existing regular file at its first byte, links followed; a
 // device that the name itself designates (NUL, CON) opens as well; anything
 // else (a FIFO, a socket, a device, a directory) is refused as access denied.
 // Returns 0 with `handle` and `kind` set, or the failure code. A name is
@@ -65,9 +65,13 @@ inline bool SameHostFile(const HostFileIdentity& a, const HostFileIdentity& b) {
 // refused once open, unread.
 // With `size`, a file opened to read gives the size it has now there (0 for
 // anything but a regular file, and for one the host cannot size, as /proc's).
+// A failure leaves its reason in `name.failure`. With `not_there`, a path
+// that is only a guess at the lookup's answer: where nothing can be looked at
+// under it, the open returns a failure at once with `*not_there` set, and
+// `name.failure` as it was, for the caller to look the name up.
 // A file is opened to write with HostOpenToWrite.
-uint16_t HostOpen(const ShortText<>& name, HostHandle& handle, HandleKind& kind,
-                  uint64_t* size = nullptr);
+uint16_t HostOpen(HostName& name, HostHandle& handle, HandleKind& kind, uint64_t* size = nullptr,
+                  bool* not_there = nullptr);
 
 // The identity of what `handle` reads or writes.
 HostFileIdentity HostIdentityOf(HostHandle handle);

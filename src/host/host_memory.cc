@@ -20,8 +20,9 @@ MemoryHost& Host() { return InstalledMemoryHost(); }
 
 // --- files -----------------------------------------------------------------
 
-uint16_t HostOpen(const ShortText<>& name, HostHandle& handle, HandleKind& kind, uint64_t* size) {
-  return Host().Open(name, handle, kind, LastReadOpen, size);
+uint16_t HostOpen(HostName& name, HostHandle& handle, HandleKind& kind, uint64_t* size,
+                  bool* not_there) {
+  return Host().Open(name, handle, kind, size, not_there);
 }
 
 uint16_t HostOpenToWrite(const HostName& name, const HostFileIdentity* keep, size_t keep_count,
@@ -108,6 +109,10 @@ constinit HostName LastReadOpen{};
 uint16_t ResolveHostName(const ShortText<>& name, HostName& out, NameUse use) {
   return Host().ResolveName(name, out, use);
 }
+
+bool SpellNameToTry(const ShortText<>&, HostName&) { return false; }
+
+void NoteNameLookedUpToRead() {}
 
 bool IsHostSeparator(char c) { return MemoryHost::IsSeparator(c); }
 

@@ -71,6 +71,16 @@ enum class NameUse : uint8_t { kRead, kWrite };
 // leaves its reason in `out.failure`.
 uint16_t ResolveHostName(const ShortText<>& name, HostName& out, NameUse use = NameUse::kRead);
 
+// Where this host finds names to read faster as spelled: writes into `out`
+// the host path of `name` with each component taken as spelled, which the
+// lookup would give wherever every component exists so, and returns true;
+// false when names are looked up at once. On a POSIX host, until a lookup
+// finds a name under another spelling, and again from the next that finds
+// one as spelled (NoteNameLookedUpToRead, after each lookup of a name to
+// read). Windows and the memory host look every name up.
+bool SpellNameToTry(const ShortText<>& name, HostName& out);
+void NoteNameLookedUpToRead();
+
 // True for the bytes that separate the components of a host path: "/" on a
 // POSIX host, "\\" and "/" on Windows.
 bool IsHostSeparator(char c);

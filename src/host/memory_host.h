@@ -86,9 +86,8 @@ class MemoryHost {
   void PressBreak() { break_pressed_ = true; }
 
   // --- files (host.h) ------------------------------------------------------
-  // HostOpen, which records what it made of the name in `resolved`.
-  uint16_t Open(const ShortText<>& name, HostHandle& handle, HandleKind& kind, HostName& resolved,
-                uint64_t* size = nullptr);
+  uint16_t Open(HostName& name, HostHandle& handle, HandleKind& kind, uint64_t* size = nullptr,
+                bool* not_there = nullptr);
   uint16_t OpenToWrite(const HostName& name, const HostFileIdentity* keep, size_t keep_count,
                        WriteWay& way, HostHandle& handle, HandleKind& kind);
   uint16_t CommitReplacement(HostHandle handle);

@@ -30,11 +30,14 @@ HandleKind KindOfNode(const Node& node) {
 
 }  // namespace
 
-uint16_t MemoryHost::Open(const ShortText<>& name, HostHandle& handle, HandleKind& kind,
-                          HostName& resolved, uint64_t* size) {
-  if (uint16_t failure = ResolveName(name, resolved, NameUse::kRead)) return failure;
+uint16_t MemoryHost::Open(HostName& resolved, HostHandle& handle, HandleKind& kind,
+                          uint64_t* size, bool* not_there) {
   Walked file = Walk(resolved.path);
   if (file.lookup != Lookup::kFound) {
+    if (not_there != nullptr) {
+      *not_there = true;
+      return kFileNotFound;
+    }
     resolved.failure = NameFailureOf(file.lookup);
     return FailureOf(file.lookup);
   }

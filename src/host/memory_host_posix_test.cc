@@ -12,6 +12,7 @@
 #include "host/host.h"
 #include "host/host_names.h"
 #include "host/memory_host.h"
+#include "host/open_by_name.h"
 #include "support/program_state.h"
 #include "support/temp_dir.h"
 
@@ -108,7 +109,7 @@ class MemoryHostAgainstPosix : public ::testing::Test {
     HostHandle handle;
     HandleKind kind;
     uint64_t size = 0;
-    uint16_t code = HostOpen(ShortText<>(name), handle, kind, &size);
+    uint16_t code = OpenByName(ShortText<>(name), handle, kind, &size);
     std::string result = Outcome(code, LastReadOpen);
     if (code == 0) {
       result += " kind=" + std::to_string(static_cast<int>(kind)) +
@@ -125,7 +126,8 @@ class MemoryHostAgainstPosix : public ::testing::Test {
     HandleKind kind;
     HostName host;
     uint64_t size = 0;
-    uint16_t code = memory_.Open(ShortText<>(name), handle, kind, host, &size);
+    uint16_t code = memory_.ResolveName(ShortText<>(name), host, NameUse::kRead);
+    if (code == 0) code = memory_.Open(host, handle, kind, &size);
     std::string result = Outcome(code, host);
     if (code == 0) {
       result += " kind=" + std::to_string(static_cast<int>(kind)) +
@@ -289,8 +291,9 @@ TEST_F(MemoryHostAgainstPosix, AbandonedAndRefusedReplacementsChangeNothing) {
   HostHandle posix_handle, memory_handle;
   HandleKind kind;
   HostName host;
-  ASSERT_EQ(HostOpen("LIST.LST", posix_handle, kind), 0);
-  ASSERT_EQ(memory_.Open("LIST.LST", memory_handle, kind, host), 0);
+  ASSERT_EQ(OpenByName("LIST.LST", posix_handle, kind), 0);
+  ASSERT_EQ(memory_.ResolveName("LIST.LST", host, NameUse::kRead), 0);
+  ASSERT_EQ(memory_.Open(host, memory_handle, kind), 0);
   HostFileIdentity posix_source = HostIdentityOf(posix_handle);
   HostFileIdentity memory_source = memory_.IdentityOf(memory_handle);
   EXPECT_TRUE(memory_source.known);

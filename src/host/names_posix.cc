@@ -73,6 +73,12 @@ bool NamesFoundAsSpelled() { return names_found_as_spelled; }
 
 void NoteNameFoundAsSpelled() { names_found_as_spelled = lookup_memory.last_resolved_as_spelled; }
 
+bool SpellNameToTry(const ShortText<>& name, HostName& out) {
+  return NamesFoundAsSpelled() && SpellHostName(name, out);
+}
+
+void NoteNameLookedUpToRead() { NoteNameFoundAsSpelled(); }
+
 bool SpellHostName(const ShortText<>& name, HostName& out) {
   PathBuilder path{out};
   std::string_view rest;

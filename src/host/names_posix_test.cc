@@ -14,6 +14,7 @@
 #include "host/files_posix_testing.h"
 #include "host/host.h"
 #include "host/host_names.h"
+#include "host/open_by_name.h"
 #include "host/posix_host.h"
 #include "support/program_state.h"
 #include "support/temp_dir.h"
@@ -230,7 +231,7 @@ TEST_F(HostNames, AFailedLookupOrOpenKeepsTheHostsReason) {
     for (const Row& row : rows) {
       HostHandle handle;
       HandleKind kind;
-      uint16_t failure = HostOpen(ShortText<>(row.name), handle, kind);
+      uint16_t failure = OpenByName(ShortText<>(row.name), handle, kind);
       if (failure == 0) HostClose(handle, Transfer::kRead);
       EXPECT_EQ(failure, row.failure) << row.name << ProcLabel(without_proc);
       EXPECT_EQ(LastReadOpen.failure, row.why) << row.name << ProcLabel(without_proc);
@@ -242,7 +243,7 @@ TEST_F(HostNames, AFailedLookupOrOpenKeepsTheHostsReason) {
       chmod(dir_.At("shut").c_str(), 0);
       HostHandle handle;
       HandleKind kind;
-      EXPECT_EQ(HostOpen(ShortText<>("C:SHUT\\DESCRIPT.ION"), handle, kind), kAccessDenied);
+      EXPECT_EQ(OpenByName(ShortText<>("C:SHUT\\DESCRIPT.ION"), handle, kind), kAccessDenied);
       EXPECT_EQ(LastReadOpen.failure, NameFailure::kNoAccess) << ProcLabel(without_proc);
       EXPECT_EQ(std::string(LastReadOpen.path), "shut/") << ProcLabel(without_proc);
       chmod(dir_.At("shut").c_str(), 0755);
@@ -296,7 +297,7 @@ ReadOutcome OpenToRead(const std::string& name) {
   HostHandle handle;
   HandleKind kind;
   ReadOutcome outcome;
-  outcome.failure = HostOpen(ShortText<>(name), handle, kind);
+  outcome.failure = OpenByName(ShortText<>(name), handle, kind);
   if (outcome.failure == 0) {
     outcome.bytes = BytesOf(handle, kind);
     HostClose(handle, Transfer::kRead);
@@ -441,7 +442,7 @@ TEST_F(HostNames, OpenToWriteCreatesTheFileAsSpelled) {
   EXPECT_EQ(ReadWholeFile(dir_.At("Docs/TOP.ANS")), "report");
 
   // Opened again under another spelling, it is the same file.
-  ASSERT_EQ(HostOpen(ShortText<>(DosForm(dir_.path()) + "\\docs\\top.ans"), handle, kind), 0);
+  ASSERT_EQ(OpenByName(ShortText<>(DosForm(dir_.path()) + "\\docs\\top.ans"), handle, kind), 0);
   char bytes[16];
   size_t got = 0;
   EXPECT_EQ(HostRead(handle, bytes, sizeof bytes, got), 0);

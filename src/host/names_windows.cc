@@ -30,6 +30,11 @@ bool EndsInSeparator(const PathBuilder& path) {
 
 constinit HostName LastReadOpen{};
 
+// The system finds names under any case itself: there is no spelling to try.
+bool SpellNameToTry(const ShortText<>& /*name*/, HostName& /*out*/) { return false; }
+
+void NoteNameLookedUpToRead() {}
+
 // The system guards its own shared directories: `use` changes nothing here.
 uint16_t ResolveHostName(const ShortText<>& name, HostName& out, NameUse /*use*/) {
   std::string_view rest = name.view();
