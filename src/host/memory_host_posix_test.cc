@@ -246,7 +246,7 @@ TEST_F(MemoryHostAgainstPosix, WritesLeaveTheSameTrees) {
   const char* const names[] = {
       "DOCS\\DESCRIPT.ION",
       "docs\\NEW.ANS",
-      "\\\\report.ans",
+      "D:\\\\report.ans",  // below the mapped drive: never the machine's own root
       "UMLAUT\\\x8E.ANS",
       "DOCS",
       "NOPE\\REPORT.ANS",
