@@ -104,8 +104,6 @@ void ResetHostState() { Host().ResetState(); }
 
 // --- names (host_names.h) --------------------------------------------------
 
-constinit HostName LastReadOpen{};
-
 uint16_t ResolveHostName(const ShortText<>& name, HostName& out, NameUse use) {
   return Host().ResolveName(name, out, use);
 }

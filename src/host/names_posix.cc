@@ -67,8 +67,6 @@ constinit bool names_found_as_spelled = true;
 
 }  // namespace
 
-constinit HostName LastReadOpen{};
-
 bool NamesFoundAsSpelled() { return names_found_as_spelled; }
 
 void NoteNameFoundAsSpelled() { names_found_as_spelled = lookup_memory.last_resolved_as_spelled; }

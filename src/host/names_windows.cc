@@ -28,8 +28,6 @@ bool EndsInSeparator(const PathBuilder& path) {
 
 }  // namespace
 
-constinit HostName LastReadOpen{};
-
 // The system finds names under any case itself: there is no spelling to try.
 bool SpellNameToTry(const ShortText<>& /*name*/, HostName& /*out*/) { return false; }
 

@@ -1,5 +1,9 @@
 #include "host/open_by_name.h"
 
+// Every host's, since every open to read by name comes here; each host's
+// ResetHostNames clears it with the rest of its names' state.
+constinit HostName LastReadOpen{};
+
 uint16_t OpenByName(const ShortText<>& name, HostHandle& handle, HandleKind& kind,
                     uint64_t* size) {
   // Kept for a check, which shows what the run made of the name.
