@@ -125,5 +125,6 @@ void ResetHostState() {
   console_is_terminal = false;
   console_colour = kHostConsoleStartColour;
   ResetReplacement();
-  ResetOpenFilesNamed();
+  ResetFileCalls();
+  ResetWrittenInPlace();
 }

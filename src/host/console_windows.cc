@@ -142,4 +142,6 @@ void ResetHostState() {
   console_is_real = false;
   console_colour = kHostConsoleStartColour;
   ResetReplacement();
+  ResetWrittenInPlace();
+  ResetFileCalls();
 }

@@ -45,8 +45,6 @@ bool OpenFilesNamedInProc() {
   return proc_reopen == ProcReopen::kWorks;
 }
 
-void ResetOpenFilesNamed() { proc_reopen = ProcReopen::kNotAsked; }
-
 namespace {
 
 // What a look at a host path found, links followed: the object's
@@ -246,6 +244,11 @@ void HostSettleStandardStreams() {
 bool HostStandardInputWasClosed() { return standard_stream_was_closed[STDIN_FILENO]; }
 
 bool HostStandardOutputWasClosed() { return standard_stream_was_closed[STDOUT_FILENO]; }
+
+void ResetFileCalls() {
+  proc_reopen = ProcReopen::kNotAsked;
+  for (bool& closed : standard_stream_was_closed) closed = false;
+}
 
 HostFileIdentity HostIdentityOf(HostHandle handle) {
   struct stat info;

@@ -159,6 +159,8 @@ bool HostStandardInputWasClosed() { return standard_input_was_closed; }
 
 bool HostStandardOutputWasClosed() { return standard_output_was_closed; }
 
+void ResetFileCalls() { standard_input_was_closed = standard_output_was_closed = false; }
+
 HostFileIdentity HostIdentityOf(HostHandle handle) {
   BY_HANDLE_FILE_INFORMATION info;
   if (HostKindOf(handle) != HandleKind::kRegularFile ||

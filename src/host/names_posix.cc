@@ -63,20 +63,14 @@ struct FileSystemDirectories {
 };
 
 constinit LookupMemory lookup_memory;
+// Whether names to read are tried as spelled: until a lookup finds a name
+// under another spelling, and again from the next that finds one as spelled.
 constinit bool names_found_as_spelled = true;
 
-}  // namespace
-
-bool NamesFoundAsSpelled() { return names_found_as_spelled; }
-
-void NoteNameFoundAsSpelled() { names_found_as_spelled = lookup_memory.last_resolved_as_spelled; }
-
-bool SpellNameToTry(const ShortText<>& name, HostName& out) {
-  return NamesFoundAsSpelled() && SpellHostName(name, out);
-}
-
-void NoteNameLookedUpToRead() { NoteNameFoundAsSpelled(); }
-
+// The host path that the DOS name `name` has when each of its components is
+// taken as spelled, translated as ResolveHostName translates it: what that
+// lookup gives wherever every component exists so. False when it would not
+// fit.
 bool SpellHostName(const ShortText<>& name, HostName& out) {
   PathBuilder path{out};
   std::string_view rest;
@@ -94,6 +88,14 @@ bool SpellHostName(const ShortText<>& name, HostName& out) {
   }
   return true;
 }
+
+}  // namespace
+
+bool SpellNameToTry(const ShortText<>& name, HostName& out) {
+  return names_found_as_spelled && SpellHostName(name, out);
+}
+
+void NoteNameLookedUpToRead() { names_found_as_spelled = lookup_memory.last_resolved_as_spelled; }
 
 uint16_t ResolveHostName(const ShortText<>& name, HostName& out, NameUse use) {
   FileSystemDirectories directories;

@@ -46,25 +46,15 @@ uint16_t FailureFromPosixError(int error, Transfer direction);
 // Why a lookup or an open that failed with host error `error` found no file.
 NameFailure NameFailureFromPosixError(int error);
 
-// The host path that the DOS name `name` has when each of its components is
-// taken as spelled, translated as ResolveHostName translates it: what that
-// lookup gives wherever every component exists so. False when it would not
-// fit.
-bool SpellHostName(const ShortText<>& name, HostName& out);
-
-// Whether names to read are tried as spelled before they are looked up:
-// until a lookup finds a name under another spelling, and again from the
-// next that finds one as spelled (NoteNameFoundAsSpelled, after each lookup
-// of a name to read: whether that lookup took the spelling at every step).
-bool NamesFoundAsSpelled();
-void NoteNameFoundAsSpelled();
-
 // Whether this system's own /proc names every open file in /proc/self/fd,
 // whose entry leads to the object a descriptor holds without walking any
 // name again: a file to read is opened again there after it was looked at,
 // and an unnamed new file is given its name there. Asked once a run.
 bool OpenFilesNamedInProc();
-void ResetOpenFilesNamed();
+
+// Forgets what the file calls found of the process (its /proc, its closed
+// standard streams), as at the start of a run.
+void ResetFileCalls();
 
 // A directory with the sticky bit that others may write to, such as /tmp: an
 // entry there may have been planted by another user. One is used only when

@@ -343,6 +343,8 @@ uint16_t HostReserve(HostHandle handle, uint64_t length) {
 
 void NoteOverwritten(int handle) { overwritten = handle; }
 
+void ResetWrittenInPlace() { overwritten = -1; }
+
 int CutOverwritten(int handle) {
   int noted = overwritten;
   if (noted < 0 || (handle >= 0 && handle != noted)) return 0;

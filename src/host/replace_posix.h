@@ -76,6 +76,8 @@ void NoteOverwritten(int handle);
 // errno of the cut. With -1, at the end of a run: whichever it is, once a
 // byte of it has been written. Safe in a signal handler.
 int CutOverwritten(int handle);
+// Forgets the file noted, without cutting it.
+void ResetWrittenInPlace();
 
 // Forgets a replacement under way, without touching any file.
 void ResetReplacement();

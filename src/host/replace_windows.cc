@@ -166,6 +166,8 @@ uint16_t HostReserve(HostHandle handle, uint64_t length) {
 // Windows has no limit on the size of a process's files.
 uint16_t HostSizeLimitAllows(uint64_t) { return 0; }
 
+void ResetWrittenInPlace() { overwritten = INVALID_HANDLE_VALUE; }
+
 DWORD CutOverwritten(HANDLE handle) {
   if (overwritten == INVALID_HANDLE_VALUE || (handle != nullptr && handle != overwritten)) return 0;
   HANDLE noted = overwritten;

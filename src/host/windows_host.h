@@ -52,6 +52,11 @@ Creation CreateReplacement(const char* path, const wchar_t (&wide)[kHostNameSize
 // forgets it; returns 0 or the system's error. With nullptr, at the end of a
 // run: whichever it is, once a byte of it has been written.
 DWORD CutOverwritten(HANDLE handle);
+// Forgets the file noted, without cutting it.
+void ResetWrittenInPlace();
+
+// Forgets which standard streams the program was started without.
+void ResetFileCalls();
 
 // Forgets a replacement under way, without touching any file.
 void ResetReplacement();
