@@ -109,6 +109,14 @@ bool AppendSetting(std::string_view key, const ShortText<kNameCapacity>& value, 
   return false;
 }
 
+// Why a setting's name opens nothing: the value does not fit a name, so the
+// name it holds is only the value's start.
+void AppendValueTooLong() {
+  PlainAppend("the value is longer than the ");
+  PlainAppendNumber(kNameCapacity, 0);
+  PlainAppend(" characters a name holds");
+}
+
 // Where a setting's name led on this host: " is PATH", or why to no file.
 void AppendWhereItLeads(bool found, const HostName& host) {
   if (found) {
@@ -133,9 +141,8 @@ void ShowListSetting() {
                     "the list is read from the standard input")) {
     if (DirFileTooLong) {
       // The run opens no list then: the name it holds is only the start.
-      PlainAppend(": not opened, the value is longer than the ");
-      PlainAppendNumber(kNameCapacity, 0);
-      PlainAppend(" characters a name holds");
+      PlainAppend(": not opened, ");
+      AppendValueTooLong();
     } else if (DirFile.view().find('\0') != std::string_view::npos) {
       // The open refuses a name with a NUL byte, which would name another file.
       PlainAppend(": not opened: the name holds a NUL byte");
@@ -405,9 +412,7 @@ void ShowReportProbe() {
       PlainAppend("not written: ");
       if (AnsiFileTooLong) {
         // The run opens nothing then, as for the list's name.
-        PlainAppend("the value is longer than the ");
-        PlainAppendNumber(kNameCapacity, 0);
-        PlainAppend(" characters a name holds");
+        AppendValueTooLong();
       } else {
         PlainAppend(WordsForFailure(probe.open_failure));
       }

@@ -254,9 +254,8 @@ uint16_t ProbeWrite(const TextFile& file, InPlaceReason& reason) {
   reason = InPlaceReason::kDevice;
   if (file.mode == FileMode::kUnbound) return kFileNotBound;
   if (file.name.empty()) return 0;
-  if (file.name_holds_nul) return kPathNotFound;
   HostName host;
-  if (uint16_t failure = ResolveHostName(file.name, host, NameUse::kWrite)) {
+  if (uint16_t failure = LookUpToWrite(file, host)) {
     reason = InPlaceReason::kNone;
     return failure;
   }

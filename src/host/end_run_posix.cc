@@ -11,9 +11,9 @@ namespace {
 
 // Every end of the process passes here, so that what a run must not leave
 // behind is removed first, and a report written in place is left as a
-// truncating open would have left it. Safe in a signal handler: with `signal` set, the
-// process ends by that signal's default action, as if it had never been
-// caught, and `status` is never used.
+// truncating open would have left it. Safe in a signal handler: with
+// `signal` set, the process ends by that signal's default action, as if it
+// had never been caught, and `status` is never used.
 [[noreturn]] void LeaveProcess(int status, int signal) {
   RemoveReplacementName();
   // A report overwritten in place ends where its new bytes end.

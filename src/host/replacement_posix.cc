@@ -46,14 +46,22 @@ void PickReplacementName(const char* entry, unsigned attempt, char (&out)[kEntry
       out);
 }
 
+// The bits a new file is created with: a new report's as any new file's; a
+// replacement's private until the old file's are carried over.
+mode_t NewFileMode(const WriteTarget& target) {
+  return target.kind == WriteTarget::Kind::kNew ? 0666 : 0600;
+}
+
 // A new file without a name, where the host can give it one later: through
-// its entry in /proc, which needs no privilege.
-int OpenUnnamed(const WriteTarget& target, mode_t mode) {
+// its entry in /proc, which needs no privilege. Notes in `target` whether
+// the host names open files there.
+int OpenUnnamed(WriteTarget& target) {
+  target.open_files_named = OpenFilesNamedInProc();
   if (!target.open_files_named) {
     errno = EOPNOTSUPP;
     return -1;
   }
-  return RobustOpen(target.directory, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+  return RobustOpen(target.directory, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, NewFileMode(target));
 }
 
 // What a file system without unnamed files answers.
@@ -130,6 +138,14 @@ bool CannotCarry(int error) {
          error == ERANGE || error == E2BIG || error == EINVAL;
 }
 
+// Gives the new file the old one's attributes, unless the report is new: 0,
+// or the errno for Refused, where what cannot be carried is a refusal.
+int CarryUnlessNew(int file, const WriteTarget& target) {
+  if (target.kind == WriteTarget::Kind::kNew) return 0;
+  int error = CarryAttributes(file, target);
+  return error != 0 && CannotCarry(error) ? EPERM : error;
+}
+
 int SyncRetrying(int descriptor) {
   int synced;
   do {
@@ -166,10 +182,7 @@ uint16_t SyncDirectory(int directory) {
 
 Creation CreateReplacement(WriteTarget& target, int& handle, uint16_t& failure) {
   if (replacement.turn.Taken()) return Creation::kInPlace;
-  bool is_new = target.kind == WriteTarget::Kind::kNew;
-  mode_t mode = is_new ? 0666 : 0600;
-  target.open_files_named = OpenFilesNamedInProc();
-  int file = OpenUnnamed(target, mode);
+  int file = OpenUnnamed(target);
   replacement.unnamed = file >= 0;
   if (file < 0 && !WithoutUnnamedFiles(errno)) return Refused(errno, failure);
   replacement.directory = target.directory;
@@ -177,7 +190,7 @@ Creation CreateReplacement(WriteTarget& target, int& handle, uint16_t& failure) 
   if (file >= 0) {
     flock(file, LOCK_EX | LOCK_NB);  // nobody else knows the file yet
   } else {
-    file = CreateNamed(target, mode);
+    file = CreateNamed(target, NewFileMode(target));
   }
   if (file < 0) {
     int error = errno;
@@ -185,12 +198,12 @@ Creation CreateReplacement(WriteTarget& target, int& handle, uint16_t& failure) 
     return Refused(error, failure);
   }
   replacement.turn.Take();
-  if (int error = is_new ? 0 : CarryAttributes(file, target)) {
+  if (int error = CarryUnlessNew(file, target)) {
     close(file);
     RemoveReplacementName();
     replacement.directory = -1;
     replacement.turn.Release();
-    return Refused(CannotCarry(error) ? EPERM : error, failure);
+    return Refused(error, failure);
   }
   target.directory = -1;  // the replacement's now
   handle = file;
@@ -239,9 +252,7 @@ uint16_t OverwriteWith(int source, int directory, const char* entry) {
 
 Creation ProbeReplacement(WriteTarget& target, uint16_t& failure) {
   if (replacement.turn.Taken()) return Creation::kInPlace;
-  bool is_new = target.kind == WriteTarget::Kind::kNew;
-  target.open_files_named = OpenFilesNamedInProc();
-  int file = OpenUnnamed(target, is_new ? 0666 : 0600);
+  int file = OpenUnnamed(target);
   if (file < 0 && !WithoutUnnamedFiles(errno)) return Refused(errno, failure);
   if (file < 0) {
     // A named new file would be seen: the directory's answer for one must do.
@@ -250,10 +261,9 @@ Creation ProbeReplacement(WriteTarget& target, uint16_t& failure) {
     }
     return Creation::kCreated;
   }
-  int error = is_new ? 0 : CarryAttributes(file, target);
+  int error = CarryUnlessNew(file, target);
   close(file);
-  if (error != 0) return Refused(CannotCarry(error) ? EPERM : error, failure);
-  return Creation::kCreated;
+  return error != 0 ? Refused(error, failure) : Creation::kCreated;
 }
 
 uint16_t HostCommitReplacement(HostHandle handle) {
