@@ -106,8 +106,8 @@ TEST(StrictRun, EachMistakeEndsTheRunWithItsLineAndTheOldReportWhole) {
        "DOCS C:files\\docs Manuals\nGAMES C:files\\games Games\n", "", "",
        "AREAS.LST line 1 ends in LF without CR, so the whole list is one line"},
       {"LF line ends from line 2 on", kAreasAndTopConfig,
-       "DOCS C:files\\docs Manuals\r\nGAMES C:files\\games Games\nUTILS C:files\\utils x\n", "",
-       "", "AREAS.LST line 2 ends in LF without CR, so the whole list is one line"},
+       "DOCS C:files\\docs Manuals\r\nGAMES C:files\\games Games\nUTILS C:files\\utils x\n", "", "",
+       "AREAS.LST line 2 ends in LF without CR, so the whole list is one line"},
       {"no list and an empty standard input", kReportOnly, kAreas, "", "",
        "No list in KORVENAL.CFG (DIRFILE:), and the standard input is empty"},
       {"no list and the null device, as from cron", kReportOnly, kAreas, "", "</dev/null",
@@ -134,8 +134,8 @@ TEST(StrictRun, EachMistakeEndsTheRunWithItsLineAndTheOldReportWhole) {
       {"an empty report name and a terminal", "DIRFILE: areas.lst\r\nANSIFILE:  \r\n", kAreas, "",
        ">TTY", "KORVENAL.CFG line 2 sets ANSIFILE: empty, and the standard output is a terminal"},
       // The first problem in the order the run meets them.
-      {"a key line before LF line ends", "DIRFLE: areas.lst\r\nANSIFILE: top.ans\n", "DOCS\n",
-       "", "", "KORVENAL.CFG line 1 holds no key; did you mean DIRFILE:?"},
+      {"a key line before LF line ends", "DIRFLE: areas.lst\r\nANSIFILE: top.ans\n", "DOCS\n", "",
+       "", "KORVENAL.CFG line 1 holds no key; did you mean DIRFILE:?"},
       {"a terminal input before a terminal output", "/ nothing\r\n", kAreas, "", "<TTY >TTY",
        "No list in KORVENAL.CFG (DIRFILE:), and the standard input is a terminal"},
       {"the configuration before the list", "DIRFILE: areas.lst\r\nANSIFLE: top.ans\r\n",
@@ -176,8 +176,8 @@ TEST(StrictRun, ASoundTreeRunsExactlyAsWithoutTheOption) {
        "", BothCounted()},
       {"one counter file found of two", kAreasAndTopConfig,
        "DOCS C:files\\docs Manuals\r\nGAMES C:files\\gone Games\r\n", "", "", GamesUncounted()},
-      {"counter files found, no downloads", kAreasAndTopConfig, "DOCS C:files\\empty x\r\n", "",
-       "", ExpectedReport({})},
+      {"counter files found, no downloads", kAreasAndTopConfig, "DOCS C:files\\empty x\r\n", "", "",
+       ExpectedReport({})},
       {"the list from the standard input", kReportOnly, "", kAreas, "", BothCounted()},
       {"the report to a pipe", kListOnly, kAreas, "", "", kPreviousReport},
       {"the report to a file", kListOnly, kAreas, "", ">out.ans", kPreviousReport},
@@ -192,10 +192,10 @@ TEST(StrictRun, ASoundTreeRunsExactlyAsWithoutTheOption) {
       dir.Write("files/empty/DESCRIPT.ION", "NEW.ZIP just uploaded\r\n");
       dir.Write("KORVENAL.CFG", row.config);
       dir.Write("areas.lst", row.list);
-      RunResult run = RunWithStreams(dir, row.streams,
-                                     strict ? std::vector<std::string>{"--strict"}
-                                            : std::vector<std::string>{},
-                                     terminal, row.input);
+      RunResult run =
+          RunWithStreams(dir, row.streams,
+                         strict ? std::vector<std::string>{"--strict"} : std::vector<std::string>{},
+                         terminal, row.input);
       EXPECT_EQ(run.exit_status, 0) << row.label << (strict ? " --strict" : "");
       EXPECT_EQ(ReadWholeFile(dir.At("top.ans")), row.report)
           << row.label << (strict ? " --strict" : "");

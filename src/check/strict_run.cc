@@ -101,8 +101,8 @@ void FinishStrictChecks() {
     FailWith(JoinText(DirFile, " has no lines, so the report would have no rows"));
   }
   if (counter_files_found == 0) {
-    FailWith(JoinText("No line of ", ListName(false), " leads to a counter file (line 1: ",
-                      first_counter_file, ")"));
+    FailWith(JoinText("No line of ", ListName(false),
+                      " leads to a counter file (line 1: ", first_counter_file, ")"));
   }
 }
 

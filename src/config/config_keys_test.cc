@@ -37,20 +37,20 @@ TEST(ConfigKeys, TheNearestKeyIsOneEditAwayFromTheFirstWord) {
     std::string_view key;
   };
   const Row rows[] = {
-      {"DIRFLE: AREAS.LST", kDirFileKey},     // left out
-      {"DIRFILE AREAS.LST", kDirFileKey},     // the colon left out
-      {"DIRFIILE: AREAS.LST", kDirFileKey},   // added
-      {"DIRFILES:AREAS.LST", kDirFileKey},    // added, no blank before the value
-      {"DIRFILE=AREAS.LST", kDirFileKey},     // changed, the value right behind
-      {"dirfule: areas.lst", kDirFileKey},    // changed, lower case
-      {"  \tDRIFILE:", {}},                   // two changes: a swap is two edits
+      {"DIRFLE: AREAS.LST", kDirFileKey},    // left out
+      {"DIRFILE AREAS.LST", kDirFileKey},    // the colon left out
+      {"DIRFIILE: AREAS.LST", kDirFileKey},  // added
+      {"DIRFILES:AREAS.LST", kDirFileKey},   // added, no blank before the value
+      {"DIRFILE=AREAS.LST", kDirFileKey},    // changed, the value right behind
+      {"dirfule: areas.lst", kDirFileKey},   // changed, lower case
+      {"  \tDRIFILE:", {}},                  // two changes: a swap is two edits
       {"ANSIFLE: TOP.ANS", kAnsiFileKey},
       {"ansifile TOP.ANS", kAnsiFileKey},
       {"ANSIFILE.TOP.ANS", kAnsiFileKey},
       {"ANSI_FILE: TOP.ANS", kAnsiFileKey},
-      {"ANSI FILE: TOP.ANS", {}},             // the first word is ANSI
+      {"ANSI FILE: TOP.ANS", {}},  // the first word is ANSI
       {"AN: TOP.ANS", {}},
-      {"DIRFL: AREAS.LST", {}},               // two left out
+      {"DIRFL: AREAS.LST", {}},  // two left out
       {"# settings", {}},
       {"", {}},
   };

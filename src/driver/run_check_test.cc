@@ -45,7 +45,10 @@ TEST_F(RunCheck, SaysInItsLastLinesWhereItStoppedLookingForDuplicates) {
   EXPECT_EQ(status, ExitStatus::kCompleted);
   std::string output = ReadWholeFile(dir.At("out"));
   const std::string last_lines =
-      "\nNo warnings.\n"
+      "\nWarnings:\n"
+      "  areas.lst, lines 1, 2, 3, 4, 5, 6, 7, 8 and 6992 more: no such directory on\n"
+      "    this host, so the line counts 0; the list above shows how far its path was\n"
+      "    found.\n"
       "\nNot looked for: lines naming again a directory first named on line 6145 or\n"
       "  later, as the memory for the list's directories ran out.\n";
   ASSERT_GE(output.size(), last_lines.size());
