@@ -1,21 +1,27 @@
 // Runs of the built program with --check on trees that each show one of the
 // reasons it gives: a configuration line without a key and the key it was
 // likely meant to be, where a list that is not found was looked for, how far
-// the path of a directory that is not there was found, and what the totals
-// count.
+// the path of a directory that is not there was found, what the totals count,
+// and why the run would refuse the report.
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/mount.h>
+#include <unistd.h>
+
 #include <map>
 #include <string>
 
 #include "gtest/gtest.h"
 #include "support/check_output.h"
 #include "support/expected_report.h"
+#include "support/replacement_trees.h"
 #include "support/run_program.h"
 #include "support/temp_dir.h"
 
 namespace {
 
 constexpr char kConfig[] = "DIRFILE: areas.lst\r\nANSIFILE: top.ans\r\n";
-constexpr char kOldReport[] = "\x1b[2J old report\r\n";
 
 struct Reason {
   const char* label;
@@ -136,6 +142,88 @@ TEST(CheckReasons, EachTreeShowsItsReasonAndNothingIsWritten) {
     EXPECT_EQ(Section(check.standard_output, row.heading), row.section) << row.label << "\n"
                                                                         << check.standard_output;
     EXPECT_EQ(TreeListing(dir.path()), before) << row.label << ": a file was made or changed";
+  }
+}
+
+// Sets or clears a file's immutable or append-only flag; false where the
+// file system has no such flags.
+bool SetFileFlag(const std::string& path, int flag, bool on) {
+  int file = open(path.c_str(), O_RDONLY);
+  int flags = 0;
+  bool done = file >= 0 && ioctl(file, FS_IOC_GETFLAGS, &flags) == 0;
+  flags = on ? flags | flag : flags & ~flag;
+  done = done && ioctl(file, FS_IOC_SETFLAGS, &flags) == 0;
+  if (file >= 0) close(file);
+  return done;
+}
+
+// The report line says why the run would refuse the report, by the same
+// open as the run's, and the run refuses it.
+TEST(CheckReasons, TheReportLineSaysWhyTheRunWouldRefuseIt) {
+  KORVENAL_LINUX_ONLY();
+  if (geteuid() != 0) GTEST_SKIP() << "trees of other users, flags and mounts take root";
+  enum class Setup { kDirectoryNotWritable, kFileNotWritable, kImmutable, kAppendOnly, kReadOnly };
+  struct Row {
+    const char* label;
+    Setup setup;
+    uid_t runner;
+    std::string reason;  // behind "Report OUT\TOP.ANS: refused, not written: "
+  };
+  const Row rows[] = {
+      {"no report yet, a directory of root's", Setup::kDirectoryNotWritable, kNobody,
+       "there is no such file yet, and its directory takes no new file from this user."},
+      {"a report of root's, 0644", Setup::kFileNotWritable, kNobody,
+       "this user may not write the file (its permission bits, owner or ACL)."},
+      {"an immutable report", Setup::kImmutable, 0,
+       "the file is immutable (chattr -i lifts that)."},
+      {"an append-only report", Setup::kAppendOnly, 0,
+       "the file is append-only (chattr -a lifts that)."},
+      {"a read-only file system", Setup::kReadOnly, 0, "the file system is read-only."},
+  };
+  for (const Row& row : rows) {
+    TempDir dir;
+    WriteReportTree(dir);
+    const std::string out = dir.At("out"), report = dir.At("out/TOP.ANS");
+    bool ready = true;
+    switch (row.setup) {
+      case Setup::kDirectoryNotWritable:
+        std::remove(report.c_str());
+        break;
+      case Setup::kFileNotWritable:
+        chown(out.c_str(), kNobody, kNobody);  // the directory would take a new file
+        break;
+      case Setup::kImmutable:
+        ready = SetFileFlag(report, FS_IMMUTABLE_FL, true);
+        break;
+      case Setup::kAppendOnly:
+        ready = SetFileFlag(report, FS_APPEND_FL, true);
+        break;
+      case Setup::kReadOnly:
+        ready =
+            mount(out.c_str(), out.c_str(), nullptr, MS_BIND, nullptr) == 0 &&
+            mount(nullptr, out.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) == 0;
+        break;
+    }
+    if (!ready) {
+      std::printf("  %s: skipped, not possible on this machine\n", row.label);
+      if (row.setup == Setup::kReadOnly) umount2(out.c_str(), MNT_DETACH);
+      continue;
+    }
+    const std::string before = TreeListing(dir.path());
+    RunResult check = RunAs(row.runner, dir, {"--check"});
+    RunResult run = RunAs(row.runner, dir);
+    const std::string after = TreeListing(dir.path());
+    SetFileFlag(report, FS_IMMUTABLE_FL | FS_APPEND_FL, false);
+    if (row.setup == Setup::kReadOnly) umount2(out.c_str(), MNT_DETACH);
+
+    const std::string refusal = "Error: Bad filename: OUT\\TOP.ANS\n";
+    EXPECT_EQ(check.exit_status, 1) << row.label;
+    EXPECT_EQ(check.console, kExpectedBanner + refusal) << row.label;
+    EXPECT_EQ(Unfolded(Section(check.standard_output, "Report")),
+              "Report OUT\\TOP.ANS: refused, not written: " + row.reason + "\n")
+        << row.label;
+    EXPECT_EQ(run.console, kExpectedBanner + refusal) << row.label;
+    EXPECT_EQ(after, before) << row.label << ": a file was made or changed";
   }
 }
 

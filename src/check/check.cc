@@ -13,6 +13,7 @@
 #include "console/plain_output.h"
 #include "files/failure.h"
 #include "host/dos_names.h"
+#include "host/host.h"
 #include "host/host_names.h"
 #include "rank/ranking.h"
 #include "report/write_ansi_report.h"
@@ -30,6 +31,8 @@ constexpr int kDetailIndent = kNumberColumns + 2;
 
 constinit HostName config_host{};
 constinit HostName list_host{};  // empty for the standard input
+// The report's name as a run looks it up to write, for why it is refused.
+constinit HostName report_host{};
 uint32_t dir_file_line = 0;
 uint32_t ansi_file_line = 0;
 uint32_t lines_checked = 0;
@@ -182,7 +185,6 @@ void ShowListSetting() {
 void ShowReportSetting() {
   if (AppendSetting("ANSIFILE:", AnsiFile, ansi_file_line,
                     "the report would go to the standard output")) {
-    HostName report_host;
     AppendWhereItLeads(ResolveHostName(AnsiFile, report_host, NameUse::kWrite) == 0, report_host);
   }
   PlainEndLine(4);
@@ -445,6 +447,25 @@ std::string_view WordsFor(InPlaceReason reason) {
   return "written in place.";
 }
 
+// Why this user may not write the report, where the host can tell.
+std::string_view WordsFor(WriteRefusal refusal) {
+  switch (refusal) {
+    case WriteRefusal::kReadOnlyFileSystem:
+      return "the file system is read-only";
+    case WriteRefusal::kImmutable:
+      return "the file is immutable (chattr -i lifts that)";
+    case WriteRefusal::kAppendOnly:
+      return "the file is append-only (chattr -a lifts that)";
+    case WriteRefusal::kFileNotWritable:
+      return "this user may not write the file (its permission bits, owner or ACL)";
+    case WriteRefusal::kDirectoryNotWritable:
+      return "there is no such file yet, and its directory takes no new file from this user";
+    case WriteRefusal::kUnknown:
+      break;
+  }
+  return "access denied";
+}
+
 // Why the report could not be written, from the failure code the run would
 // meet.
 std::string_view WordsForFailure(uint16_t code) {
@@ -455,7 +476,7 @@ std::string_view WordsForFailure(uint16_t code) {
     case kTooManyOpenFiles:
       return "too many open files";
     case kAccessDenied:
-      return "access denied";
+      return WordsFor(HostWhyNotWritable(report_host.path));
     case kDiskFull:
       return "no room for it";
     default:
@@ -473,7 +494,7 @@ void ShowReportProbe() {
     PlainAppendCp437(AnsiFile.view());
     PlainAppend(": ");
     if (probe.open_failure != 0) {
-      PlainAppend("not written: ");
+      PlainAppend("refused, not written: ");
       if (AnsiFileTooLong) {
         // The run opens nothing then, as for the list's name.
         AppendValueTooLong();
@@ -524,7 +545,7 @@ void FinishCheck() {
 }
 
 void ResetCheck() {
-  config_host.path[0] = list_host.path[0] = '\0';
+  config_host.path[0] = list_host.path[0] = report_host.path[0] = '\0';
   dir_file_line = ansi_file_line = lines_checked = 0;
   terminal_warned = list_not_opened = false;
   line_counted = all_lines_downloads = 0;
