@@ -293,10 +293,16 @@ TEST(CheckConfiguration, WarnsOfItsLinesBeforeTheListIsOpened) {
   EXPECT_EQ(check.exit_status, 1);
   EXPECT_EQ(check.console, std::string(kExpectedBanner) + "Error: \tAREAS.LST not found!\n");
   EXPECT_EQ(run.console, check.console);
+  // Windows refuses the tab in a name as a path it cannot find.
+  const std::string list_not_found = HostUnderTest() == ProgramHost::kWindows
+                                         ? "path not found: <TAB>AREAS.LST"
+                                         : "not found: <TAB>AREAS.LST";
   EXPECT_EQ(Section(check.standard_output, "Configuration"),
             "Configuration KORVENAL.CFG\n"
-            "  DIRFILE: <TAB>AREAS.LST (line 2): not found: <TAB>AREAS.LST\n"
-            "  ANSIFILE: not set, so the report would go to the standard output\n");
+            "  DIRFILE: <TAB>AREAS.LST (line 2): " +
+                list_not_found +
+                "\n"
+                "  ANSIFILE: not set, so the report would go to the standard output\n");
   // The byte order mark also makes the comment a line without a key.
   EXPECT_EQ(Section(check.standard_output, "Warnings:"),
             "Warnings:\n"

@@ -44,12 +44,17 @@ class Terminal {
   std::string name_;
 };
 
-// Runs the program under test in `dir` through the shell, with `streams`
-// (the shell's redirections, "TTY" standing for the terminal's device) and
-// `arguments`.
+// Runs the program under test in `dir` with `arguments`, through the shell
+// when there are `streams` (its redirections, "TTY" standing for the
+// terminal's device): those rows are this machine's own, and are left out
+// under Wine.
 RunResult RunWithStreams(const TempDir& dir, const std::string& streams,
                          const std::vector<std::string>& arguments, const Terminal& terminal,
                          const std::string& standard_input = "") {
+  RunOptions options;
+  options.standard_input = standard_input;
+  options.timeout_seconds = 10;  // a run that waits on the terminal fails here
+  if (streams.empty()) return RunKorvenalWith(arguments, dir.path(), options);
   std::string redirections = streams;
   for (size_t at; (at = redirections.find("TTY")) != std::string::npos;) {
     redirections.replace(at, 3, terminal.name());
@@ -57,9 +62,6 @@ RunResult RunWithStreams(const TempDir& dir, const std::string& streams,
   std::vector<std::string> shell =
       KorvenalCommandAfter({"-c", "exec \"$0\" \"$@\" " + redirections});
   shell.insert(shell.end(), arguments.begin(), arguments.end());
-  RunOptions options;
-  options.standard_input = standard_input;
-  options.timeout_seconds = 10;  // a run that waits on the terminal fails here
   return RunProgram("/bin/sh", shell, dir.path(), options);
 }
 
@@ -88,7 +90,6 @@ struct Mistake {
 };
 
 TEST(StrictRun, EachMistakeEndsTheRunWithItsLineAndTheOldReportWhole) {
-  KORVENAL_LINUX_ONLY();
   Terminal terminal;
   if (terminal.name().empty()) GTEST_SKIP() << "no pseudo-terminal on this machine";
   const Mistake rows[] = {
@@ -142,6 +143,7 @@ TEST(StrictRun, EachMistakeEndsTheRunWithItsLineAndTheOldReportWhole) {
        "DOCS C:gone\n", "", "", "KORVENAL.CFG line 2 holds no key; did you mean ANSIFILE:?"},
   };
   for (const Mistake& row : rows) {
+    if (!row.streams.empty() && HostUnderTest() == ProgramHost::kWindows) continue;
     TempDir dir;
     WriteTwoAreas(dir);
     dir.Write("KORVENAL.CFG", row.config);
@@ -161,7 +163,6 @@ TEST(StrictRun, EachMistakeEndsTheRunWithItsLineAndTheOldReportWhole) {
 // Where nothing is wrong, --strict changes nothing: the same console, exit
 // status, report and standard output as the run without it.
 TEST(StrictRun, ASoundTreeRunsExactlyAsWithoutTheOption) {
-  KORVENAL_LINUX_ONLY();
   Terminal terminal;
   struct Sound {
     const char* label;
@@ -185,6 +186,7 @@ TEST(StrictRun, ASoundTreeRunsExactlyAsWithoutTheOption) {
        BothCounted()},
   };
   for (const Sound& row : rows) {
+    if (!row.streams.empty() && HostUnderTest() == ProgramHost::kWindows) continue;
     std::string outcome[2];
     for (bool strict : {false, true}) {
       TempDir dir;

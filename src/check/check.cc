@@ -104,10 +104,17 @@ void AppendNameFailure(const HostName& host) {
   PlainAppendBoundHost(host.path);
 }
 
-// A name whose directory is not there: the host path as far as the lookup
-// got, which ends in the last directory found (or is empty: not even the
-// first one is there), is where to look for the misspelt component.
+// A name whose directory is not there: where the host looks a name up a
+// component at a time, the host path as far as the lookup got ends in the
+// last directory found (or is empty: not even the first one is there), and
+// is where to look for the misspelt component; a host that hands the whole
+// name to its system gives the name.
 void AppendNoSuchDirectory(const HostName& host) {
+  size_t length = std::strlen(host.path);
+  if (length > 0 && host.path[length - 1] != '/' && host.path[length - 1] != '\\') {
+    AppendNameFailure(host);
+    return;
+  }
   PlainAppend("not found beyond ");
   if (host.path[0] == '\0') {
     PlainAppend("the current directory");
