@@ -26,8 +26,8 @@ void WriteBanner() {
 }
 
 // The phases in the order data flows, for a run and a check alike: a check
-// has set their watcher, and `last_step` is its end where a run writes the
-// report.
+// or a strict run has set their watcher, and `last_step` is where a run
+// writes the report (for a check, its end).
 ExitStatus RunPhases(void (*last_step)()) {
   ReadConfig();
   ReadDirList();
