@@ -85,13 +85,18 @@ TEST(CheckAgainstRun, EveryDirectoryNamedAgainIsTold) {
   RunResult run = RunKorvenalIn(dir.path(), options);
   ASSERT_EQ(run.exit_status, 0) << run.console;
   EXPECT_EQ(check.console, std::string(kExpectedBanner) +
-                               "Checked 20000 list lines, 1 warning; no report written.\n");
+                               "Checked 20000 list lines, 2 warnings; no report written.\n");
   // The list as the host finds it: on Windows its name as handed over.
   const std::string list_name =
       HostUnderTest() == ProgramHost::kWindows ? "AREAS.LST" : "areas.lst";
   EXPECT_EQ(Section(check.standard_output, "Warnings:"),
             "Warnings:\n"
             "  " +
+                list_name +
+                ", lines 1, 2, 3, 4, 5, 6, 7, 8 and 19990 more: no such directory on\n"
+                "    this host, so the line counts 0; the list above shows how far its path was\n"
+                "    found.\n"
+                "  " +
                 list_name +
                 ", line 20000 (as line 12500): names the same directory as an earlier\n"
                 "    line, so it is counted and shown twice.\n");
@@ -133,7 +138,7 @@ TEST(CheckAgainstRun, ANameThatLeadsNowhereIsToldWithTheHostsReason) {
       {4, "not opened, not a directory: files/docs/DESCRIPT.ION/"},
       {5, "not opened, the host path would be too long"},
       {6, "not found: files/empty/DESCRIPT.ION"},
-      {7, "not found (no such directory on this host)"},
+      {7, "not found beyond files/: no such directory on this host"},
   };
   RunResult check = RunUnprivileged({"--check"}, dir);
   RunResult run = RunUnprivileged({}, dir);

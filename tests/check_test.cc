@@ -74,7 +74,7 @@ TEST_F(CheckRun, ShowsEachWarningOnItsLinesAndWritesNothing) {
   RunResult run = RunKorvenalWith({"--check"}, dir_.path());
   EXPECT_EQ(run.exit_status, 0);
   EXPECT_EQ(run.console, std::string(kExpectedBanner) +
-                             "Checked 11 list lines, 7 warnings; no report written.\n");
+                             "Checked 11 list lines, 9 warnings; no report written.\n");
   EXPECT_EQ(TreeListing(dir_.path()), before);
   // Folded to 80 columns; only a word longer than a line runs past them, or
   // a host path, which stays behind its label.
@@ -89,23 +89,28 @@ TEST_F(CheckRun, ShowsEachWarningOnItsLinesAndWritesNothing) {
     }
   }
 
+  // In the order of their first lines.
   EXPECT_EQ(Section(run.standard_output, "Warnings:"),
             "Warnings:\n"
-            "  areas.lst, line 3: a tab inside the line; only blanks separate the name from\n"
-            "    the path, so the tab is part of the name or the path. Use blanks instead.\n"
             "  areas.lst, line 1: a UTF-8 byte order mark (∩╗┐) at the start, which becomes\n"
             "    part of the first name. Save the file without it, as plain text.\n"
             "  areas.lst, line 2: no drive colon, so the path is taken from the line's first\n"
             "    character (its name). Put a drive letter before the path, also before a host\n"
             "    path such as C:/srv/files/games; --drive maps the letter of a moved tree.\n"
+            "  areas.lst, lines 2 and 4: no such directory on this host, so the line counts\n"
+            "    0; the list above shows how far its path was found.\n"
+            "  areas.lst, line 3: a tab inside the line; only blanks separate the name from\n"
+            "    the path, so the tab is part of the name or the path. Use blanks instead.\n"
+            "  areas.lst, line 3: no counter file (DESCRIPT.ION) in the directory, so the\n"
+            "    line counts 0.\n"
+            "  areas.lst, line 5 (as line 1): names the same directory as an earlier line, so\n"
+            "    it is counted and shown twice.\n"
             "  areas.lst, line 6: the name is longer than 45 characters; the report shows its\n"
             "    first 45.\n"
-            "  areas.lst, line 8: the counter file name is too long to open; the directory\n"
-            "    counts 0. Shorten the path.\n"
             "  areas.lst, line 7: the downloads add up to more than 65535 and are kept modulo\n"
             "    65536 (the line above says how many were counted).\n"
-            "  areas.lst, line 5 (as line 1): names the same directory as an earlier line, so\n"
-            "    it is counted and shown twice.\n")
+            "  areas.lst, line 8: the counter file name is too long to open; the directory\n"
+            "    counts 0. Shorten the path.\n")
       << run.standard_output;
 }
 
@@ -126,7 +131,7 @@ TEST_F(CheckRun, ShowsWhatEachLineBecomesAndWhereItsFileIs) {
       {2,
        "    2  GAMES                                                0\n"
        "       GAMES\\DESCRIPT.ION\n"
-       "       not found (no such directory on this host)\n"},
+       "       not found beyond the current directory: no such directory on this host\n"},
       {3,
        "    3  TAB<TAB>C:files\\docs                                 0\n"
        "       C:\\DESCRIPT.ION\n"
@@ -134,7 +139,7 @@ TEST_F(CheckRun, ShowsWhatEachLineBecomesAndWhereItsFileIs) {
       {4,
        "    4  MISSPELT                                             0\n"
        "       C:files\\gmaes\\DESCRIPT.ION\n"
-       "       not found (no such directory on this host)\n"},
+       "       not found beyond files/: no such directory on this host\n"},
       {6, "    6  " + std::string(45, 'N') +
               "       30\n"
               "       C:files\\games\\DESCRIPT.ION\n"
@@ -288,16 +293,25 @@ TEST(CheckConfiguration, WarnsOfItsLinesBeforeTheListIsOpened) {
   EXPECT_EQ(check.exit_status, 1);
   EXPECT_EQ(check.console, std::string(kExpectedBanner) + "Error: \tAREAS.LST not found!\n");
   EXPECT_EQ(run.console, check.console);
+  // Windows refuses the tab in a name as a path it cannot find.
+  const std::string list_not_found = HostUnderTest() == ProgramHost::kWindows
+                                         ? "path not found: <TAB>AREAS.LST"
+                                         : "not found: <TAB>AREAS.LST";
   EXPECT_EQ(Section(check.standard_output, "Configuration"),
             "Configuration KORVENAL.CFG\n"
-            "  DIRFILE: <TAB>AREAS.LST (line 2) is <TAB>AREAS.LST\n"
-            "  ANSIFILE: not set, so the report would go to the standard output\n");
+            "  DIRFILE: <TAB>AREAS.LST (line 2): " +
+                list_not_found +
+                "\n"
+                "  ANSIFILE: not set, so the report would go to the standard output\n");
+  // The byte order mark also makes the comment a line without a key.
   EXPECT_EQ(Section(check.standard_output, "Warnings:"),
             "Warnings:\n"
-            "  KORVENAL.CFG, line 2: a tab inside the line; a value keeps it as part of the\n"
-            "    name. Use blanks instead.\n"
             "  KORVENAL.CFG, line 1: a UTF-8 byte order mark (∩╗┐) at the start, read as part\n"
-            "    of the first line. Save the file without it, as plain text.\n");
+            "    of the first line. Save the file without it, as plain text.\n"
+            "  KORVENAL.CFG, line 1: no key, so the line sets nothing. A comment starts with\n"
+            "    /; the keys are DIRFILE: and ANSIFILE:.\n"
+            "  KORVENAL.CFG, line 2: a tab inside the line; a value keeps it as part of the\n"
+            "    name. Use blanks instead.\n");
 }
 
 // A list name that the run never opens, as the configuration's line shows

@@ -7,11 +7,13 @@
 #include "check/check_warnings.h"
 #include "collect/dir_table.h"
 #include "collect/read_dir_list.h"
+#include "config/config_keys.h"
 #include "config/read_config.h"
 #include "console/console.h"
 #include "console/plain_output.h"
 #include "files/failure.h"
 #include "host/dos_names.h"
+#include "host/host.h"
 #include "host/host_names.h"
 #include "rank/ranking.h"
 #include "report/write_ansi_report.h"
@@ -29,10 +31,16 @@ constexpr int kDetailIndent = kNumberColumns + 2;
 
 constinit HostName config_host{};
 constinit HostName list_host{};  // empty for the standard input
+// The report's name as a run looks it up to write, for why it is refused.
+constinit HostName report_host{};
 uint32_t dir_file_line = 0;
 uint32_t ansi_file_line = 0;
 uint32_t lines_checked = 0;
 bool terminal_warned = false;
+bool list_not_opened = false;
+// The downloads of every list line, each as its row kept them, before the
+// ranking cuts the rows to ten.
+uint64_t all_lines_downloads = 0;
 // The positive counters of the line's counter file, before the cut to 16
 // bits: more than 0xFFFF is a count the report shows wrapped.
 uint64_t line_counted = 0;
@@ -49,6 +57,13 @@ void WatchConfigLine(const ConfigLineSeen& seen) {
   if (HoldsTab(seen.line)) NoteWarning(CheckWarning::kConfigTab, number);
   if (number == 1 && StartsWithByteOrderMark(seen.line)) {
     NoteWarning(CheckWarning::kConfigByteOrderMark, number);
+  }
+  if (HoldsNoKey(seen.line)) {
+    std::string_view near = NearestKey(seen.line);
+    NoteWarning(near == kDirFileKey    ? CheckWarning::kConfigNearDirFile
+                : near == kAnsiFileKey ? CheckWarning::kConfigNearAnsiFile
+                                       : CheckWarning::kConfigNoKey,
+                number);
   }
   if (seen.sets_dir_file) dir_file_line = number;
   if (seen.sets_ansi_file) ansi_file_line = number;
@@ -89,6 +104,26 @@ void AppendNameFailure(const HostName& host) {
   PlainAppendBoundHost(host.path);
 }
 
+// A name whose directory is not there: where the host looks a name up a
+// component at a time, the host path as far as the lookup got ends in the
+// last directory found (or is empty: not even the first one is there), and
+// is where to look for the misspelt component; a host that hands the whole
+// name to its system gives the name.
+void AppendNoSuchDirectory(const HostName& host) {
+  size_t length = std::strlen(host.path);
+  if (length > 0 && host.path[length - 1] != '/' && host.path[length - 1] != '\\') {
+    AppendNameFailure(host);
+    return;
+  }
+  PlainAppend("not found beyond ");
+  if (host.path[0] == '\0') {
+    PlainAppend("the current directory");
+  } else {
+    PlainAppendBoundHost(host.path);
+  }
+  PlainAppend(": no such directory on this host");
+}
+
 // "KEY: VALUE (line N)", or what an empty or missing value stands for; true
 // when there is a name whose file the line goes on to show.
 bool AppendSetting(std::string_view key, const ShortText<kNameCapacity>& value, uint32_t line,
@@ -126,16 +161,15 @@ void AppendWhereItLeads(bool found, const HostName& host) {
   }
   PlainAppend(": ");
   if (host.failure == NameFailure::kPathNotFound) {
-    PlainAppend("no such directory on this host");
+    AppendNoSuchDirectory(host);
   } else {
     AppendNameFailure(host);
   }
 }
 
 // The list's line, from the run's own open of it: the name as that open
-// looked it up, or why the lookup found no file, as the report's line says
-// for its name. That the file itself was not found, or was no file to read,
-// the run's "not found!" line tells.
+// found it, or why it found no file and the host path it looked for, ahead
+// of the run's "not found!" line.
 void ShowListSetting() {
   if (AppendSetting("DIRFILE:", DirFile, dir_file_line,
                     "the list is read from the standard input")) {
@@ -147,7 +181,7 @@ void ShowListSetting() {
       // The open refuses a name with a NUL byte, which would name another file.
       PlainAppend(": not opened: the name holds a NUL byte");
     } else {
-      AppendWhereItLeads(LastReadOpen.resolved, LastReadOpen);
+      AppendWhereItLeads(LastReadOpen.resolved && !list_not_opened, LastReadOpen);
     }
   }
   PlainEndLine(4);
@@ -158,7 +192,6 @@ void ShowListSetting() {
 void ShowReportSetting() {
   if (AppendSetting("ANSIFILE:", AnsiFile, ansi_file_line,
                     "the report would go to the standard output")) {
-    HostName report_host;
     AppendWhereItLeads(ResolveHostName(AnsiFile, report_host, NameUse::kWrite) == 0, report_host);
   }
   PlainEndLine(4);
@@ -186,7 +219,10 @@ void ShowNameAndCount(uint32_t number, const ShortText<kNameCapacity>& name, uin
   PlainAppendNumber(count, kCountColumns);
 }
 
-void ListNotOpened() { ShowConfigurationSection(); }
+void ListNotOpened() {
+  list_not_opened = true;
+  ShowConfigurationSection();
+}
 
 void ListOpened() {
   ShowConfigurationSection();
@@ -224,6 +260,17 @@ void NoteLineWarnings(const ListLineSeen& seen) {
   if (line_counted > 0xFFFF) NoteWarning(CheckWarning::kDownloadsWrapped, seen.number);
 }
 
+// A counter file the open did not find, or whose directory it did not: the
+// line's detail says how far the lookup got.
+void NoteNotFound(const ListLineSeen& seen, const HostName& opened) {
+  if (seen.outcome != CounterFileOutcome::kNotOpened) return;
+  if (opened.failure == NameFailure::kPathNotFound) {
+    NoteWarning(CheckWarning::kDirectoryNotFound, seen.number);
+  } else if (opened.failure == NameFailure::kFileNotFound) {
+    NoteWarning(CheckWarning::kCounterFileNotFound, seen.number);
+  }
+}
+
 // A path too long to open: the path as written and why no file was opened.
 void ShowCounterFileNameTooLong(const ListLineSeen& seen) {
   PlainPadTo(kDetailIndent);
@@ -250,7 +297,7 @@ void ShowWhereTheCounterFileIs(const ListLineSeen& seen, bool holds_nul, const H
     // The open refuses a name with a NUL byte, which would name another file.
     PlainAppend("not opened: the name holds a NUL byte");
   } else if (!opened.resolved && opened.failure == NameFailure::kPathNotFound) {
-    PlainAppend("not found (no such directory on this host)");
+    AppendNoSuchDirectory(opened);
   } else {
     AppendNameFailure(opened);
   }
@@ -292,6 +339,7 @@ void ShowOpenedCounterFile(const ListLineSeen& seen) {
   unopened.path[0] = '\0';
   const HostName& opened = holds_nul ? unopened : LastReadOpen;
   ShowWhereTheCounterFileIs(seen, holds_nul, opened);
+  if (!holds_nul) NoteNotFound(seen, opened);
   NoteSameDirectory(seen, opened);
 }
 
@@ -299,6 +347,7 @@ void AddCounted(uint64_t sum) { line_counted += sum; }
 
 void LineDone(const ListLineSeen& seen) {
   ++lines_checked;
+  all_lines_downloads += seen.downloads;
   NoteLineWarnings(seen);
   ShowNameAndCount(seen.number, seen.name, seen.downloads);
   PlainEndLine();
@@ -310,6 +359,22 @@ void LineDone(const ListLineSeen& seen) {
   line_counted = 0;  // the next line's scan counts from none
 }
 
+// The downloads of the whole list, as its rows kept them, beside the
+// ranking's, which counts only the rows the report shows.
+void ShowAllLinesTotal() {
+  PlainEndLine();
+  if (lines_checked == 1) {
+    PlainAppend("The list's one line: ");
+  } else {
+    PlainAppend("All ");
+    PlainAppendNumber(lines_checked, 0);
+    PlainAppend(" list lines: ");
+  }
+  PlainAppendNumber(all_lines_downloads, 0);
+  PlainAppend(all_lines_downloads == 1 ? " download." : " downloads.");
+  PlainEndLine();
+}
+
 void ShowRanking() {
   PlainEndLine();
   if (DirCount == 0) {
@@ -317,9 +382,16 @@ void ShowRanking() {
     PlainEndLine();
     return;
   }
+  // The report's bars are scaled against the rows it shows, not the list.
   PlainAppend("Ranking as the report shows it, ");
   PlainAppendNumber(static_cast<uint64_t>(TotalDownloads), 0);
-  PlainAppend(" downloads in all:");
+  if (DirCount == 1) {
+    PlainAppend(" downloads in the one shown:");
+  } else {
+    PlainAppend(" downloads in the ");
+    PlainAppendNumber(static_cast<uint64_t>(DirCount), 0);
+    PlainAppend(" shown:");
+  }
   PlainEndLine();
   PlainAppend(" Rank  Name");
   PlainPadTo(kCountColumn + kCountColumns - 9);
@@ -332,6 +404,7 @@ void ShowRanking() {
                       kBarColumns);
     PlainEndLine();
   }
+  ShowAllLinesTotal();
 }
 
 // The configuration's open was the last one: its name as the run found it.
@@ -381,6 +454,25 @@ std::string_view WordsFor(InPlaceReason reason) {
   return "written in place.";
 }
 
+// Why this user may not write the report, where the host can tell.
+std::string_view WordsFor(WriteRefusal refusal) {
+  switch (refusal) {
+    case WriteRefusal::kReadOnlyFileSystem:
+      return "the file system is read-only";
+    case WriteRefusal::kImmutable:
+      return "the file is immutable (chattr -i lifts that)";
+    case WriteRefusal::kAppendOnly:
+      return "the file is append-only (chattr -a lifts that)";
+    case WriteRefusal::kFileNotWritable:
+      return "this user may not write the file (its permission bits, owner or ACL)";
+    case WriteRefusal::kDirectoryNotWritable:
+      return "there is no such file yet, and its directory takes no new file from this user";
+    case WriteRefusal::kUnknown:
+      break;
+  }
+  return "access denied";
+}
+
 // Why the report could not be written, from the failure code the run would
 // meet.
 std::string_view WordsForFailure(uint16_t code) {
@@ -391,7 +483,7 @@ std::string_view WordsForFailure(uint16_t code) {
     case kTooManyOpenFiles:
       return "too many open files";
     case kAccessDenied:
-      return "access denied";
+      return WordsFor(HostWhyNotWritable(report_host.path));
     case kDiskFull:
       return "no room for it";
     default:
@@ -409,7 +501,7 @@ void ShowReportProbe() {
     PlainAppendCp437(AnsiFile.view());
     PlainAppend(": ");
     if (probe.open_failure != 0) {
-      PlainAppend("not written: ");
+      PlainAppend("refused, not written: ");
       if (AnsiFileTooLong) {
         // The run opens nothing then, as for the list's name.
         AppendValueTooLong();
@@ -460,10 +552,10 @@ void FinishCheck() {
 }
 
 void ResetCheck() {
-  config_host.path[0] = list_host.path[0] = '\0';
+  config_host.path[0] = list_host.path[0] = report_host.path[0] = '\0';
   dir_file_line = ansi_file_line = lines_checked = 0;
-  terminal_warned = false;
-  line_counted = 0;
+  terminal_warned = list_not_opened = false;
+  line_counted = all_lines_downloads = 0;
   ResetCheckDuplicates();
   ResetCheckWarnings();
 }

@@ -33,6 +33,10 @@ constexpr WarningText kTexts[kKinds] = {
      "a UTF-8 byte order mark (\xE2\x88\xA9\xE2\x95\x97\xE2\x94\x90) at the start, read as part "
      "of the first line.",
      "Save the file without it, as plain text."},
+    {WarnedFile::kConfig, "no key, so the line sets nothing.",
+     "A comment starts with /; the keys are DIRFILE: and ANSIFILE:."},
+    {WarnedFile::kConfig, "no key, so the line sets nothing.", "Did you mean DIRFILE:?"},
+    {WarnedFile::kConfig, "no key, so the line sets nothing.", "Did you mean ANSIFILE:?"},
     {WarnedFile::kList,
      "line feeds (LF) without carriage returns, so the list reads as one line: one directory.",
      "Convert it to CR LF line ends: unix2dos % (or sed -i 's/$/\\r/' %)."},
@@ -55,6 +59,12 @@ constexpr WarningText kTexts[kKinds] = {
     {WarnedFile::kList,
      "the downloads add up to more than 65535 and are kept modulo 65536 (the line above says "
      "how many were counted).",
+     ""},
+    {WarnedFile::kList,
+     "no such directory on this host, so the line counts 0; the list above shows how far its "
+     "path was found.",
+     ""},
+    {WarnedFile::kList, "no counter file (DESCRIPT.ION) in the directory, so the line counts 0.",
      ""},
     {WarnedFile::kList,
      "names the same directory as an earlier line, so it is counted and shown twice.", ""},
@@ -88,6 +98,22 @@ void AppendAdvice(std::string_view advice, std::string_view file) {
   PlainAppend(advice);
 }
 
+// The kinds noted about `about`, ordered by their first lines (stable, so
+// kinds that begin on one line keep their order); returns how many. The
+// lines are read in order, so a kind's first line is its first noted.
+int KindsInLineOrder(WarnedFile about, int (&order)[kKinds]) {
+  int noted = 0;
+  for (int kind = 0; kind < kKinds; ++kind) {
+    if (tallies[kind].count == 0 || kTexts[kind].about != about) continue;
+    int at = noted++;
+    for (; at > 0 && tallies[order[at - 1]].lines[0] > tallies[kind].lines[0]; --at) {
+      order[at] = order[at - 1];
+    }
+    order[at] = kind;
+  }
+  return noted;
+}
+
 }  // namespace
 
 void NoteWarning(CheckWarning kind, uint32_t line, uint32_t earlier) {
@@ -106,11 +132,13 @@ int WarningCount() {
 }
 
 void ShowWarnings(WarnedFile about, std::string_view file) {
+  int order[kKinds];
+  int shown = KindsInLineOrder(about, order);
   bool any = false;
-  for (int kind = 0; kind < kKinds; ++kind) {
+  for (int i = 0; i < shown; ++i) {
+    int kind = order[i];
     const Tally& tally = tallies[kind];
     const WarningText& text = kTexts[kind];
-    if (tally.count == 0 || text.about != about) continue;
     if (!any) {
       PlainEndLine();
       PlainAppend("Warnings:");

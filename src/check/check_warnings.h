@@ -11,6 +11,9 @@ enum class CheckWarning : uint8_t {
   kConfigLineFeeds,
   kConfigTab,
   kConfigByteOrderMark,
+  kConfigNoKey,
+  kConfigNearDirFile,
+  kConfigNearAnsiFile,
   kListLineFeeds,
   kListTab,
   kListByteOrderMark,
@@ -18,7 +21,9 @@ enum class CheckWarning : uint8_t {
   kNameCut,
   kCounterNameTooLong,
   kDownloadsWrapped,
-  kSameDirectory,
+  kDirectoryNotFound,
+  kCounterFileNotFound,
+  kSameDirectory,  // the last
 };
 
 // Notes that `kind` concerns line `line`; for kSameDirectory, `earlier` is
@@ -31,7 +36,8 @@ int WarningCount();
 // The file a warning is about.
 enum class WarnedFile : uint8_t { kConfig, kList };
 
-// Shows every warning noted about `about`, in the order of the kinds above,
+// Shows every warning noted about `about`, in the order of their first
+// lines (of the kinds above in their order, where two begin on one line),
 // naming the file `file` (UTF-8, as found on this host; empty for the
 // standard input). Nothing when there is none.
 void ShowWarnings(WarnedFile about, std::string_view file);

@@ -1,5 +1,6 @@
 #include "config/read_config.h"
 
+#include "config/config_keys.h"
 #include "console/fail_with.h"
 #include "files/failure.h"
 #include "watch/phase_watch.h"
@@ -30,10 +31,6 @@ bool TakeValue(const ShortText<>& line, const ShortText<>& key, ShortText<kNameC
   return true;
 }
 
-bool IsComment(const ShortText<>& line) {
-  return TextEquals(SubText(line, 1, 1), ShortText<>("/"));
-}
-
 }  // namespace
 
 void ReadConfig() {
@@ -49,11 +46,11 @@ void ReadConfig() {
     ShortText<> line = ReadLine(ConfigFile);
     StopOnFailure("ReadConfig/ReadLine");
     bool sets_dir_file = false, sets_ansi_file = false;
-    if (!IsComment(line) && !line.empty()) {
+    if (IsSettingLine(line)) {
       ShortText<> upper = line;
       UpperText(upper);
-      sets_dir_file = TakeValue(upper, "DIRFILE:", DirFile, DirFileTooLong);
-      sets_ansi_file = TakeValue(upper, "ANSIFILE:", AnsiFile, AnsiFileTooLong);
+      sets_dir_file = TakeValue(upper, kDirFileKey, DirFile, DirFileTooLong);
+      sets_ansi_file = TakeValue(upper, kAnsiFileKey, AnsiFile, AnsiFileTooLong);
     }
     if (PhaseWatch.config_line_read != nullptr) {
       PhaseWatch.config_line_read(

@@ -1,6 +1,7 @@
 #include "driver/driver.h"
 
 #include "check/check.h"
+#include "check/strict_run.h"
 #include "collect/read_dir_list.h"
 #include "config/read_config.h"
 #include "console/console.h"
@@ -25,8 +26,8 @@ void WriteBanner() {
 }
 
 // The phases in the order data flows, for a run and a check alike: a check
-// has set their watcher, and `last_step` is its end where a run writes the
-// report.
+// or a strict run has set their watcher, and `last_step` is where a run
+// writes the report (for a check, its end).
 ExitStatus RunPhases(void (*last_step)()) {
   ReadConfig();
   ReadDirList();
@@ -44,6 +45,20 @@ ExitStatus Run() {
   PrepareConsole();
   WriteBanner();
   return RunPhases(WriteReport);
+}
+
+// A run whose checks may end it before the report is written, so the last
+// report stays as it was and the caller sees the failure.
+void WriteReportIfNothingFailed() {
+  FinishStrictChecks();
+  WriteReport();
+}
+
+ExitStatus RunStrict() {
+  PrepareConsole();
+  WriteBanner();
+  PhaseWatch = StartStrictRun();
+  return RunPhases(WriteReportIfNothingFailed);
 }
 
 // What --check, --help and --version write goes to the standard output; a
@@ -96,7 +111,7 @@ ExitStatus RunKorvenal(int argc, const char* const* argv) {
   MapDrives(command);
   switch (command.mode) {
     case ProgramMode::kRun:
-      return Run();
+      return command.strict ? RunStrict() : Run();
     case ProgramMode::kCheck:
       return RunCheck();
     case ProgramMode::kHelp:

@@ -10,7 +10,7 @@ namespace {
 
 // Each line within 80 columns; the options are the ones options.h reads.
 constexpr std::string_view kHelpLines[] = {
-    "Usage: korvenal [--check] [--drive LETTER=DIR]...",
+    "Usage: korvenal [--check | --strict] [--drive LETTER=DIR]...",
     "       korvenal --help | --version",
     "",
     "Reads KORVENAL.CFG in the current directory, the directory list it names",
@@ -21,6 +21,10 @@ constexpr std::string_view kHelpLines[] = {
     "  --check             read and scan everything as a run does, but write no",
     "                      report: show on the standard output what every list line",
     "                      becomes, the ranking and what looks wrong",
+    "  --strict            for scheduled runs: end with an \"Error: \" line and write",
+    "                      nothing where the report would be empty or stale (a line",
+    "                      without a key, LF line ends, no list, no counter file, a",
+    "                      report on a terminal or closed standard output)",
     "  --drive LETTER=DIR  find names on drive LETTER (C:\\X and C:X) below the",
     "                      host directory DIR; once for each drive letter",
     "  -h, --help          show this help",

@@ -32,7 +32,7 @@ ShortText<> ShownStart(std::string_view argument) {
 
 struct Parser {
   CommandLine result;
-  bool check = false, help = false, version = false;
+  bool check = false, strict = false, help = false, version = false;
 
   bool Fail(const ShortText<>& problem) {
     if (result.mode != ProgramMode::kUsageError) {
@@ -64,6 +64,8 @@ struct Parser {
     std::string_view argument = argv[index];
     if (argument == "--check") {
       check = true;
+    } else if (argument == "--strict") {
+      strict = true;
     } else if (argument == "--help" || argument == "-h") {
       help = true;
     } else if (argument == "--version" || argument == "-V") {
@@ -116,6 +118,11 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
     index = parser.Argument(argc, argv, index);
   }
   if (parser.result.mode == ProgramMode::kUsageError) return parser.result;
+  if (parser.check && parser.strict) {
+    parser.Fail("--check and --strict do not go together: a check writes no report");
+    return parser.result;
+  }
+  parser.result.strict = parser.strict;
   if (parser.help) {
     parser.result.mode = ProgramMode::kHelp;
   } else if (parser.version) {

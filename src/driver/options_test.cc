@@ -92,6 +92,41 @@ TEST(ParseCommandLine, ReadsEachOptionAndRefusesEverythingElse) {
   }
 }
 
+TEST(ParseCommandLine, StrictGoesWithARunAndEverythingButACheck) {
+  TempDir dir;
+  const std::string check_and_strict =
+      "--check and --strict do not go together: a check writes no report";
+  struct Row {
+    std::vector<std::string> arguments;
+    ProgramMode mode;
+    bool strict;
+    std::string problem;
+  };
+  const Row rows[] = {
+      {{}, ProgramMode::kRun, false, ""},
+      {{"--strict"}, ProgramMode::kRun, true, ""},
+      {{"--strict", "--strict"}, ProgramMode::kRun, true, ""},
+      {{"--drive", "C=" + dir.path(), "--strict"}, ProgramMode::kRun, true, ""},
+      {{"--check"}, ProgramMode::kCheck, false, ""},
+      {{"--strict", "--check"}, ProgramMode::kUsageError, false, check_and_strict},
+      {{"--check", "--strict"}, ProgramMode::kUsageError, false, check_and_strict},
+      {{"--help", "--strict", "--check"}, ProgramMode::kUsageError, false, check_and_strict},
+      {{"--strict", "--help"}, ProgramMode::kHelp, true, ""},
+      {{"--strict", "-V"}, ProgramMode::kVersion, true, ""},
+      {{"--strict=yes"}, ProgramMode::kUsageError, false, "unknown option --strict=yes"},
+      {{"--strict", "x"}, ProgramMode::kUsageError, false, "unexpected argument x"},
+  };
+  for (const Row& row : rows) {
+    std::string shown;
+    for (const std::string& argument : row.arguments) shown += " " + argument;
+    CommandLine command = Parse(row.arguments);
+    EXPECT_EQ(command.mode, row.mode) << shown;
+    EXPECT_EQ(command.strict, row.strict) << shown;
+    EXPECT_EQ(command.problem.view(), row.problem) << shown;
+  }
+  ResetDriveMap();
+}
+
 TEST(ParseCommandLine, KeepsTheDrivesInTheirOrderAndMapsNone) {
   ResetDriveMap();
   const char* const argv[] = {"korvenal", "--drive", "c=nowhere/", "--drive=Q=/", "--check"};

@@ -26,7 +26,9 @@ TEST_F(RunCheck, SaysInItsLastLinesWhereItStoppedLookingForDuplicates) {
   for (uint32_t line = 1; line <= 7000; ++line) {
     list += "L" + std::to_string(line) + " C:missing\\d" + std::to_string(line) + " x\r\n";
   }
-  dir.Write("areas.lst", list);
+  // Spelled as the configuration's name is stored, so that every host
+  // names it alike in the warnings.
+  dir.Write("AREAS.LST", list);
   LimitDuplicateSlotsForTesting(8192);
 
   int file = open(dir.At("out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -45,7 +47,10 @@ TEST_F(RunCheck, SaysInItsLastLinesWhereItStoppedLookingForDuplicates) {
   EXPECT_EQ(status, ExitStatus::kCompleted);
   std::string output = ReadWholeFile(dir.At("out"));
   const std::string last_lines =
-      "\nNo warnings.\n"
+      "\nWarnings:\n"
+      "  AREAS.LST, lines 1, 2, 3, 4, 5, 6, 7, 8 and 6992 more: no such directory on\n"
+      "    this host, so the line counts 0; the list above shows how far its path was\n"
+      "    found.\n"
       "\nNot looked for: lines naming again a directory first named on line 6145 or\n"
       "  later, as the memory for the list's directories ran out.\n";
   ASSERT_GE(output.size(), last_lines.size());

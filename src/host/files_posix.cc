@@ -1,9 +1,12 @@
 // The file calls of the host seam on POSIX systems.
 #include <fcntl.h>
+#include <linux/fs.h>
 #include <linux/magic.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/vfs.h>
 #include <unistd.h>
 
@@ -267,6 +270,49 @@ bool HostIsDirectory(const char* path) {
 }
 
 bool HostIsTerminal(HostHandle handle) { return isatty(Descriptor(handle)) == 1; }
+
+namespace {
+
+// The flags that keep a regular file from being written in place.
+WriteRefusal RefusalByFlags(const char* path) {
+  int file = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (file < 0) return WriteRefusal::kUnknown;
+  int flags = 0;
+  bool known = ioctl(file, FS_IOC_GETFLAGS, &flags) == 0;
+  close(file);
+  if (known && (flags & FS_IMMUTABLE_FL)) return WriteRefusal::kImmutable;
+  if (known && (flags & FS_APPEND_FL)) return WriteRefusal::kAppendOnly;
+  return WriteRefusal::kUnknown;
+}
+
+}  // namespace
+
+WriteRefusal HostWhyNotWritable(const char* path) {
+  char directory[kHostNameSize];
+  std::snprintf(directory, sizeof directory, "%s", path);
+  char* last_slash = std::strrchr(directory, '/');
+  if (last_slash == nullptr) {
+    std::strcpy(directory, ".");
+  } else {
+    last_slash[1] = '\0';  // "/" stays the root
+  }
+  struct stat info;
+  bool there = stat(path, &info) == 0;
+  struct statvfs file_system;
+  if (statvfs(there ? path : directory, &file_system) == 0 && (file_system.f_flag & ST_RDONLY)) {
+    return WriteRefusal::kReadOnlyFileSystem;
+  }
+  if (!there) {
+    return faccessat(AT_FDCWD, directory, W_OK | X_OK, AT_EACCESS) != 0
+               ? WriteRefusal::kDirectoryNotWritable
+               : WriteRefusal::kUnknown;
+  }
+  if (!S_ISREG(info.st_mode)) return WriteRefusal::kUnknown;
+  WriteRefusal by_flags = RefusalByFlags(path);
+  if (by_flags != WriteRefusal::kUnknown) return by_flags;
+  return faccessat(AT_FDCWD, path, W_OK, AT_EACCESS) != 0 ? WriteRefusal::kFileNotWritable
+                                                          : WriteRefusal::kUnknown;
+}
 
 int RobustOpen(int directory, const char* path, int flags, mode_t mode) {
   int descriptor;

@@ -189,6 +189,19 @@ bool HostIsDirectory(const char* path) {
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
+// Only the read-only attribute is told; the access lists are left to the
+// system's own "access denied".
+WriteRefusal HostWhyNotWritable(const char* path) {
+  wchar_t wide[kHostNameSize];
+  if (!WideNameOf(path, wide)) return WriteRefusal::kUnknown;
+  DWORD attributes = GetFileAttributesW(wide);
+  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+    return WriteRefusal::kUnknown;
+  }
+  return (attributes & FILE_ATTRIBUTE_READONLY) ? WriteRefusal::kFileNotWritable
+                                                : WriteRefusal::kUnknown;
+}
+
 bool HostIsTerminal(HostHandle handle) {
   DWORD mode = 0;
   return GetConsoleMode(reinterpret_cast<HANDLE>(handle), &mode) != 0;

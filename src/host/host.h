@@ -122,6 +122,20 @@ bool HostIsDirectory(const char* path);
 // True when the handle reads from or writes to a terminal.
 bool HostIsTerminal(HostHandle handle);
 
+// Why this user may not write the file at the host path `path` (a name
+// looked up to write), or create it there, as far as the host can tell: the
+// words a sysop can act on for a report that the run would refuse. Looks,
+// and opens nothing to write.
+enum class WriteRefusal : uint8_t {
+  kUnknown,
+  kReadOnlyFileSystem,
+  kImmutable,            // the file may not be changed by anyone
+  kAppendOnly,           // the file may only grow
+  kFileNotWritable,      // its bits, owner or access list
+  kDirectoryNotWritable  // no file there yet, and its directory takes none
+};
+WriteRefusal HostWhyNotWritable(const char* path);
+
 // --- writing a file: replace_posix.cc, replace_windows.cc --------------------
 // A report is replaced as a whole by replacement_posix.cc and
 // replacement_windows.cc; on POSIX hosts attributes_posix.cc carries the old

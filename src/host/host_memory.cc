@@ -77,6 +77,9 @@ uint16_t HostSizeLimitAllows(uint64_t) { return 0; }
 
 bool HostIsTerminal(HostHandle handle) { return Host().IsTerminal(handle); }
 
+// The memory host keeps no permissions to tell.
+WriteRefusal HostWhyNotWritable(const char*) { return WriteRefusal::kUnknown; }
+
 // --- memory ----------------------------------------------------------------
 
 void* HostMapMemory(size_t bytes) { return Host().MapMemory(bytes); }

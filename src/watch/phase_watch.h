@@ -1,8 +1,8 @@
 // What the phases tell a watcher as they go: each line of the configuration
 // and of the list as read and what became of it, and the counters a scan
-// adds before they are cut to a row's 16 bits. The check (--check) is the
-// one watcher; a run has none, and each event then costs a phase one test
-// of an empty callback.
+// adds before they are cut to a row's 16 bits. The check (--check) and a
+// strict run (--strict) watch; a plain run has no watcher, and each event
+// then costs a phase one test of an empty callback.
 #ifndef KORVENAL_WATCH_PHASE_WATCH_H_
 #define KORVENAL_WATCH_PHASE_WATCH_H_
 
@@ -59,7 +59,8 @@ struct PhaseWatcher {
   void (*list_line_done)(const ListLineSeen& seen) = nullptr;
 };
 
-// The driver sets it for a check; a run leaves it empty.
+// The driver sets it for a check and a strict run; a plain run leaves it
+// empty.
 extern PhaseWatcher PhaseWatch;
 
 // Empty, as at the start.

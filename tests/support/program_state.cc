@@ -1,6 +1,7 @@
 #include "support/program_state.h"
 
 #include "check/check.h"
+#include "check/strict_run.h"
 #include "collect/dir_table.h"
 #include "collect/read_dir_list.h"
 #include "collect/scan_counter_file.h"
@@ -31,6 +32,7 @@ void ResetProgramState() {
   ResetRanking();
   ResetReport();
   ResetCheck();
+  ResetStrictRun();
   ResetPhaseWatch();
   ResetPlainOutput();
 }
