@@ -13,7 +13,12 @@ build: deps
 	@$(CMAKE) -S . -B $(BUILD) >/dev/null
 	@cmake --build $(BUILD)
 
-run: build
+# Only what the program needs: its packages and its one target, in the tree
+# that `make test` goes on to build whole.
+run:
+	@tools/install-deps run
+	@$(CMAKE) -S . -B $(BUILD) >/dev/null
+	@cmake --build $(BUILD) --target korvenal
 	@tools/run-example $(BUILD)/korvenal
 
 test:

@@ -25,7 +25,7 @@ constexpr char kStrace[] = "/usr/bin/strace";
 
 // The answer the service unit has a call outside its filter's set get.
 std::string UnitsAnswerToUnknownCalls() {
-  std::ifstream unit(std::string(KORVENAL_SOURCE_DIR) + "/examples/schedules/korvenal.service");
+  std::ifstream unit(std::string(KORVENAL_SOURCE_DIR) + "/examples/schedules/korvenal@.service");
   std::string answer;
   for (std::string line; std::getline(unit, line);) {
     if (line.rfind("SystemCallErrorNumber=", 0) == 0) answer = line.substr(line.find('=') + 1);
