@@ -28,4 +28,4 @@ release:
 	@tools/make-release
 
 clean:
-	rm -rf $(BUILD) build-asan build-fuzz build-bench build-aarch64 build-windows build-release build-packages dist
+	rm -rf $(BUILD) build-asan build-fuzz build-bench build-aarch64 build-armhf build-windows build-release build-packages dist

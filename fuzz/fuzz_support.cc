@@ -10,6 +10,7 @@
 #endif
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -35,7 +36,10 @@ bool IsInMemory(const std::string& directory) {
 #if defined(__linux__)
   struct statfs info;
   if (statfs(directory.c_str(), &info) != 0) return false;
-  bool ram_backed = info.f_type == TMPFS_MAGIC || info.f_type == RAMFS_MAGIC;
+  // The magic numbers are 32 bits wide; f_type is as wide as a long, signed,
+  // and on a 32-bit system holds RAMFS_MAGIC as a negative number.
+  auto type = static_cast<uint32_t>(info.f_type);
+  bool ram_backed = type == TMPFS_MAGIC || type == RAMFS_MAGIC;
   return ram_backed && access(directory.c_str(), W_OK | X_OK) == 0;
 #else
   (void)directory;

@@ -37,10 +37,12 @@ int Columns(const std::string& utf8) {
 }
 
 // The counter search the program under test runs here: NEON on aarch64;
-// on x86-64 the one this machine's own choice gives, as the Windows program
-// asks the same processor.
+// the portable one on armhf, whose build may not assume NEON; on x86-64 the
+// one this machine's own choice gives, as the Windows program asks the same
+// processor.
 std::string ExpectedSearchKernel() {
   if (HostUnderTest() == ProgramHost::kLinuxAarch64) return "neon";
+  if (HostUnderTest() == ProgramHost::kLinuxArmhf) return "portable";
   return SearchKernelName(ChosenSearchKernel());
 }
 

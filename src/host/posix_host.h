@@ -16,6 +16,13 @@
 #include "host/host.h"
 #include "host/host_names.h"
 
+// Sizes, offsets and inode numbers of 64 bits and times past 2038 on every
+// POSIX host: a 32-bit one is built to have them (CMakeLists.txt), and a
+// build that lost them would refuse large files, wide inode numbers and
+// later times at run time.
+static_assert(sizeof(off_t) == 8 && sizeof(ino_t) == 8 && sizeof(time_t) == 8,
+              "the host's files need 64-bit off_t, ino_t and time_t");
+
 // Ends the process by the default action of `signal`, which its handler
 // (armed with SA_RESETHAND) is handling, after the clean-up of EndRun. Safe
 // in a signal handler.

@@ -100,7 +100,7 @@ bool MachineHasKernel(SearchKernel kernel) {
 #endif
 #if KORVENAL_NEON_SEARCH
     case SearchKernel::kNeon:
-      return true;  // part of every aarch64 processor
+      return true;  // part of every aarch64 processor, and assumed by the build on 32-bit ARM
 #endif
     default:
       return false;

@@ -1,5 +1,6 @@
-// The aarch64 kernel. NEON is part of every aarch64 processor, so the kernel
-// needs no target of its own and no question to the processor.
+// The NEON kernel: aarch64's, where NEON is part of every processor, and a
+// 32-bit ARM build's that may assume NEON. Either way the kernel needs no
+// target of its own and no question to the processor.
 #include <arm_neon.h>
 
 #include "scan/counter_search_kernels.h"
@@ -15,6 +16,17 @@ uint8x16_t MarksOf(const char* bytes, uint8x16_t at_signs, uint8x16_t ctrl_zs) {
   return vorrq_u8(vceqq_u8(loaded, at_signs), vceqq_u8(loaded, ctrl_zs));
 }
 
+// The sums of neighbouring lanes, `low`'s in the lower half and `high`'s in
+// the upper. 32-bit ARM adds pairs within 64-bit registers only.
+uint8x16_t PairwiseSums(uint8x16_t low, uint8x16_t high) {
+#if defined(__aarch64__)
+  return vpaddq_u8(low, high);
+#else
+  return vcombine_u8(vpadd_u8(vget_low_u8(low), vget_high_u8(low)),
+                     vpadd_u8(vget_low_u8(high), vget_high_u8(high)));
+#endif
+}
+
 // The marks of 64 bytes, bit i for byte i. NEON has no byte mask
 // instruction: three rounds of pairwise adds fold each lane's bit into the
 // byte of its eight neighbours.
@@ -23,8 +35,8 @@ uint64_t BlockMarks(const char* block, uint8x16_t at_signs, uint8x16_t ctrl_zs) 
   uint8x16_t second = vandq_u8(MarksOf(block + 16, at_signs, ctrl_zs), kLaneBits);
   uint8x16_t third = vandq_u8(MarksOf(block + 32, at_signs, ctrl_zs), kLaneBits);
   uint8x16_t fourth = vandq_u8(MarksOf(block + 48, at_signs, ctrl_zs), kLaneBits);
-  uint8x16_t folded = vpaddq_u8(vpaddq_u8(first, second), vpaddq_u8(third, fourth));
-  folded = vpaddq_u8(folded, folded);
+  uint8x16_t folded = PairwiseSums(PairwiseSums(first, second), PairwiseSums(third, fourth));
+  folded = PairwiseSums(folded, folded);
   return vgetq_lane_u64(vreinterpretq_u64_u8(folded), 0);
 }
 

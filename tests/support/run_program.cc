@@ -150,6 +150,7 @@ Target TargetUnderTest() {
   target.tree = value.substr(colon + 1);
   if (host == "windows") target.host = ProgramHost::kWindows;
   if (host == "aarch64") target.host = ProgramHost::kLinuxAarch64;
+  if (host == "armhf") target.host = ProgramHost::kLinuxArmhf;
   return target;
 }
 
@@ -164,6 +165,8 @@ std::vector<std::string> KorvenalCommand() {
   switch (target.host) {
     case ProgramHost::kLinuxAarch64:
       return {"/usr/bin/qemu-aarch64-static", target.tree + "/korvenal"};
+    case ProgramHost::kLinuxArmhf:
+      return {"/usr/bin/qemu-arm-static", target.tree + "/korvenal"};
     case ProgramHost::kWindows:
       return {target.tree + "/wine-run", target.tree + "/korvenal.exe"};
     case ProgramHost::kLinux:

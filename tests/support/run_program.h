@@ -34,9 +34,10 @@ struct RunResult {
 // against this build's korvenal, or against a cross-built one behind its
 // emulator when KORVENAL_TARGET names its host and build tree:
 // "aarch64:<tree>" runs <tree>/korvenal under qemu-aarch64-static,
+// "armhf:<tree>" under qemu-arm-static,
 // "windows:<tree>" runs <tree>/korvenal.exe through <tree>/wine-run, with the
 // tests' directories in the tree's Wine prefix, on its drive C:.
-enum class ProgramHost { kLinux, kLinuxAarch64, kWindows };
+enum class ProgramHost { kLinux, kLinuxAarch64, kLinuxArmhf, kWindows };
 ProgramHost HostUnderTest();
 
 // The command line that starts the program under test: the emulator, if
