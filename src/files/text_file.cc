@@ -9,6 +9,7 @@
 #include "host/host.h"
 #include "host/host_names.h"
 #include "host/open_by_name.h"
+#include "replacement/replace_file.h"
 
 namespace {
 
@@ -204,7 +205,7 @@ void OpenToWrite(TextFile& file, WriteWay way) {
   HandleKind kind;
   HostName host;
   uint16_t failure = LookUpToWrite(file, host);
-  if (failure == 0) failure = HostOpenToWrite(host, kept, kept_count, way, handle, kind);
+  if (failure == 0) failure = OpenFileToWrite(host, kept, kept_count, way, handle, kind);
   if (failure != 0) {
     PendingFailure = failure;
     return;
@@ -259,7 +260,7 @@ uint16_t ProbeWrite(const TextFile& file, InPlaceReason& reason) {
     reason = InPlaceReason::kNone;
     return failure;
   }
-  return HostProbeCreate(host, kept_sources, static_cast<size_t>(kept_source_count), reason);
+  return ProbeFileToWrite(host, kept_sources, static_cast<size_t>(kept_source_count), reason);
 }
 
 uint16_t ProbeReserve(InPlaceReason reason, uint64_t length) {
@@ -383,8 +384,8 @@ void CloseFile(TextFile& file) {
     file.replacing = false;
     if (PendingFailure != 0) {
       HostClose(file.handle, direction);
-      HostAbandonReplacement();
-    } else if (uint16_t failure = HostCommitReplacement(file.handle)) {
+      AbandonReplacement();
+    } else if (uint16_t failure = CommitReplacement(file.handle)) {
       PendingFailure = failure;
     }
     return;

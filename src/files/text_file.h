@@ -13,6 +13,7 @@
 #include <cstdint>
 
 #include "host/host.h"
+#include "replacement/replacement.h"
 #include "text/short_text.h"
 
 inline constexpr char kCtrlZ = '\x1A';
@@ -119,7 +120,7 @@ void OpenWrite(TextFile& file);
 // the disk and puts in its place, so that readers see the whole old file or
 // the whole new one. A failure on the way, or any stop of the run, removes
 // the new file and leaves the old one as it was. Where no new file can take
-// its place (host/host.h: InPlaceReason), the file is written in place: its
+// its place (replacement/replacement.h: InPlaceReason), the file is written in place: its
 // old bytes stay until ReserveToWrite has made room and they are overwritten,
 // and it ends where the new bytes end. The open fails when the named file is
 // a source of the run (KeepFromReplacing).
@@ -144,7 +145,7 @@ void KeepFromReplacing(const TextFile& file);
 void ResetFileLayer();
 
 // What OpenReplace of the bound file would report, found by the same steps
-// without creating, emptying or writing anything (HostProbeCreate): 0 when
+// without creating, emptying or writing anything (ProbeFileToWrite): 0 when
 // it could create or replace the file, with `reason` saying whether and why
 // it would be written in place. The empty name, the standard output, always
 // can (kDevice).

@@ -29,9 +29,9 @@ struct Scratch {
 
 // The old file's name for the attribute calls: through the held directory's
 // entry in /proc where there is one, else the path as resolved.
-void OldFilePath(const WriteTarget& target, HostName& out) {
-  int length = std::snprintf(out.path, sizeof out.path, "/proc/self/fd/%d/%s", target.directory,
-                             target.entry);
+void OldFilePath(const HostWriteTarget& target, HostName& out) {
+  int length = std::snprintf(out.path, sizeof out.path, "/proc/self/fd/%d/%s",
+                             static_cast<int>(target.directory), target.entry);
   if (length <= 0 || static_cast<size_t>(length) >= sizeof out.path || !target.open_files_named) {
     out = target.path;
   }
@@ -89,7 +89,7 @@ int CarryListedAttributes(int handle, const char* old_path, Scratch& scratch) {
   return 0;
 }
 
-int CarryExtendedAttributes(int handle, const WriteTarget& target) {
+int CarryExtendedAttributes(int handle, const HostWriteTarget& target) {
   HostName old_path;
   OldFilePath(target, old_path);
   ssize_t old_size = ListSize(llistxattr(old_path.path, nullptr, 0));
@@ -106,15 +106,15 @@ int CarryExtendedAttributes(int handle, const WriteTarget& target) {
 
 }  // namespace
 
-int CarryAttributes(int handle, const WriteTarget& target) {
-  const struct stat& old = target.old;
+int CarryAttributesOver(int handle, const HostWriteTarget& target) {
   struct stat now;
   if (fstat(handle, &now) != 0) return errno;
+  uid_t owner = static_cast<uid_t>(target.owner);
+  gid_t group = static_cast<gid_t>(target.group);
   // The owner first: a change of owner clears the set-user-ID bit.
-  if ((now.st_uid != old.st_uid || now.st_gid != old.st_gid) &&
-      fchown(handle, old.st_uid, old.st_gid) != 0) {
+  if ((now.st_uid != owner || now.st_gid != group) && fchown(handle, owner, group) != 0) {
     return errno;
   }
-  if (fchmod(handle, old.st_mode & 07777) != 0) return errno;
+  if (fchmod(handle, static_cast<mode_t>(target.mode & 07777)) != 0) return errno;
   return CarryExtendedAttributes(handle, target);
 }

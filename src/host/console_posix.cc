@@ -124,7 +124,6 @@ void ResetHostState() {
   break_requested = 0;
   console_is_terminal = false;
   console_colour = kHostConsoleStartColour;
-  ResetReplacement();
   ResetFileCalls();
   ResetWrittenInPlace();
 }

@@ -141,7 +141,6 @@ void ResetHostState() {
   waiting = false;
   console_is_real = false;
   console_colour = kHostConsoleStartColour;
-  ResetReplacement();
   ResetWrittenInPlace();
   ResetFileCalls();
 }

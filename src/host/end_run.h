@@ -21,10 +21,11 @@ enum class ExitStatus : uint8_t {
 constexpr ExitStatus FailureStopStatus(uint16_t code) { return static_cast<ExitStatus>(code); }
 
 // Ends the process with `status`, from wherever the run stopped and on
-// whichever thread the host noticed the stop: first removes the new file of
-// a replacement under way (see HostOpenToWrite), so that no stop leaves one
-// behind, then leaves at once. Flushes and closes nothing: what was handed
-// to the host stays written, whatever a file still buffers is dropped.
+// whichever thread the host noticed the stop: first runs the clean-up that
+// the report's replacement set (HostSetEndOfRunCleanUp), which removes the
+// new file of a replacement under way, so that no stop leaves one behind,
+// then leaves at once. Flushes and closes nothing: what was handed to the
+// host stays written, whatever a file still buffers is dropped.
 //
 // Every stop ends here: the failure stop, FailWith, the break and, on POSIX
 // hosts, the signals that end a run (whose default action then ends it). A

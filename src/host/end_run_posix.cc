@@ -4,10 +4,19 @@
 #include <cstdlib>
 
 #include "host/end_run.h"
+#include "host/host.h"
 #include "host/posix_host.h"
 #include "host/replace_posix.h"
 
 namespace {
+
+// The clean-up of the replacement under way, set once before main.
+void (*volatile end_of_run_clean_up)() = nullptr;
+
+// Safe in a signal handler, as the clean-up is.
+void CleanUpAtEndOfRun() {
+  if (void (*clean_up)() = end_of_run_clean_up) clean_up();
+}
 
 // Every end of the process passes here, so that what a run must not leave
 // behind is removed first, and a report written in place is left as a
@@ -15,7 +24,7 @@ namespace {
 // `signal` set, the process ends by that signal's default action, as if it
 // had never been caught, and `status` is never used.
 [[noreturn]] void LeaveProcess(int status, int signal) {
-  RemoveReplacementName();
+  CleanUpAtEndOfRun();
   // A report overwritten in place ends where its new bytes end.
   CutOverwritten(-1);
   if (signal != 0) {
@@ -31,6 +40,8 @@ namespace {
 }
 
 }  // namespace
+
+void HostSetEndOfRunCleanUp(void (*clean_up)()) { end_of_run_clean_up = clean_up; }
 
 void EndRun(ExitStatus status) { LeaveProcess(static_cast<int>(status), 0); }
 

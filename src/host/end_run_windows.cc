@@ -5,8 +5,22 @@
 #include "host/host.h"
 #include "host/windows_host.h"
 
+namespace {
+
+// The clean-up of the replacement under way, set once before main.
+void (*volatile end_of_run_clean_up)() = nullptr;
+
+// From the main thread or the break's.
+void CleanUpAtEndOfRun() {
+  if (void (*clean_up)() = end_of_run_clean_up) clean_up();
+}
+
+}  // namespace
+
+void HostSetEndOfRunCleanUp(void (*clean_up)()) { end_of_run_clean_up = clean_up; }
+
 void EndRun(ExitStatus status) {
-  HostAbandonReplacement();
+  CleanUpAtEndOfRun();
   // A report overwritten in place ends where its new bytes end.
   CutOverwritten(nullptr);
   // The break is seen on a thread of its own, while the main thread may be

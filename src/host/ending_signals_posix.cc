@@ -1,8 +1,12 @@
-// The signals that end a run on POSIX systems, and the ending signals held.
+// The signals that end a run on POSIX systems, and the ending signals held
+// while the report's new file gets or loses its name.
 #include "host/ending_signals_posix.h"
 
 #include <signal.h>
 
+#include <cstring>
+
+#include "host/host.h"
 #include "host/posix_host.h"
 
 namespace {
@@ -48,9 +52,20 @@ void ArmIfDefault(int signal, const struct sigaction& action) {
 
 }  // namespace
 
-EndingSignalsHeld::EndingSignalsHeld() { sigprocmask(SIG_BLOCK, &EndingSignalSet(), &before_); }
+static_assert(sizeof(sigset_t) <= sizeof(HostSignalsHeld::before),
+              "the signal mask a hold finds fits the room kept for it");
 
-EndingSignalsHeld::~EndingSignalsHeld() { sigprocmask(SIG_SETMASK, &before_, nullptr); }
+void HostHoldEndingSignals(HostSignalsHeld& held) {
+  sigset_t before;
+  sigprocmask(SIG_BLOCK, &EndingSignalSet(), &before);
+  std::memcpy(held.before, &before, sizeof before);
+}
+
+void HostReleaseEndingSignals(const HostSignalsHeld& held) {
+  sigset_t before;
+  std::memcpy(&before, held.before, sizeof before);
+  sigprocmask(SIG_SETMASK, &before, nullptr);
+}
 
 void ArmEndingSignals() {
   struct sigaction action = {};

@@ -16,6 +16,7 @@
 #ifndef KORVENAL_HOST_HOST_H_
 #define KORVENAL_HOST_HOST_H_
 
+#include <csignal>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -23,7 +24,6 @@
 #include "host/end_run.h"
 #include "host/failure_codes.h"
 #include "host/host_names.h"
-#include "replacement/replacement.h"
 #include "text/line_end.h"
 #include "text/short_text.h"
 
@@ -69,7 +69,8 @@ inline bool SameHostFile(const HostFileIdentity& a, const HostFileIdentity& b) {
 // that is only a guess at the lookup's answer: where nothing can be looked at
 // under it, the open returns a failure at once with `*not_there` set, and
 // `name.failure` as it was, for the caller to look the name up.
-// A file is opened to write with HostOpenToWrite.
+// A file is opened to write by the report's replacement (src/replacement/),
+// through HostLookAtWriteTarget and HostOpenInPlace.
 uint16_t HostOpen(HostName& name, HostHandle& handle, HandleKind& kind, uint64_t* size = nullptr,
                   bool* not_there = nullptr);
 
@@ -137,58 +138,217 @@ enum class WriteRefusal : uint8_t {
 WriteRefusal HostWhyNotWritable(const char* path);
 
 // --- writing a file: replace_posix.cc, replace_windows.cc --------------------
-// A report is replaced as a whole by replacement_posix.cc and
-// replacement_windows.cc; on POSIX hosts attributes_posix.cc carries the old
-// file's owner, bits and attributes over and sweep_posix.cc removes what
-// killed runs left. The rules they share, the new file's name among them,
-// are src/replacement/'s.
+// The small calls that the report's replacement (src/replacement/) is built
+// on, the one flow for every host: it looks at where a write goes, creates a
+// new file beside it, names it, puts it in place and removes it, and says
+// when to write in place instead. The new file's calls are in
+// replacement_posix.cc and replacement_windows.cc; on POSIX hosts
+// attributes_posix.cc carries the old file's owner, bits and attributes over
+// and sweep_posix.cc lists and removes what killed runs left.
 
-// How a file opened to write takes the place of what the name held.
-// kInPlace: a regular file is created or truncated and written as it goes.
-// kWhole: a regular file (or a new one) is written to a new file beside it,
-// which HostCommitReplacement puts in its place in one step, so that readers
-// see the whole old file or the whole new one; where no new file can take its
-// place (InPlaceReason), it is written in place after all: opened without
-// truncating, so that HostReserve can be asked first, then overwritten from
-// its first byte and cut where the new bytes end when it is closed or the run
-// ends.
-enum class WriteWay : uint8_t {
-  kInPlace,  // written where it is, from its first byte
-  kWhole,    // replaced by a new file put in its place; kInPlace where none can be
+// An entry's name within its directory, NUL-terminated: a file name takes at
+// most 255 bytes.
+inline constexpr size_t kHostEntrySize = 256;
+
+// Where a write to a name goes, as the host saw it: the file itself, every
+// link followed, and the directory that holds it, held from the moment the
+// name was looked at where the host can hold one (POSIX), so that a
+// directory moved meanwhile still receives the file.
+struct HostWriteTarget {
+  enum class Kind : uint8_t {
+    kNew,      // nothing there: the file is new
+    kRegular,  // a file on a disk
+    kFifo,     // a FIFO
+    kDevice,   // a character device, or anything else that is not on a disk
+  };
+  Kind kind = Kind::kNew;
+  uint64_t links = 1;         // of a regular file, where the host tells
+  bool mount_point = false;   // a regular file mounted over its name
+  HostFileIdentity identity;  // of a regular file
+  bool there = false;         // something is at the name (where the host tells)
+  HostName path{};            // the host path, its links followed
+  HostHandle directory = -1;  // the held directory, or -1
+  char entry[kHostEntrySize] = {};
+  // The old file's owner, group and permission bits, for a host that
+  // carries them over to a new file.
+  uint32_t owner = 0;
+  uint32_t group = 0;
+  uint32_t mode = 0;
+  // Set when a new file is created: whether the host names open files (in
+  // /proc/self/fd), through which an unnamed file gets its name.
+  bool open_files_named = false;
 };
 
-// Opens `name`, a DOS name already looked up to write (ResolveHostName with
-// NameUse::kWrite), to write. A character device, or a
-// FIFO that has a reader, is written in place (kDevice); a FIFO without a
-// reader, a directory, a socket or a disk is refused as access denied, at
-// once. Links are followed to their file, except that in a directory that
-// others may write to and that has the sticky bit, a link or an existing file
-// that belongs neither to this user nor to the directory's owner is refused.
-// So is a regular file whose identity is one of the `keep_count` in `keep`.
-// `way` is the way wanted, and afterwards the way used: kWhole only for one
-// replacement at a time.
-uint16_t HostOpenToWrite(const HostName& name, const HostFileIdentity* keep, size_t keep_count,
-                         WriteWay& way, HostHandle& handle, HandleKind& kind);
+// Looks at what a write to `name`, a DOS name already looked up to write
+// (ResolveHostName with NameUse::kWrite), would reach, and holds its
+// directory (also on a failure: HostLetGoOfWriteTarget lets it go). Refuses
+// (kAccessDenied) a directory, a socket, a disk, and where the host has
+// them a read-only file, a planted link or file in a directory that others
+// may write to and that has the sticky bit (one that belongs neither to this
+// user nor to the directory's owner), or a file this user could not open to
+// write; a link chain that does not end gives kPathNotFound. Creates,
+// opens and changes nothing.
+uint16_t HostLookAtWriteTarget(const HostName& name, HostWriteTarget& target);
 
-// For a handle opened kWhole: flushes it to the disk, closes it and puts the
-// new file in the old one's place. On any failure the new file is removed and
-// the old one stays as it was; returns that failure.
-uint16_t HostCommitReplacement(HostHandle handle);
+// Lets go of the directory that `target` holds, if it holds one.
+void HostLetGoOfWriteTarget(HostWriteTarget& target);
 
-// Removes the new file of a replacement that will not be committed, if one is
-// under way, without closing anything. A stop of the run has EndRun do it.
-void HostAbandonReplacement();
+// How HostOpenInPlace opens a file on a disk.
+enum class InPlaceOpen : uint8_t {
+  kTruncating,   // emptied at once, as any open to write
+  kOverwriting,  // its old bytes kept until they are overwritten; cut where
+                 // the new bytes end when it is closed or the run ends
+  kLooking,      // opened as kOverwriting would, to be closed unwritten
+};
 
-// What HostOpenToWrite of `name` (looked up to write) with kWhole and the same kept
-// identities would return, found by the same steps on the same objects in
-// the same order, but without creating, emptying, writing or naming
-// anything: the new file it would create is created unnamed and closed at
-// once, a file it would write in place is opened as the run would open it
-// and closed (not a device or a FIFO, whose open or close acts). 0 when the
-// file could be created or replaced, with `reason` saying how it would be
-// written.
-uint16_t HostProbeCreate(const HostName& name, const HostFileIdentity* keep, size_t keep_count,
-                         InPlaceReason& reason);
+// Opens the file `target` leads to, to write it where it is: a FIFO only
+// when it has a reader (else kAccessDenied at once, without a wait), a
+// device as it is (kDevice), a new file created. Returns 0 with `handle` and
+// `kind`, or the failure code.
+uint16_t HostOpenInPlace(const HostWriteTarget& target, InPlaceOpen how, HostHandle& handle,
+                         HandleKind& kind);
+
+// A file created beside another, which is to take its place. `handle` is
+// the file while it is open; `claim` what keeps it known as a live run's
+// after its handle is closed, where the host needs one (POSIX: a duplicate
+// that keeps its lock).
+struct HostNewFile {
+  HostHandle handle = -1;
+  bool open = false;
+  HostHandle claim = -1;
+};
+
+// How a call that creates or names a new file turned out.
+enum class HostCreation : uint8_t {
+  kCreated,    // done
+  kNotHere,    // the host or its file system has no unnamed files
+  kNameTaken,  // the name is another's: try the next one
+  kRefused,    // the directory takes no new file from this user, or the old
+               // file's attributes cannot be given to the new one
+  kFailed,     // anything else (no space, no inode, an I/O error): `failure`
+};
+
+// The two numbers that a new file's name is drawn from: this process and
+// the time, as finely as the host tells it.
+void HostNameSeedParts(uint64_t& process, uint64_t& time);
+
+// Creates a new file without a name in the directory of `target`, where the
+// host can give it one later (HostNameNewFile). Private bits for a file that
+// replaces another, a new file's own otherwise.
+HostCreation HostCreateUnnamedBeside(HostWriteTarget& target, HostNewFile& file, uint16_t& failure);
+
+// Creates a new file exclusively under `name` in the directory of `target`,
+// which no other run will take for a leftover while this one holds it
+// (HostClaimNewFile). With kNameTaken, `failure` is what a creation fails
+// with when every name tried was taken, or 0 where it writes in place.
+HostCreation HostCreateNamedBeside(HostWriteTarget& target, const char* name, HostNewFile& file,
+                                   uint16_t& failure);
+
+// Makes the file just created under `name` known as this run's, and checks
+// that the name still leads to it (a sweep of another run may have taken
+// it). False when the name is to be given up.
+bool HostClaimNewFile(const HostWriteTarget& target, const char* name, HostNewFile& file);
+
+// Gives the new file what the old file of `target` has: owner and group,
+// permission bits, the ACL and every extended attribute this user can read,
+// where the host has them. kRefused where one cannot be carried for want of
+// a right or of support.
+HostCreation HostCarryAttributes(const HostNewFile& file, const HostWriteTarget& target,
+                                 uint16_t& failure);
+
+// What creating a new file beside `target` would answer, found without
+// leaving anything: where the host has unnamed files one is created, given
+// the old file's attributes and closed; elsewhere the directory is asked.
+HostCreation HostProbeCreateBeside(HostWriteTarget& target, uint16_t& failure);
+
+// Whether the directory of `target` takes a new file from this user.
+bool HostDirectoryTakesNewFiles(const HostWriteTarget& target);
+
+// What opening `target` in place would answer, found without writing
+// anything; devices and FIFOs, whose open or close acts, are not opened.
+uint16_t HostProbeOpenInPlace(const HostWriteTarget& target);
+
+// Flushes the new file's bytes to the disk.
+uint16_t HostFlushNewFile(const HostNewFile& file);
+
+// Gives the unnamed new file the name `name` in the directory of `target`.
+HostCreation HostNameNewFile(const HostNewFile& file, const HostWriteTarget& target,
+                             const char* name, uint16_t& failure);
+
+// Readies the new file for its rename: where the host renames by name, its
+// handle is closed, its claim kept; where it renames through the handle, it
+// stays open. With `renaming` false it is closed in any case. Returns the
+// failure of the close.
+uint16_t HostCloseBeforeRename(HostNewFile& file, bool renaming);
+
+// Puts the new file, named `name` beside `target`, in the target's place in
+// one step, and closes it if it is still open. `busy` is set where the
+// target has become a mount point, which no rename replaces: then
+// `new_bytes` is the new file opened to read (or -1), for HostOverwriteWith.
+uint16_t HostRenameOver(HostNewFile& file, const HostWriteTarget& target, const char* name,
+                        bool& busy, HostHandle& new_bytes);
+
+// Removes the new file named `name` beside `target`: through its handle
+// where it is open and the host removes by handle, else by its name.
+// Reports nothing. Safe in a signal handler.
+void HostRemoveNewFile(HostNewFile& file, const HostWriteTarget& target, const char* name);
+
+// Lets go of the new file's claim, once it is in place or gone.
+void HostDropClaim(HostNewFile& file);
+
+// Copies what `new_bytes` holds into the regular file of `target`, written
+// in place: its old bytes stay until the new ones are known to fit, and it
+// ends where they end, flushed. Closes `new_bytes`.
+uint16_t HostOverwriteWith(HostHandle new_bytes, const HostWriteTarget& target);
+
+// Flushes the directory of `target`, so that a new name in it survives a
+// crash too, where the host and its file system can.
+uint16_t HostFlushDirectory(const HostWriteTarget& target);
+
+// An entry of the directory of a write target, as its listing gave it, with
+// what the host learned of it since.
+struct HostListedEntry {
+  char name[kHostEntrySize] = {};
+  bool plain_file = false;
+  bool this_users = true;
+  uint64_t links = 1;
+  uint64_t device = 0;
+  uint64_t inode = 0;
+  uint64_t written = 0;  // where the listing tells: when it was last written
+};
+
+// Calls `visit` with each entry of the directory of `target` that may be a
+// new file left beside another (where the host can narrow the listing,
+// those whose names start with "."), with `context`. A directory that
+// cannot be read is not listed.
+void HostListEntries(const HostWriteTarget& target, void (*visit)(HostListedEntry&, void*),
+                     void* context);
+
+// Looks at a listed entry: whether it is a plain file of this user, and its
+// links. False when it is gone.
+bool HostLookAtEntry(const HostWriteTarget& target, HostListedEntry& entry);
+
+// Removes a listed entry that no live run holds as its new file: on POSIX
+// hosts, one that nobody holds locked; on Windows one that the system lets
+// be deleted and that was last written a minute ago or more.
+void HostRemoveUnheld(const HostWriteTarget& target, const HostListedEntry& entry);
+
+// Keeps the signals that end a run waiting while a new file gets or loses
+// its name, where the host has such signals: nested calls are allowed, each
+// release restores what its hold found.
+struct HostSignalsHeld {
+  uint64_t before[16] = {};
+};
+void HostHoldEndingSignals(HostSignalsHeld& held);
+void HostReleaseEndingSignals(const HostSignalsHeld& held);
+
+// A value that a signal handler may read while the run writes it.
+using HostSignalSafeFlag = volatile std::sig_atomic_t;
+
+// The clean-up that every end of the run calls first (EndRun, and on POSIX
+// hosts the signals that end a run): the replacement's, set once. Safe in a
+// signal handler.
+void HostSetEndOfRunCleanUp(void (*clean_up)());
 
 // Makes sure that `length` bytes fit the regular file `handle`, opened to
 // write in place, before its old bytes are overwritten: within the process's

@@ -25,15 +25,6 @@ uint16_t HostOpen(HostName& name, HostHandle& handle, HandleKind& kind, uint64_t
   return Host().Open(name, handle, kind, size, not_there);
 }
 
-uint16_t HostOpenToWrite(const HostName& name, const HostFileIdentity* keep, size_t keep_count,
-                         WriteWay& way, HostHandle& handle, HandleKind& kind) {
-  return Host().OpenToWrite(name, keep, keep_count, way, handle, kind);
-}
-
-uint16_t HostCommitReplacement(HostHandle handle) { return Host().CommitReplacement(handle); }
-
-void HostAbandonReplacement() { Host().AbandonReplacement(); }
-
 HostFileIdentity HostIdentityOf(HostHandle handle) { return Host().IdentityOf(handle); }
 
 void HostWaitToRead(HostHandle handle) {
@@ -66,16 +57,102 @@ HandleKind HostKindOf(HostHandle handle) { return Host().KindOf(handle); }
 
 bool HostIsDirectory(const char* path) { return Host().IsDirectory(path); }
 
-uint16_t HostProbeCreate(const HostName& name, const HostFileIdentity* keep, size_t keep_count,
-                         InPlaceReason& reason) {
-  return Host().ProbeCreate(name, keep, keep_count, reason);
+bool HostIsTerminal(HostHandle handle) { return Host().IsTerminal(handle); }
+
+// --- writing a file --------------------------------------------------------
+
+uint16_t HostLookAtWriteTarget(const HostName& name, HostWriteTarget& target) {
+  return Host().LookAtWriteTarget(name, target);
 }
+
+void HostLetGoOfWriteTarget(HostWriteTarget& target) { Host().LetGoOfWriteTarget(target); }
+
+uint16_t HostOpenInPlace(const HostWriteTarget& target, InPlaceOpen how, HostHandle& handle,
+                         HandleKind& kind) {
+  return Host().OpenInPlace(target, how, handle, kind);
+}
+
+void HostNameSeedParts(uint64_t& process, uint64_t& time) { Host().NameSeedParts(process, time); }
+
+HostCreation HostCreateUnnamedBeside(HostWriteTarget& target, HostNewFile& file,
+                                     uint16_t& failure) {
+  return Host().CreateUnnamedBeside(target, file, failure);
+}
+
+HostCreation HostCreateNamedBeside(HostWriteTarget& target, const char* name, HostNewFile& file,
+                                   uint16_t& failure) {
+  return Host().CreateNamedBeside(target, name, file, failure);
+}
+
+bool HostClaimNewFile(const HostWriteTarget& target, const char* name, HostNewFile& file) {
+  return Host().ClaimNewFile(target, name, file);
+}
+
+HostCreation HostCarryAttributes(const HostNewFile& file, const HostWriteTarget& target,
+                                 uint16_t& failure) {
+  return Host().CarryAttributes(file, target, failure);
+}
+
+HostCreation HostProbeCreateBeside(HostWriteTarget& target, uint16_t& failure) {
+  return Host().ProbeCreateBeside(target, failure);
+}
+
+bool HostDirectoryTakesNewFiles(const HostWriteTarget& target) {
+  return Host().DirectoryTakesNewFiles(target);
+}
+
+uint16_t HostProbeOpenInPlace(const HostWriteTarget& target) {
+  return Host().ProbeOpenInPlace(target);
+}
+
+uint16_t HostFlushNewFile(const HostNewFile& file) { return Host().FlushNewFile(file); }
+
+HostCreation HostNameNewFile(const HostNewFile& file, const HostWriteTarget& target,
+                             const char* name, uint16_t& failure) {
+  return Host().NameNewFile(file, target, name, failure);
+}
+
+uint16_t HostCloseBeforeRename(HostNewFile& file, bool renaming) {
+  return Host().CloseBeforeRename(file, renaming);
+}
+
+uint16_t HostRenameOver(HostNewFile& file, const HostWriteTarget& target, const char* name,
+                        bool& busy, HostHandle& new_bytes) {
+  return Host().RenameOver(file, target, name, busy, new_bytes);
+}
+
+void HostRemoveNewFile(HostNewFile& file, const HostWriteTarget& target, const char* name) {
+  Host().RemoveNewFile(file, target, name);
+}
+
+void HostDropClaim(HostNewFile& file) { Host().DropClaim(file); }
+
+uint16_t HostOverwriteWith(HostHandle new_bytes, const HostWriteTarget& target) {
+  return Host().OverwriteWith(new_bytes, target);
+}
+
+uint16_t HostFlushDirectory(const HostWriteTarget& target) { return Host().FlushDirectory(target); }
+
+void HostListEntries(const HostWriteTarget& target, void (*visit)(HostListedEntry&, void*),
+                     void* context) {
+  Host().ListEntries(target, visit, context);
+}
+
+bool HostLookAtEntry(const HostWriteTarget& target, HostListedEntry& entry) {
+  return Host().LookAtEntry(target, entry);
+}
+
+void HostRemoveUnheld(const HostWriteTarget& target, const HostListedEntry& entry) {
+  Host().RemoveUnheld(target, entry);
+}
+
+void HostHoldEndingSignals(HostSignalsHeld& held) { Host().HoldEndingSignals(held); }
+
+void HostReleaseEndingSignals(const HostSignalsHeld& held) { Host().ReleaseEndingSignals(held); }
 
 uint16_t HostReserve(HostHandle handle, uint64_t length) { return Host().Reserve(handle, length); }
 
 uint16_t HostSizeLimitAllows(uint64_t) { return 0; }
-
-bool HostIsTerminal(HostHandle handle) { return Host().IsTerminal(handle); }
 
 // The memory host keeps no permissions to tell.
 WriteRefusal HostWhyNotWritable(const char*) { return WriteRefusal::kUnknown; }

@@ -278,7 +278,7 @@ void MemoryHost::ShowBreakEnd() {
 
 void MemoryHost::ResetState() {
   break_pressed_ = false;
-  replacement_ = Replacement{};
+  held_directories_.clear();
   lookup_memory_ = LookupMemory{};
 }
 

@@ -23,8 +23,9 @@
 //   or attributes, and one user: nothing is refused for want of a right, the
 //   sticky-directory rule never applies, and a replacement carries nothing
 //   over. A disk never fills and never fails; no call is ever interrupted.
-// - The new file of a replacement has no name until the commit puts it in
-//   place, so there is never a stale one to sweep.
+// - The new file of a replacement is created without a name, which the
+//   commit gives it just before the rename: there is never a stale one to
+//   sweep, unless a test puts one there.
 // - The standard input and output are pipes held in memory, never closed at
 //   start, and nothing is a terminal. The console (the standard error) is
 //   captured as the POSIX host writes it when it is no terminal: UTF-8 with
@@ -50,7 +51,6 @@
 #include "host/host_names.h"
 #include "host/listing_index_posix.h"
 #include "host/slash_lookup.h"
-#include "replacement/replacement.h"
 
 class MemoryHost {
  public:
@@ -88,10 +88,6 @@ class MemoryHost {
   // --- files (host.h) ------------------------------------------------------
   uint16_t Open(HostName& name, HostHandle& handle, HandleKind& kind, uint64_t* size = nullptr,
                 bool* not_there = nullptr);
-  uint16_t OpenToWrite(const HostName& name, const HostFileIdentity* keep, size_t keep_count,
-                       WriteWay& way, HostHandle& handle, HandleKind& kind);
-  uint16_t CommitReplacement(HostHandle handle);
-  void AbandonReplacement();
   HostFileIdentity IdentityOf(HostHandle handle) const;
   // HostWaitToRead, but without ending anything: true when the break (a
   // test's PressBreak) is to end the wait and the run.
@@ -104,11 +100,46 @@ class MemoryHost {
   void SettleStandardStreams() {}
   HandleKind KindOf(HostHandle handle) const;
   bool IsDirectory(const char* path) const;
-  uint16_t ProbeCreate(const HostName& name, const HostFileIdentity* keep, size_t keep_count,
-                       InPlaceReason& reason) const;
   // A memory file has room for anything and no size limit.
   uint16_t Reserve(HostHandle, uint64_t) const { return 0; }
   bool IsTerminal(HostHandle) const { return false; }
+
+  // --- writing a file (host.h): what the report's replacement asks --------
+  // The directory a target holds is one of the host's held ones, by number.
+  uint16_t LookAtWriteTarget(const HostName& name, HostWriteTarget& target);
+  void LetGoOfWriteTarget(HostWriteTarget& target);
+  // Every file is emptied at its open: nothing cuts it later.
+  uint16_t OpenInPlace(const HostWriteTarget& target, InPlaceOpen how, HostHandle& handle,
+                       HandleKind& kind);
+  void NameSeedParts(uint64_t& process, uint64_t& time);
+  HostCreation CreateUnnamedBeside(HostWriteTarget& target, HostNewFile& file, uint16_t& failure);
+  HostCreation CreateNamedBeside(HostWriteTarget& target, const char* name, HostNewFile& file,
+                                 uint16_t& failure);
+  bool ClaimNewFile(const HostWriteTarget&, const char*, HostNewFile&) { return true; }
+  HostCreation CarryAttributes(const HostNewFile&, const HostWriteTarget&, uint16_t&) {
+    return HostCreation::kCreated;
+  }
+  HostCreation ProbeCreateBeside(HostWriteTarget&, uint16_t&) { return HostCreation::kCreated; }
+  bool DirectoryTakesNewFiles(const HostWriteTarget&) { return true; }
+  uint16_t ProbeOpenInPlace(const HostWriteTarget&) { return 0; }
+  uint16_t FlushNewFile(const HostNewFile&) { return 0; }
+  HostCreation NameNewFile(const HostNewFile& file, const HostWriteTarget& target, const char* name,
+                           uint16_t& failure);
+  uint16_t CloseBeforeRename(HostNewFile& file, bool renaming);
+  uint16_t RenameOver(HostNewFile& file, const HostWriteTarget& target, const char* name,
+                      bool& busy, HostHandle& new_bytes);
+  void RemoveNewFile(HostNewFile& file, const HostWriteTarget& target, const char* name);
+  void DropClaim(HostNewFile&) {}
+  // A tree in memory has no mounts: a rename is never refused for one.
+  uint16_t OverwriteWith(HostHandle, const HostWriteTarget&) { return kGeneralFailure; }
+  uint16_t FlushDirectory(const HostWriteTarget&) { return 0; }
+  void ListEntries(const HostWriteTarget& target, void (*visit)(HostListedEntry&, void*),
+                   void* context);
+  bool LookAtEntry(const HostWriteTarget& target, HostListedEntry& entry);
+  // A file that a handle holds open is held.
+  void RemoveUnheld(const HostWriteTarget& target, const HostListedEntry& entry);
+  void HoldEndingSignals(HostSignalsHeld&) {}
+  void ReleaseEndingSignals(const HostSignalsHeld&) {}
 
   // --- memory (host.h) -----------------------------------------------------
   void* MapMemory(size_t bytes);
@@ -121,7 +152,7 @@ class MemoryHost {
   // HostEndRunForBreak up to its EndRun: clears the break and shows "^C".
   void ShowBreakEnd();
   void DiscardTypeAhead() {}
-  // ResetHostState: no break pressed, no replacement under way.
+  // ResetHostState: no break pressed, no directory held.
   void ResetState();
 
   // --- names (host_names.h) ------------------------------------------------
@@ -157,24 +188,6 @@ class MemoryHost {
     std::shared_ptr<Node> node;
     size_t position = 0;
   };
-  // The new file of a report written whole, until the commit puts it in
-  // the place of `entry` in `directory`.
-  struct Replacement {
-    ReplacementTurn turn;
-    std::shared_ptr<Node> directory;
-    std::string entry;
-    HostHandle handle = 0;
-    std::shared_ptr<Node> file;
-  };
-  // Where a write to a resolved name goes.
-  struct WriteTarget {
-    enum class Kind : uint8_t { kNew, kRegular, kDevice };
-    Kind kind = Kind::kNew;
-    std::shared_ptr<Node> directory;
-    std::string entry;
-    std::shared_ptr<Node> node;  // the existing file or device
-  };
-
   // What a walk along a host path met, as the POSIX calls would report it.
   enum class Lookup : uint8_t { kFound, kNoEntry, kNotADirectory, kTooLong };
   struct Walked {
@@ -186,14 +199,8 @@ class MemoryHost {
   // The tree's directories as the one lookup of names asks for them
   // (host/slash_lookup.h).
   struct TreeDirectories;
-  uint16_t FindWriteTarget(const HostName& name, WriteTarget& target) const;
-  // FindWriteTarget of `name`, looked up to write, refusing a regular file
-  // whose identity is one of the `keep_count` in `keep`.
-  uint16_t FindTargetToWrite(const HostName& name, const HostFileIdentity* keep,
-                             size_t keep_count, WriteTarget& target) const;
-  // What the replacement's rules are told of `target`: a tree in memory
-  // has no hard links and no mounts.
-  static WriteTargetSeen SeenOf(const WriteTarget& target);
+  // The directory that a target holds, or nullptr.
+  Node* HeldDirectory(const HostWriteTarget& target) const;
   HostHandle AddHandle(OpenFile file);
   OpenFile* HandleAt(HostHandle handle);
   const OpenFile* HandleAt(HostHandle handle) const;
@@ -205,7 +212,10 @@ class MemoryHost {
   std::shared_ptr<Node> root_;
   std::string current_directory_ = "/";
   std::vector<OpenFile> handles_;
-  Replacement replacement_;
+  // The directories that write targets hold, by number; a slot let go of
+  // is empty.
+  std::vector<std::shared_ptr<Node>> held_directories_;
+  uint64_t name_seed_ = 0;
   uint64_t next_inode_ = 1;
   std::vector<std::shared_ptr<Node>> spare_files_;
   mutable std::vector<const std::shared_ptr<Node>*> walk_scratch_;

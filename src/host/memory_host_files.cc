@@ -55,30 +55,39 @@ uint16_t MemoryHost::Open(HostName& resolved, HostHandle& handle, HandleKind& ki
   return 0;
 }
 
-uint16_t MemoryHost::FindWriteTarget(const HostName& name, WriteTarget& target) const {
+uint16_t MemoryHost::LookAtWriteTarget(const HostName& name, HostWriteTarget& target) {
   std::string_view path = name.path;
+  target.path = name;
   Walked directory = Walk(DirectoryPart(path));
   if (directory.lookup == Lookup::kFound && directory.node->kind != Node::Kind::kDirectory) {
     directory.lookup = Lookup::kNotADirectory;
   }
   if (directory.lookup != Lookup::kFound) return FailureOf(directory.lookup);
-  target.directory = directory.node;
-  target.entry = EntryPart(path);
-  if (target.entry.empty()) return kAccessDenied;  // a name that ends in "/"
-  Walked entry = Walk(path);
-  if (entry.lookup == Lookup::kNoEntry) {
-    target.kind = WriteTarget::Kind::kNew;
+  std::string_view entry = EntryPart(path);
+  if (entry.size() >= sizeof target.entry) return kPathNotFound;
+  std::memcpy(target.entry, entry.data(), entry.size());
+  target.entry[entry.size()] = '\0';
+  size_t slot = 0;
+  while (slot < held_directories_.size() && held_directories_[slot] != nullptr) ++slot;
+  if (slot == held_directories_.size()) held_directories_.emplace_back();
+  held_directories_[slot] = directory.node;
+  target.directory = static_cast<HostHandle>(slot);
+  if (entry.empty()) return kAccessDenied;  // a name that ends in "/"
+  Walked found = Walk(path);
+  if (found.lookup == Lookup::kNoEntry) {
+    target.kind = HostWriteTarget::Kind::kNew;
     return 0;
   }
-  if (entry.lookup != Lookup::kFound) return FailureOf(entry.lookup);
-  target.node = entry.node;
-  switch (entry.node->kind) {
+  if (found.lookup != Lookup::kFound) return FailureOf(found.lookup);
+  switch (found.node->kind) {
     case Node::Kind::kFile:
-      target.kind = WriteTarget::Kind::kRegular;
+      // A tree in memory has no hard links and no mounts.
+      target.kind = HostWriteTarget::Kind::kRegular;
+      target.identity = {kMemoryDevice, found.node->inode, true};
       return 0;
     case Node::Kind::kNullDevice:
     case Node::Kind::kConsole:
-      target.kind = WriteTarget::Kind::kDevice;
+      target.kind = HostWriteTarget::Kind::kDevice;
       return 0;
     case Node::Kind::kDirectory:
       break;
@@ -86,66 +95,153 @@ uint16_t MemoryHost::FindWriteTarget(const HostName& name, WriteTarget& target) 
   return kAccessDenied;
 }
 
-uint16_t MemoryHost::FindTargetToWrite(const HostName& name, const HostFileIdentity* keep,
-                                       size_t keep_count, WriteTarget& target) const {
-  uint16_t failure = FindWriteTarget(name, target);
-  if (failure != 0 || target.kind != WriteTarget::Kind::kRegular) return failure;
-  HostFileIdentity identity{kMemoryDevice, target.node->inode, true};
-  for (size_t i = 0; i < keep_count; ++i) {
-    if (SameHostFile(identity, keep[i])) return kAccessDenied;
+void MemoryHost::LetGoOfWriteTarget(HostWriteTarget& target) {
+  if (target.directory >= 0 && static_cast<size_t>(target.directory) < held_directories_.size()) {
+    held_directories_[static_cast<size_t>(target.directory)] = nullptr;
   }
-  return 0;
+  target.directory = -1;
 }
 
-WriteTargetSeen MemoryHost::SeenOf(const WriteTarget& target) {
-  WriteTargetSeen seen;
-  if (target.kind == WriteTarget::Kind::kRegular) seen.kind = WriteTargetSeen::Kind::kRegular;
-  if (target.kind == WriteTarget::Kind::kDevice) seen.kind = WriteTargetSeen::Kind::kDevice;
-  return seen;
+MemoryHost::Node* MemoryHost::HeldDirectory(const HostWriteTarget& target) const {
+  if (target.directory < 0 || static_cast<size_t>(target.directory) >= held_directories_.size()) {
+    return nullptr;
+  }
+  return held_directories_[static_cast<size_t>(target.directory)].get();
 }
 
-uint16_t MemoryHost::OpenToWrite(const HostName& name, const HostFileIdentity* keep,
-                                 size_t keep_count, WriteWay& way, HostHandle& handle,
+uint16_t MemoryHost::OpenInPlace(const HostWriteTarget& target, InPlaceOpen, HostHandle& handle,
                                  HandleKind& kind) {
-  WriteTarget target;
-  if (uint16_t failure = FindTargetToWrite(name, keep, keep_count, target)) return failure;
-  if (way == WriteWay::kWhole && WhyNotReplacedWhole(SeenOf(target)) == InPlaceReason::kNone &&
-      !replacement_.turn.Taken()) {
-    std::shared_ptr<Node> file = NewFile();
-    handle = AddHandle(OpenFile{true, Transfer::kWrite, file, 0});
-    replacement_ = Replacement{{}, target.directory, target.entry, handle, file};
-    replacement_.turn.Take();
-    kind = HandleKind::kRegularFile;
-    return 0;
+  Node* directory = HeldDirectory(target);
+  if (directory == nullptr) return kGeneralFailure;
+  std::shared_ptr<Node>& entry = directory->entries[target.entry];
+  if (entry == nullptr) {
+    entry = NewFile();
+  } else if (entry->kind == Node::Kind::kFile) {
+    entry->bytes.clear();
+  } else if (entry->kind == Node::Kind::kDirectory) {
+    return kAccessDenied;
   }
-  way = WriteWay::kInPlace;
-  if (target.kind == WriteTarget::Kind::kNew) {
-    target.node = NewFile();
-    target.directory->entries[target.entry] = target.node;
-  } else if (target.kind == WriteTarget::Kind::kRegular) {
-    target.node->bytes.clear();
-  }
-  handle = AddHandle(OpenFile{true, Transfer::kWrite, target.node, 0});
-  kind = KindOfNode(*target.node);
+  handle = AddHandle(OpenFile{true, Transfer::kWrite, entry, 0});
+  kind = KindOfNode(*entry);
   return 0;
 }
 
-uint16_t MemoryHost::CommitReplacement(HostHandle handle) {
-  Replacement replacement = std::move(replacement_);
-  replacement_ = Replacement{};
-  Close(handle, Transfer::kWrite);
-  if (!replacement.turn.Taken() || replacement.handle != handle) return kGeneralFailure;
-  // The new file goes where its directory is now, as a rename through the
-  // directory held since the open would put it.
-  if (replacement.directory->removed) return kFileNotFound;
-  std::shared_ptr<Node>& entry = replacement.directory->entries[replacement.entry];
+void MemoryHost::NameSeedParts(uint64_t& process, uint64_t& time) {
+  process = 1;
+  time = ++name_seed_;
+}
+
+HostCreation MemoryHost::CreateUnnamedBeside(HostWriteTarget&, HostNewFile& file, uint16_t&) {
+  HostHandle handle = AddHandle(OpenFile{true, Transfer::kWrite, NewFile(), 0});
+  file = HostNewFile{handle, true, -1};
+  return HostCreation::kCreated;
+}
+
+HostCreation MemoryHost::CreateNamedBeside(HostWriteTarget& target, const char* name,
+                                           HostNewFile& file, uint16_t& failure) {
+  Node* directory = HeldDirectory(target);
+  if (directory == nullptr) {
+    failure = kGeneralFailure;
+    return HostCreation::kFailed;
+  }
+  std::shared_ptr<Node>& entry = directory->entries[name];
+  if (entry != nullptr) {
+    failure = kAccessDenied;
+    return HostCreation::kNameTaken;
+  }
+  entry = NewFile();
+  file = HostNewFile{AddHandle(OpenFile{true, Transfer::kWrite, entry, 0}), true, -1};
+  return HostCreation::kCreated;
+}
+
+// The new file goes where its directory is now, as a name given through the
+// directory held since the open would put it.
+HostCreation MemoryHost::NameNewFile(const HostNewFile& file, const HostWriteTarget& target,
+                                     const char* name, uint16_t& failure) {
+  Node* directory = HeldDirectory(target);
+  const OpenFile* open = HandleAt(file.handle);
+  if (directory == nullptr || directory->removed || open == nullptr) {
+    failure = kFileNotFound;
+    return HostCreation::kFailed;
+  }
+  std::shared_ptr<Node>& entry = directory->entries[name];
+  if (entry != nullptr) return HostCreation::kNameTaken;
+  entry = open->node;
+  return HostCreation::kCreated;
+}
+
+uint16_t MemoryHost::CloseBeforeRename(HostNewFile& file, bool) {
+  file.open = false;
+  return Close(file.handle, Transfer::kWrite);
+}
+
+uint16_t MemoryHost::RenameOver(HostNewFile&, const HostWriteTarget& target, const char* name,
+                                bool&, HostHandle&) {
+  Node* directory = HeldDirectory(target);
+  if (directory == nullptr || directory->removed) return kFileNotFound;
+  auto renamed = directory->entries.find(name);
+  if (renamed == directory->entries.end() || renamed->second == nullptr) return kFileNotFound;
+  std::shared_ptr<Node>& entry = directory->entries[target.entry];
   if (entry != nullptr && entry->kind == Node::Kind::kDirectory) return kAccessDenied;
   if (entry != nullptr) entry->removed = true;
-  Recycle(std::exchange(entry, std::move(replacement.file)));
+  std::shared_ptr<Node> file = std::move(renamed->second);
+  directory->entries.erase(renamed);
+  Recycle(std::exchange(directory->entries[target.entry], std::move(file)));
   return 0;
 }
 
-void MemoryHost::AbandonReplacement() { replacement_ = Replacement{}; }
+void MemoryHost::RemoveNewFile(HostNewFile&, const HostWriteTarget& target, const char* name) {
+  Node* directory = HeldDirectory(target);
+  if (directory == nullptr) return;
+  auto named = directory->entries.find(name);
+  if (named == directory->entries.end()) return;
+  std::shared_ptr<Node> file = std::move(named->second);
+  directory->entries.erase(named);
+  if (file != nullptr) file->removed = true;
+  Recycle(std::move(file));
+}
+
+void MemoryHost::ListEntries(const HostWriteTarget& target, void (*visit)(HostListedEntry&, void*),
+                             void* context) {
+  Node* directory = HeldDirectory(target);
+  if (directory == nullptr) return;
+  std::vector<std::string> names;
+  for (const auto& [name, node] : directory->entries) {
+    if (node != nullptr && name.size() < kHostEntrySize) names.push_back(name);
+  }
+  for (const std::string& name : names) {
+    HostListedEntry entry;
+    std::memcpy(entry.name, name.c_str(), name.size() + 1);
+    visit(entry, context);
+  }
+}
+
+bool MemoryHost::LookAtEntry(const HostWriteTarget& target, HostListedEntry& entry) {
+  Node* directory = HeldDirectory(target);
+  if (directory == nullptr) return false;
+  auto found = directory->entries.find(entry.name);
+  if (found == directory->entries.end() || found->second == nullptr) return false;
+  entry.plain_file = found->second->kind == Node::Kind::kFile;
+  entry.inode = found->second->inode;
+  return true;
+}
+
+void MemoryHost::RemoveUnheld(const HostWriteTarget& target, const HostListedEntry& entry) {
+  Node* directory = HeldDirectory(target);
+  if (directory == nullptr) return;
+  auto found = directory->entries.find(entry.name);
+  if (found == directory->entries.end() || found->second == nullptr ||
+      found->second->inode != entry.inode) {
+    return;
+  }
+  for (const OpenFile& file : handles_) {
+    if (file.open && file.node == found->second) return;
+  }
+  std::shared_ptr<Node> file = std::move(found->second);
+  directory->entries.erase(found);
+  file->removed = true;
+  Recycle(std::move(file));
+}
 
 HostFileIdentity MemoryHost::IdentityOf(HostHandle handle) const {
   const OpenFile* file = HandleAt(handle);
@@ -216,13 +312,4 @@ HandleKind MemoryHost::KindOf(HostHandle handle) const {
   if (handle == kStandardInput || handle == kStandardOutput) return HandleKind::kOther;
   const OpenFile* file = HandleAt(handle);
   return file == nullptr ? HandleKind::kOther : KindOfNode(*file->node);
-}
-
-uint16_t MemoryHost::ProbeCreate(const HostName& name, const HostFileIdentity* keep,
-                                 size_t keep_count, InPlaceReason& reason) const {
-  WriteTarget target;
-  reason = InPlaceReason::kNone;
-  if (uint16_t failure = FindTargetToWrite(name, keep, keep_count, target)) return failure;
-  reason = WhyNotReplacedWhole(SeenOf(target));
-  return 0;
 }

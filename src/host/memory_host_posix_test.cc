@@ -18,35 +18,6 @@
 
 namespace {
 
-// A name to write is looked up before the host opens it, as the file layer
-// does; the same on both hosts.
-uint16_t PosixOpenToWrite(const ShortText<>& name, const HostFileIdentity* keep, size_t keep_count,
-                          WriteWay& way, HostHandle& handle, HandleKind& kind) {
-  HostName host;
-  uint16_t failure = ResolveHostName(name, host, NameUse::kWrite);
-  return failure != 0 ? failure : HostOpenToWrite(host, keep, keep_count, way, handle, kind);
-}
-uint16_t MemoryOpenToWrite(MemoryHost& memory, const ShortText<>& name,
-                           const HostFileIdentity* keep, size_t keep_count, WriteWay& way,
-                           HostHandle& handle, HandleKind& kind) {
-  HostName host;
-  uint16_t failure = memory.ResolveName(name, host, NameUse::kWrite);
-  return failure != 0 ? failure : memory.OpenToWrite(host, keep, keep_count, way, handle, kind);
-}
-uint16_t PosixProbeCreate(const ShortText<>& name, InPlaceReason& reason) {
-  HostName host;
-  reason = InPlaceReason::kNone;
-  uint16_t failure = ResolveHostName(name, host, NameUse::kWrite);
-  return failure != 0 ? failure : HostProbeCreate(host, nullptr, 0, reason);
-}
-uint16_t MemoryProbeCreate(const MemoryHost& memory, const ShortText<>& name,
-                           InPlaceReason& reason) {
-  HostName host;
-  reason = InPlaceReason::kNone;
-  uint16_t failure = memory.ResolveName(name, host, NameUse::kWrite);
-  return failure != 0 ? failure : memory.ProbeCreate(host, nullptr, 0, reason);
-}
-
 struct Entry {
   const char* path;   // a host path below the tree's directory
   const char* bytes;  // nullptr for a directory
@@ -231,96 +202,7 @@ TEST_F(MemoryHostAgainstPosix, NamesResolveAlike) {
 TEST_F(MemoryHostAgainstPosix, FilesOpenAndReadAlike) {
   for (const char* name : kNames) {
     EXPECT_EQ(MemoryRead(name), PosixRead(name)) << name;
-    InPlaceReason memory_reason, posix_reason;
-    EXPECT_EQ(MemoryProbeCreate(memory_, ShortText<>(name), memory_reason),
-              PosixProbeCreate(ShortText<>(name), posix_reason))
-        << name;
-    EXPECT_EQ(memory_reason, posix_reason) << name;
   }
-  EXPECT_EQ(memory_.open_handles(), 0u);
-}
-
-// Written in place and whole, over files, new names and what cannot be
-// written: the same answers, and the same trees afterwards.
-TEST_F(MemoryHostAgainstPosix, WritesLeaveTheSameTrees) {
-  const char* const names[] = {
-      "DOCS\\DESCRIPT.ION",
-      "docs\\NEW.ANS",
-      "D:\\\\report.ans",  // below the mapped drive: never the machine's own root
-      "UMLAUT\\\x8E.ANS",
-      "DOCS",
-      "NOPE\\REPORT.ANS",
-      "LIST.LST\\X",
-      "NUL",
-      "D:\\GAMES\\OUT",
-      "DOCS\\",
-  };
-  for (WriteWay wanted : {WriteWay::kInPlace, WriteWay::kWhole}) {
-    for (const char* name : names) {
-      std::string text = std::string("written to ") + name;
-      WriteWay posix_way = wanted, memory_way = wanted;
-      HostHandle posix_handle, memory_handle;
-      HandleKind posix_kind, memory_kind;
-      uint16_t posix_code =
-          PosixOpenToWrite(ShortText<>(name), nullptr, 0, posix_way, posix_handle, posix_kind);
-      uint16_t memory_code = MemoryOpenToWrite(memory_, ShortText<>(name), nullptr, 0, memory_way,
-                                               memory_handle, memory_kind);
-      ASSERT_EQ(memory_code, posix_code) << name;
-      if (posix_code != 0) continue;
-      EXPECT_EQ(memory_way, posix_way) << name;
-      EXPECT_EQ(memory_kind, posix_kind) << name;
-      size_t posix_put = 0, memory_put = 0;
-      EXPECT_EQ(HostWrite(posix_handle, text.data(), text.size(), posix_put), 0);
-      EXPECT_EQ(memory_.Write(memory_handle, text.data(), text.size(), memory_put), 0);
-      EXPECT_EQ(memory_put, posix_put);
-      if (posix_way == WriteWay::kWhole) {
-        EXPECT_EQ(memory_.CommitReplacement(memory_handle), HostCommitReplacement(posix_handle));
-      } else {
-        EXPECT_EQ(memory_.Close(memory_handle, Transfer::kWrite),
-                  HostClose(posix_handle, Transfer::kWrite));
-      }
-      EXPECT_EQ(MemoryTree(), PosixTree()) << name;
-    }
-  }
-  EXPECT_EQ(memory_.open_handles(), 0u);
-}
-
-// A replacement that is abandoned leaves the old file; one that is kept from
-// replacing a source of the run is refused before anything is written.
-TEST_F(MemoryHostAgainstPosix, AbandonedAndRefusedReplacementsChangeNothing) {
-  HostHandle posix_handle, memory_handle;
-  HandleKind kind;
-  HostName host;
-  ASSERT_EQ(OpenByName("LIST.LST", posix_handle, kind), 0);
-  ASSERT_EQ(memory_.ResolveName("LIST.LST", host, NameUse::kRead), 0);
-  ASSERT_EQ(memory_.Open(host, memory_handle, kind), 0);
-  HostFileIdentity posix_source = HostIdentityOf(posix_handle);
-  HostFileIdentity memory_source = memory_.IdentityOf(memory_handle);
-  EXPECT_TRUE(memory_source.known);
-  for (const char* name : {"list.lst", "D:LIST.LST"}) {
-    WriteWay way = WriteWay::kWhole;
-    HostHandle handle;
-    EXPECT_EQ(MemoryOpenToWrite(memory_, name, &memory_source, 1, way, handle, kind),
-              kAccessDenied);
-    way = WriteWay::kWhole;
-    EXPECT_EQ(PosixOpenToWrite(name, &posix_source, 1, way, handle, kind), kAccessDenied);
-  }
-  HostClose(posix_handle, Transfer::kRead);
-  memory_.Close(memory_handle, Transfer::kRead);
-
-  WriteWay posix_way = WriteWay::kWhole, memory_way = WriteWay::kWhole;
-  ASSERT_EQ(PosixOpenToWrite("DOCS\\DESCRIPT.ION", nullptr, 0, posix_way, posix_handle, kind), 0);
-  ASSERT_EQ(
-      MemoryOpenToWrite(memory_, "DOCS\\DESCRIPT.ION", nullptr, 0, memory_way, memory_handle, kind),
-      0);
-  size_t put;
-  HostWrite(posix_handle, "lost", 4, put);
-  memory_.Write(memory_handle, "lost", 4, put);
-  HostClose(posix_handle, Transfer::kWrite);
-  HostAbandonReplacement();
-  memory_.Close(memory_handle, Transfer::kWrite);
-  memory_.AbandonReplacement();
-  EXPECT_EQ(MemoryTree(), PosixTree());
   EXPECT_EQ(memory_.open_handles(), 0u);
 }
 
@@ -341,10 +223,14 @@ TEST(MemoryHost, CapturesTheConsoleAndTheStandardStreams) {
   EXPECT_EQ(memory.standard_output(), "out");
   HostHandle handle;
   HandleKind kind;
-  WriteWay way = WriteWay::kWhole;
-  ASSERT_EQ(MemoryOpenToWrite(memory, "CON", nullptr, 0, way, handle, kind), 0);
+  HostName host;
+  HostWriteTarget target;
+  ASSERT_EQ(memory.ResolveName(ShortText<>("CON"), host, NameUse::kWrite), 0);
+  ASSERT_EQ(memory.LookAtWriteTarget(host, target), 0);
+  EXPECT_EQ(target.kind, HostWriteTarget::Kind::kDevice);
+  ASSERT_EQ(memory.OpenInPlace(target, InPlaceOpen::kOverwriting, handle, kind), 0);
+  memory.LetGoOfWriteTarget(target);
   EXPECT_EQ(kind, HandleKind::kDevice);
-  EXPECT_EQ(way, WriteWay::kInPlace);
   EXPECT_EQ(memory.Write(handle, "\x1b[2J", 4, put), 0);
   EXPECT_EQ(memory.console(), "\xC3\x84!\n^C\x1b[2J");
   EXPECT_FALSE(memory.TakeBreak());

@@ -430,12 +430,14 @@ TEST_F(HostNames, OpenAsSpelledEndsWhereTheComponentWalkEnds) {
 TEST_F(HostNames, OpenToWriteCreatesTheFileAsSpelled) {
   HostHandle handle;
   HandleKind kind;
-  WriteWay way = WriteWay::kInPlace;
   HostName host;
   ASSERT_EQ(ResolveHostName(ShortText<>(DosForm(dir_.path()) + "\\DOCS\\TOP.ANS"), host,
                             NameUse::kWrite),
             0);
-  ASSERT_EQ(HostOpenToWrite(host, nullptr, 0, way, handle, kind), 0);
+  HostWriteTarget target;
+  ASSERT_EQ(HostLookAtWriteTarget(host, target), 0);
+  EXPECT_EQ(HostOpenInPlace(target, InPlaceOpen::kTruncating, handle, kind), 0);
+  HostLetGoOfWriteTarget(target);
   size_t put = 0;
   EXPECT_EQ(HostWrite(handle, "report", 6, put), 0);
   EXPECT_EQ(HostClose(handle, Transfer::kWrite), 0);

@@ -1,5 +1,6 @@
 // Writing files on POSIX systems without harm to others: where a name leads
-// when it is written, and what is refused before anything is created.
+// when it is written, what is refused before anything is created, and the
+// file written in place.
 #include "host/replace_posix.h"
 
 #include <fcntl.h>
@@ -21,9 +22,7 @@
 
 namespace {
 
-HostFileIdentity IdentityOf(const struct stat& info) {
-  return {static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino), true};
-}
+int DirectoryOf(const HostWriteTarget& target) { return static_cast<int>(target.directory); }
 
 // Copies `text` into `out` whole; false when it does not fit.
 bool CopyText(std::string_view text, char* out, size_t size) {
@@ -33,32 +32,33 @@ bool CopyText(std::string_view text, char* out, size_t size) {
   return true;
 }
 
-void CloseDirectory(WriteTarget& target) {
-  if (target.directory >= 0) close(target.directory);
+void CloseDirectory(HostWriteTarget& target) {
+  if (target.directory >= 0) close(DirectoryOf(target));
   target.directory = -1;
 }
 
 // Opens the directory of `target.path` and sets `target.entry`. A directory
 // that may be searched but not read is held all the same, without a flush.
-uint16_t HoldDirectory(WriteTarget& target) {
+uint16_t HoldDirectory(HostWriteTarget& target) {
   CloseDirectory(target);
   HostName directory;
   if (!CopyText(DirectoryPart(target.path.path), directory.path, sizeof directory.path) ||
       !CopyText(EntryPart(target.path.path), target.entry, sizeof target.entry)) {
     return kPathNotFound;
   }
-  target.directory = RobustOpen(AT_FDCWD, directory.path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (target.directory < 0 && errno == EACCES) {
-    target.directory = RobustOpen(AT_FDCWD, directory.path, O_PATH | O_DIRECTORY | O_CLOEXEC);
+  int held = RobustOpen(AT_FDCWD, directory.path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (held < 0 && errno == EACCES) {
+    held = RobustOpen(AT_FDCWD, directory.path, O_PATH | O_DIRECTORY | O_CLOEXEC);
   }
-  return target.directory < 0 ? FailureFromPosixError(errno, Transfer::kWrite) : 0;
+  target.directory = held;
+  return held < 0 ? FailureFromPosixError(errno, Transfer::kWrite) : 0;
 }
 
 // The link `target.entry` read and joined to the directory that holds it.
-uint16_t FollowLink(WriteTarget& target) {
+uint16_t FollowLink(HostWriteTarget& target) {
   HostName& path = target.path;
   char link_text[sizeof path.path];
-  ssize_t length = readlinkat(target.directory, target.entry, link_text, sizeof link_text);
+  ssize_t length = readlinkat(DirectoryOf(target), target.entry, link_text, sizeof link_text);
   if (length < 0) return FailureFromPosixError(errno, Transfer::kWrite);
   if (static_cast<size_t>(length) >= sizeof link_text) return kPathNotFound;
   std::string_view link(link_text, static_cast<size_t>(length));
@@ -77,17 +77,28 @@ uint16_t FollowLink(WriteTarget& target) {
 // A mount point: on another device than its directory, or, for a file bound
 // from the same file system (which has the same device), the root of a
 // mount or on another mount than its directory, where the system tells.
-bool IsMountPoint(const WriteTarget& target, const struct stat& directory) {
-  if (target.old.st_dev != directory.st_dev) return true;
+bool IsMountPoint(const HostWriteTarget& target, const struct stat& entry_info,
+                  const struct stat& directory) {
+  if (entry_info.st_dev != directory.st_dev) return true;
   struct statx entry;
-  if (statx(target.directory, target.entry, AT_SYMLINK_NOFOLLOW, STATX_MNT_ID, &entry) != 0) {
+  if (statx(DirectoryOf(target), target.entry, AT_SYMLINK_NOFOLLOW, STATX_MNT_ID, &entry) != 0) {
     return false;
   }
   if ((entry.stx_attributes_mask & entry.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0) return true;
   struct statx holder;
   return (entry.stx_mask & STATX_MNT_ID) != 0 &&
-         statx(target.directory, "", AT_EMPTY_PATH, STATX_MNT_ID, &holder) == 0 &&
+         statx(DirectoryOf(target), "", AT_EMPTY_PATH, STATX_MNT_ID, &holder) == 0 &&
          (holder.stx_mask & STATX_MNT_ID) != 0 && entry.stx_mnt_id != holder.stx_mnt_id;
+}
+
+// What the target keeps of the existing file's description.
+void NoteExisting(HostWriteTarget& target, const struct stat& entry) {
+  target.links = entry.st_nlink;
+  target.identity = {static_cast<uint64_t>(entry.st_dev), static_cast<uint64_t>(entry.st_ino),
+                     true};
+  target.owner = entry.st_uid;
+  target.group = entry.st_gid;
+  target.mode = entry.st_mode;
 }
 
 // The kernel follows at most 40 links in one name; so do we.
@@ -96,19 +107,19 @@ constexpr int kMaxLinksFollowed = 40;
 // The target of a write to `name`, its directory held. Refuses
 // (kAccessDenied) a planted link or file, a directory, a socket and a block
 // device; a link chain that does not end gives kPathNotFound.
-uint16_t FindWriteTarget(const HostName& name, WriteTarget& target) {
+uint16_t FindWriteTarget(const HostName& name, HostWriteTarget& target) {
   target.path = name;
   for (int links = 0; links <= kMaxLinksFollowed; ++links) {
     if (uint16_t failure = HoldDirectory(target)) return failure;
     if (target.entry[0] == '\0') return kAccessDenied;  // a name that ends in "/"
     struct stat directory;
-    if (fstat(target.directory, &directory) != 0) {
+    if (fstat(DirectoryOf(target), &directory) != 0) {
       return FailureFromPosixError(errno, Transfer::kWrite);
     }
-    struct stat& entry = target.old;
-    if (fstatat(target.directory, target.entry, &entry, AT_SYMLINK_NOFOLLOW) != 0) {
+    struct stat entry;
+    if (fstatat(DirectoryOf(target), target.entry, &entry, AT_SYMLINK_NOFOLLOW) != 0) {
       if (errno != ENOENT) return FailureFromPosixError(errno, Transfer::kWrite);
-      target.kind = WriteTarget::Kind::kNew;
+      target.kind = HostWriteTarget::Kind::kNew;
       return 0;
     }
     if (OthersMayPlantIn(directory) && !MayUseEntryIn(directory, entry.st_uid)) {
@@ -118,13 +129,14 @@ uint16_t FindWriteTarget(const HostName& name, WriteTarget& target) {
       if (uint16_t failure = FollowLink(target)) return failure;
       continue;
     }
+    NoteExisting(target, entry);
     if (S_ISREG(entry.st_mode)) {
-      target.kind = WriteTarget::Kind::kRegular;
-      target.mount_point = IsMountPoint(target, directory);
+      target.kind = HostWriteTarget::Kind::kRegular;
+      target.mount_point = IsMountPoint(target, entry, directory);
     } else if (S_ISFIFO(entry.st_mode)) {
-      target.kind = WriteTarget::Kind::kFifo;
+      target.kind = HostWriteTarget::Kind::kFifo;
     } else if (S_ISCHR(entry.st_mode)) {
-      target.kind = WriteTarget::Kind::kCharacterDevice;
+      target.kind = HostWriteTarget::Kind::kDevice;
     } else {
       return kAccessDenied;  // a directory, a socket or a disk
     }
@@ -151,42 +163,41 @@ int AccessWithoutFlags(int directory, const char* entry, int wanted) {
 // bits, owner, ACL and an immutable flag decide, as they would for the open;
 // a file that only takes appended bytes cannot be emptied either. A new
 // file needs a directory that may be written to.
-uint16_t MayWriteInPlace(const WriteTarget& target) {
-  if (target.kind == WriteTarget::Kind::kFifo) return 0;
-  const char* entry = target.kind == WriteTarget::Kind::kNew ? "." : target.entry;
-  int wanted = target.kind == WriteTarget::Kind::kNew ? W_OK | X_OK : W_OK;
-  if (AccessWithoutFlags(target.directory, entry, wanted) != 0) {
+uint16_t MayWriteInPlace(const HostWriteTarget& target) {
+  if (target.kind == HostWriteTarget::Kind::kFifo) return 0;
+  bool is_new = target.kind == HostWriteTarget::Kind::kNew;
+  const char* entry = is_new ? "." : target.entry;
+  int wanted = is_new ? W_OK | X_OK : W_OK;
+  if (AccessWithoutFlags(DirectoryOf(target), entry, wanted) != 0) {
     return FailureFromPosixError(errno, Transfer::kWrite);
   }
-  if (target.kind != WriteTarget::Kind::kRegular) return 0;
+  if (target.kind != HostWriteTarget::Kind::kRegular) return 0;
   // A statx that fails (a filter that does not know it) tells nothing of the
   // flag, and the file counts as writable: the system itself still refuses
   // to empty or replace an append-only file.
   struct statx flags;
-  if (statx(target.directory, target.entry, AT_SYMLINK_NOFOLLOW, 0, &flags) == 0 &&
+  if (statx(DirectoryOf(target), target.entry, AT_SYMLINK_NOFOLLOW, 0, &flags) == 0 &&
       (flags.stx_attributes & flags.stx_attributes_mask & STATX_ATTR_APPEND) != 0) {
     return kAccessDenied;
   }
   return 0;
 }
 
-// Whether a regular file is truncated when it is opened in place, or keeps
-// its bytes until they are overwritten.
-enum class OldBytes : bool { kTruncated, kKept };
-
 // Opens the target to write in place: a FIFO only when it has a reader
 // (else kAccessDenied at once), a new or regular file created, and truncated
 // unless its old bytes are to be kept.
-uint16_t OpenInPlace(const WriteTarget& target, OldBytes old_bytes, int& handle, HandleKind& kind) {
+uint16_t OpenInPlace(const HostWriteTarget& target, bool keep_old_bytes, int& handle,
+                     HandleKind& kind) {
   // Never waits: a FIFO without a reader fails at once (ENXIO), and so would
   // one put in place of the file since it was looked at. The name's links are
   // followed already; one that turns up now is not followed.
   int flags = O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
-  if (target.kind != WriteTarget::Kind::kCharacterDevice) flags |= O_NOFOLLOW;
-  if (target.kind == WriteTarget::Kind::kNew || target.kind == WriteTarget::Kind::kRegular) {
-    flags |= O_CREAT | (old_bytes == OldBytes::kTruncated ? O_TRUNC : 0);
+  if (target.kind != HostWriteTarget::Kind::kDevice) flags |= O_NOFOLLOW;
+  if (target.kind == HostWriteTarget::Kind::kNew ||
+      target.kind == HostWriteTarget::Kind::kRegular) {
+    flags |= O_CREAT | (keep_old_bytes ? 0 : O_TRUNC);
   }
-  handle = RobustOpen(target.directory, target.entry, flags, 0666);
+  handle = RobustOpen(DirectoryOf(target), target.entry, flags, 0666);
   if (handle < 0) {
     return errno == ENXIO ? uint16_t{kAccessDenied}
                           : FailureFromPosixError(errno, Transfer::kWrite);
@@ -202,121 +213,45 @@ uint16_t OpenInPlace(const WriteTarget& target, OldBytes old_bytes, int& handle,
   return 0;
 }
 
-// The target of a write that may go ahead, its directory held (also on a
-// failure, for the caller to close).
-uint16_t FindWritableTarget(const HostName& name, WriteTarget& target) {
-  uint16_t failure = FindWriteTarget(name, target);
-  return failure == 0 ? MayWriteInPlace(target) : failure;
-}
-
-// The target of a write to `name` that may go ahead, and that is none of the
-// `keep_count` files in `keep`; its directory held (also on a failure).
-uint16_t FindTargetToWrite(const HostName& name, const HostFileIdentity* keep, size_t keep_count,
-                           WriteTarget& target) {
-  uint16_t failure = FindWritableTarget(name, target);
-  for (size_t i = 0; failure == 0 && i < keep_count; ++i) {
-    bool is_source =
-        target.kind == WriteTarget::Kind::kRegular && SameHostFile(IdentityOf(target.old), keep[i]);
-    if (is_source) failure = kAccessDenied;
-  }
-  return failure;
-}
-
-// What the policy is told of the target.
-WriteTargetSeen SeenOf(const WriteTarget& target) {
-  WriteTargetSeen seen;
-  switch (target.kind) {
-    case WriteTarget::Kind::kNew:
-      return seen;
-    case WriteTarget::Kind::kRegular:
-      seen.kind = WriteTargetSeen::Kind::kRegular;
-      seen.links = target.old.st_nlink;
-      seen.mount_point = target.mount_point;
-      return seen;
-    case WriteTarget::Kind::kFifo:
-      seen.kind = WriteTargetSeen::Kind::kFifo;
-      return seen;
-    case WriteTarget::Kind::kCharacterDevice:
-      break;
-  }
-  seen.kind = WriteTargetSeen::Kind::kDevice;
-  return seen;
-}
-
-InPlaceReason WhyNotWhole(const WriteTarget& target) { return WhyNotReplacedWhole(SeenOf(target)); }
-
-// Why a creation that gave way writes in place instead: the directory is
-// asked only for a file that is there, whose attributes may be what failed.
-InPlaceReason WhyProbeGaveWay(const WriteTarget& target) {
-  bool is_new = target.kind == WriteTarget::Kind::kNew;
-  bool directory_takes_new_files =
-      !is_new && faccessat(target.directory, ".", W_OK | X_OK, AT_EACCESS) == 0;
-  return WhyCreationGaveWay(SeenOf(target).kind, directory_takes_new_files);
-}
-
 // The regular file written in place over its old bytes, while it is open.
 volatile std::sig_atomic_t overwritten = -1;
 
 }  // namespace
 
-uint16_t HostOpenToWrite(const HostName& name, const HostFileIdentity* keep, size_t keep_count,
-                         WriteWay& way, HostHandle& handle, HandleKind& kind) {
-  WriteTarget target;
-  uint16_t failure = FindTargetToWrite(name, keep, keep_count, target);
-  if (failure != 0) {
-    CloseDirectory(target);
-    return failure;
-  }
+uint16_t HostLookAtWriteTarget(const HostName& name, HostWriteTarget& target) {
+  uint16_t failure = FindWriteTarget(name, target);
+  return failure == 0 ? MayWriteInPlace(target) : failure;
+}
+
+void HostLetGoOfWriteTarget(HostWriteTarget& target) { CloseDirectory(target); }
+
+// Only a regular file has old bytes to keep: a new one has none, and a
+// device or a FIFO is written as it goes.
+uint16_t HostOpenInPlace(const HostWriteTarget& target, InPlaceOpen how, HostHandle& handle,
+                         HandleKind& kind) {
+  bool overwrite =
+      how != InPlaceOpen::kTruncating && target.kind == HostWriteTarget::Kind::kRegular;
   int descriptor;
-  bool wanted_whole = way == WriteWay::kWhole;
-  if (wanted_whole && WhyNotWhole(target) == InPlaceReason::kNone) {
-    switch (CreateReplacement(target, descriptor, failure)) {
-      case Creation::kCreated:
-        handle = descriptor;
-        kind = HandleKind::kRegularFile;
-        return 0;
-      case Creation::kFailed:
-        CloseDirectory(target);
-        return failure;
-      case Creation::kInPlace:
-        break;
-    }
-  }
-  way = WriteWay::kInPlace;
-  // A replacement written in place keeps the old bytes until the new ones
-  // are known to fit (HostReserve).
-  bool overwrite = wanted_whole && target.kind == WriteTarget::Kind::kRegular;
-  failure =
-      OpenInPlace(target, overwrite ? OldBytes::kKept : OldBytes::kTruncated, descriptor, kind);
-  CloseDirectory(target);
-  if (failure != 0) return failure;
+  if (uint16_t failure = OpenInPlace(target, overwrite, descriptor, kind)) return failure;
   handle = descriptor;
-  if (overwrite) NoteOverwritten(descriptor);
+  if (overwrite && how == InPlaceOpen::kOverwriting) NoteOverwritten(descriptor);
   return 0;
 }
 
 // A FIFO counts as writable, and a device is not opened: whether a FIFO has
 // a reader shows only when it is opened, and the open or the close of a
 // device or a FIFO can act (a tape rewinds, a reader sees the end).
-uint16_t HostProbeCreate(const HostName& name, const HostFileIdentity* keep, size_t keep_count,
-                         InPlaceReason& reason) {
-  WriteTarget target;
-  uint16_t failure = FindTargetToWrite(name, keep, keep_count, target);
-  reason = failure == 0 ? WhyNotWhole(target) : InPlaceReason::kNone;
-  if (failure == 0 && reason == InPlaceReason::kNone) {
-    if (ProbeReplacement(target, failure) == Creation::kInPlace) {
-      reason = WhyProbeGaveWay(target);
-    }
-  }
-  if (failure == 0 && target.kind == WriteTarget::Kind::kRegular &&
-      reason != InPlaceReason::kNone) {
-    int descriptor;
-    HandleKind kind;
-    failure = OpenInPlace(target, OldBytes::kKept, descriptor, kind);
-    if (failure == 0) close(descriptor);
-  }
-  CloseDirectory(target);
+uint16_t HostProbeOpenInPlace(const HostWriteTarget& target) {
+  if (target.kind != HostWriteTarget::Kind::kRegular) return 0;
+  int descriptor;
+  HandleKind kind;
+  uint16_t failure = OpenInPlace(target, true, descriptor, kind);
+  if (failure == 0) close(descriptor);
   return failure;
+}
+
+bool HostDirectoryTakesNewFiles(const HostWriteTarget& target) {
+  return faccessat(DirectoryOf(target), ".", W_OK | X_OK, AT_EACCESS) == 0;
 }
 
 uint16_t HostSizeLimitAllows(uint64_t length) {

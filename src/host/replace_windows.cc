@@ -7,6 +7,8 @@
 #include <windows.h>
 
 #include <cstddef>
+#include <cstring>
+#include <string_view>
 
 #include "host/host.h"
 #include "host/host_names.h"
@@ -54,31 +56,12 @@ Existing LookAt(const wchar_t* wide) {
   return seen;
 }
 
-// The report's name looked at to write it: refuses (kAccessDenied) a
-// directory, a read-only file (it would be written in place) and a source
-// of the run.
-uint16_t LookBeforeWriting(const HostName& host, const HostFileIdentity* keep, size_t keep_count,
-                           wchar_t (&wide)[kHostNameSize], Existing& existing) {
-  if (!WideNameOf(host.path, wide)) return kPathNotFound;
-  existing = LookAt(wide);
-  if (existing.directory || (existing.read_only && !host.device)) return kAccessDenied;
-  for (size_t i = 0; i < keep_count; ++i) {
-    if (SameHostFile(existing.identity, keep[i])) return kAccessDenied;
-  }
-  return 0;
-}
-
-// What the policy is told of what the name holds: a device or a pipe is
-// not on a disk; a hard link shows in the file's count of names.
-WriteTargetSeen SeenOf(const HostName& host, const Existing& existing) {
-  WriteTargetSeen seen;
-  if (host.device || (existing.exists && !existing.on_disk)) {
-    seen.kind = WriteTargetSeen::Kind::kDevice;
-  } else if (existing.exists) {
-    seen.kind = WriteTargetSeen::Kind::kRegular;
-    seen.links = existing.links;
-  }
-  return seen;
+// Copies `text` into `out` whole; false when it does not fit.
+bool CopyText(std::string_view text, char* out, size_t size) {
+  if (text.size() + 1 > size) return false;
+  std::memcpy(out, text.data(), text.size());
+  out[text.size()] = '\0';
+  return true;
 }
 
 // The file on a disk that a replacement writes in place over its old bytes,
@@ -87,33 +70,43 @@ HANDLE overwritten = INVALID_HANDLE_VALUE;
 
 }  // namespace
 
-uint16_t HostOpenToWrite(const HostName& host, const HostFileIdentity* keep, size_t keep_count,
-                         WriteWay& way, HostHandle& handle, HandleKind& kind) {
+// Refuses (kAccessDenied) a directory, a read-only file (it would be written
+// in place) and, in the replacement, a source of the run. A device or a pipe
+// is not on a disk; a hard link shows in the file's count of names. An entry
+// too long for a name of the replacement's leaves `entry` empty: no new file
+// is made beside it.
+uint16_t HostLookAtWriteTarget(const HostName& host, HostWriteTarget& target) {
+  target.path = host;
   wchar_t wide[kHostNameSize];
-  Existing existing;
-  if (uint16_t failure = LookBeforeWriting(host, keep, keep_count, wide, existing)) {
-    return failure;
+  if (!WideNameOf(host.path, wide)) return kPathNotFound;
+  Existing existing = LookAt(wide);
+  if (existing.directory || (existing.read_only && !host.device)) return kAccessDenied;
+  std::string_view path = host.path;
+  size_t slash = path.find_last_of("\\/");
+  std::string_view entry = slash == std::string_view::npos ? path : path.substr(slash + 1);
+  if (!CopyText(entry, target.entry, sizeof target.entry)) target.entry[0] = '\0';
+  target.there = existing.exists;
+  target.identity = existing.identity;
+  if (host.device || (existing.exists && !existing.on_disk)) {
+    target.kind = HostWriteTarget::Kind::kDevice;
+  } else if (existing.exists) {
+    target.kind = HostWriteTarget::Kind::kRegular;
+    target.links = existing.links;
   }
-  bool wanted_whole = way == WriteWay::kWhole;
-  InPlaceReason reason = WhyNotReplacedWhole(SeenOf(host, existing));
-  if (wanted_whole && reason == InPlaceReason::kNone) {
-    HANDLE created;
-    uint16_t failure = 0;
-    switch (CreateReplacement(host.path, wide, created, failure)) {
-      case Creation::kCreated:
-        handle = reinterpret_cast<HostHandle>(created);
-        kind = HandleKind::kRegularFile;
-        return 0;
-      case Creation::kFailed:
-        return failure;
-      case Creation::kInPlace:
-        break;
-    }
-  }
-  way = WriteWay::kInPlace;
-  // A replacement written in place keeps the old bytes until the new ones
-  // are known to fit (HostReserve).
-  bool overwrite = wanted_whole && reason != InPlaceReason::kDevice;
+  return 0;
+}
+
+// Nothing is held.
+void HostLetGoOfWriteTarget(HostWriteTarget&) {}
+
+// A replacement written in place keeps the old bytes until the new ones are
+// known to fit (HostReserve): anything but a device is opened without
+// truncating then.
+uint16_t HostOpenInPlace(const HostWriteTarget& target, InPlaceOpen how, HostHandle& handle,
+                         HandleKind& kind) {
+  wchar_t wide[kHostNameSize];
+  if (!WideNameOf(target.path.path, wide)) return kPathNotFound;
+  bool overwrite = how != InPlaceOpen::kTruncating && target.kind != HostWriteTarget::Kind::kDevice;
   HANDLE opened =
       RobustOpen(wide, GENERIC_WRITE, kShareAll, overwrite ? OPEN_ALWAYS : CREATE_ALWAYS);
   if (opened == INVALID_HANDLE_VALUE) {
@@ -126,18 +119,22 @@ uint16_t HostOpenToWrite(const HostName& host, const HostFileIdentity* keep, siz
 }
 
 // Nothing is created: where the directory would refuse the new file, the
-// run writes in place, which this does not foresee.
-uint16_t HostProbeCreate(const HostName& host, const HostFileIdentity* keep, size_t keep_count,
-                         InPlaceReason& reason) {
+// run writes in place, which this does not foresee. A new file needs its
+// directory.
+HostCreation HostProbeCreateBeside(HostWriteTarget& target, uint16_t& failure) {
+  failure = HostProbeOpenInPlace(target);
+  return failure == 0 ? HostCreation::kCreated : HostCreation::kFailed;
+}
+
+bool HostDirectoryTakesNewFiles(const HostWriteTarget&) { return true; }
+
+// Only whether the directory of a file that is not there is there.
+uint16_t HostProbeOpenInPlace(const HostWriteTarget& target) {
   wchar_t wide[kHostNameSize];
-  Existing existing;
-  reason = InPlaceReason::kNone;
-  if (uint16_t failure = LookBeforeWriting(host, keep, keep_count, wide, existing)) {
-    return failure;
+  if (target.there || !WideNameOf(target.path.path, wide) ||
+      GetFileAttributesW(wide) != INVALID_FILE_ATTRIBUTES) {
+    return 0;
   }
-  reason = WhyNotReplacedWhole(SeenOf(host, existing));
-  if (existing.exists || GetFileAttributesW(wide) != INVALID_FILE_ATTRIBUTES) return 0;
-  // A new file needs its directory.
   DWORD error = GetLastError();
   return error == ERROR_FILE_NOT_FOUND ? 0 : FailureFromWindowsError(error, Transfer::kWrite);
 }

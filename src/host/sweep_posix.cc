@@ -1,7 +1,8 @@
-// Removing the new files that runs killed on the way left beside a report.
-// A new file belongs to a live run for as long as that run holds it locked,
-// which it does from its creation until it has become the report; the lock
-// goes with the process, however it ends.
+// The listing of a report's directory for the new files that runs killed on
+// the way left beside it, and their removal. A new file belongs to a live
+// run for as long as that run holds it locked, which it does from its
+// creation until it has become the report; the lock goes with the process,
+// however it ends.
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -10,14 +11,14 @@
 
 #include <cerrno>
 #include <cstddef>
-#include <string_view>
+#include <cstring>
 
+#include "host/host.h"
 #include "host/posix_host.h"
-#include "host/replace_posix.h"
-#include "replacement/replacement.h"
-#include "replacement/replacement_name.h"
 
 namespace {
+
+int DirectoryOf(const HostWriteTarget& target) { return static_cast<int>(target.directory); }
 
 int OpenToLock(int directory, const char* name) {
   int flags = O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
@@ -28,28 +29,13 @@ int OpenToLock(int directory, const char* name) {
   return file;
 }
 
-void RemoveIfStale(int directory, const char* name, std::string_view entry) {
-  struct stat seen;
-  if (fstatat(directory, name, &seen, AT_SYMLINK_NOFOLLOW) != 0) return;
-  if (!MayBeLeftover({name, S_ISREG(seen.st_mode), seen.st_uid == geteuid(), seen.st_nlink},
-                     entry)) {
-    return;
-  }
-  int file = OpenToLock(directory, name);
-  if (file < 0) return;
-  struct stat opened;
-  if (flock(file, LOCK_EX | LOCK_NB) == 0 && fstat(file, &opened) == 0 &&
-      opened.st_dev == seen.st_dev && opened.st_ino == seen.st_ino && opened.st_nlink == 1) {
-    unlinkat(directory, name, 0);
-  }
-  close(file);
-}
-
 }  // namespace
 
-void SweepStaleReplacements(int directory, std::string_view entry) {
+void HostListEntries(const HostWriteTarget& target, void (*visit)(HostListedEntry&, void*),
+                     void* context) {
   // The held descriptor itself is read: a directory held without read
-  // access (EBADF) is not swept. Every *at call ignores its offset.
+  // access (EBADF) is not listed. Every *at call ignores its offset.
+  int directory = DirectoryOf(target);
   if (lseek(directory, 0, SEEK_SET) != 0) return;
   alignas(8) char listing[4096];
   for (;;) {
@@ -58,9 +44,35 @@ void SweepStaleReplacements(int directory, std::string_view entry) {
     for (ssize_t at = 0; at < got;) {
       const auto* record = reinterpret_cast<const dirent64*>(listing + at);
       at += record->d_reclen;
-      if (IsReplacementNameOf(record->d_name, entry)) {
-        RemoveIfStale(directory, record->d_name, entry);
-      }
+      size_t length = std::strlen(record->d_name);
+      if (length >= kHostEntrySize) continue;
+      HostListedEntry entry;
+      std::memcpy(entry.name, record->d_name, length + 1);
+      visit(entry, context);
     }
   }
+}
+
+bool HostLookAtEntry(const HostWriteTarget& target, HostListedEntry& entry) {
+  struct stat seen;
+  if (fstatat(DirectoryOf(target), entry.name, &seen, AT_SYMLINK_NOFOLLOW) != 0) return false;
+  entry.plain_file = S_ISREG(seen.st_mode);
+  entry.this_users = seen.st_uid == geteuid();
+  entry.links = seen.st_nlink;
+  entry.device = static_cast<uint64_t>(seen.st_dev);
+  entry.inode = static_cast<uint64_t>(seen.st_ino);
+  return true;
+}
+
+void HostRemoveUnheld(const HostWriteTarget& target, const HostListedEntry& entry) {
+  int directory = DirectoryOf(target);
+  int file = OpenToLock(directory, entry.name);
+  if (file < 0) return;
+  struct stat opened;
+  if (flock(file, LOCK_EX | LOCK_NB) == 0 && fstat(file, &opened) == 0 &&
+      static_cast<uint64_t>(opened.st_dev) == entry.device &&
+      static_cast<uint64_t>(opened.st_ino) == entry.inode && opened.st_nlink == 1) {
+    unlinkat(directory, entry.name, 0);
+  }
+  close(file);
 }

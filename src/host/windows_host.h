@@ -1,7 +1,7 @@
 // What the Windows implementation files of the host seam share: the one
 // open, the wait that a break ends, the one translation of the system's
 // error codes into the program's failure codes, the system's wide names and
-// the replacement's new file. The twin of posix_host.h. Nothing outside
+// the file written in place. The twin of posix_host.h. Nothing outside
 // src/host/ includes this.
 #ifndef KORVENAL_HOST_WINDOWS_HOST_H_
 #define KORVENAL_HOST_WINDOWS_HOST_H_
@@ -13,7 +13,6 @@
 
 #include "host/failure_codes.h"
 #include "host/host_names.h"
-#include "replacement/replacement.h"
 
 // The failure code for system error `error` (GetLastError) met while opening,
 // reading or closing (kRead) or creating, writing or closing (kWrite) a file.
@@ -39,14 +38,6 @@ bool WideNameOf(const char* path, wchar_t (&wide)[kHostNameSize]);
 void BeginBreakableWait();
 void EndBreakableWait();
 
-// Creates the new file that will replace the file of host path `path`, wide
-// `wide` (a file on a disk or a new one), beside it: kCreated with `handle`.
-// kInPlace when a replacement is under way already, or the directory takes
-// no new file from this user: the caller writes in place. kFailed with
-// `failure` for anything else (a full disk, ...), nothing left behind.
-Creation CreateReplacement(const char* path, const wchar_t (&wide)[kHostNameSize], HANDLE& handle,
-                           uint16_t& failure);
-
 // Cuts the file on a disk that a replacement writes in place over its old
 // bytes where the new bytes end (its file pointer), if it is `handle`, and
 // forgets it; returns 0 or the system's error. With nullptr, at the end of a
@@ -57,8 +48,5 @@ void ResetWrittenInPlace();
 
 // Forgets which standard streams the program was started without.
 void ResetFileCalls();
-
-// Forgets a replacement under way, without touching any file.
-void ResetReplacement();
 
 #endif  // KORVENAL_HOST_WINDOWS_HOST_H_

@@ -1,9 +1,9 @@
-// The rules of a report replaced as a whole that every host follows alike:
-// how many names a new file is tried under, one replacement at a time, how
-// a creation turns out, and why a report is written in place after all.
-// The new file's name is replacement_name.h's. Each host makes the calls to
-// its system below src/host/; nothing here calls one, so that every host,
-// the memory host too, leans on the same rules.
+// The rules of a report replaced as a whole, the same for every host: how
+// many names a new file is tried under, one replacement at a time, how a
+// creation turns out, and why a report is written in place after all. The
+// new file's name is replacement_name.h's, and the flow that follows these
+// rules over the host's calls replace_flow.h's; the rules themselves call
+// nothing, so that they can be held to their cases alone.
 #ifndef KORVENAL_REPLACEMENT_REPLACEMENT_H_
 #define KORVENAL_REPLACEMENT_REPLACEMENT_H_
 
@@ -34,7 +34,8 @@ enum class InPlaceReason : uint8_t {
   kAttributesNotKept,  // its owner, bits or attributes cannot be given to a new file
 };
 
-// What a host saw at the name a report is written to, links followed.
+// What the rules are told of the name a report is written to, links
+// followed, as the host saw it.
 struct WriteTargetSeen {
   enum class Kind : uint8_t {
     kNew,      // nothing: the report is a new file
@@ -80,7 +81,7 @@ bool MayBeLeftover(const EntrySeen& seen, std::string_view entry);
 
 // One replacement at a time: a second file opened kWhole while one is under
 // way is written in place, so that a run's one new file is all that a stop
-// has to remove. A host's state of the replacement holds one turn.
+// has to remove. The flow's state of the replacement holds one turn.
 class ReplacementTurn {
  public:
   // Takes the turn; false when a replacement holds it already.

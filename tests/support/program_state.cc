@@ -14,12 +14,14 @@
 #include "host/host.h"
 #include "host/host_names.h"
 #include "rank/ranking.h"
+#include "replacement/replace_file.h"
 #include "report/write_ansi_report.h"
 #include "scan/counter_search.h"
 #include "watch/phase_watch.h"
 
 void ResetProgramState() {
   ResetHostState();
+  ResetReplacement();
   ResetHostNames();
   ResetDriveMap();
   ResetFileLayer();

@@ -1,0 +1,5 @@
+#include <unistd.h>
+#if defined(_WIN32)
+#endif
+#include "host/host.h"
+#include "replacement/turn.h"
