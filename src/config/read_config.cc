@@ -64,8 +64,8 @@ void ReadConfig() {
       }
     }
     if (PhaseWatch.config_line_read != nullptr) {
-      PhaseWatch.config_line_read({number, line, ConfigFile.line_feed_in_line, sets_dir_file,
-                                   sets_ansi_file, sets_views});
+      PhaseWatch.config_line_read(
+          {number, line, ConfigFile.line_feed_in_line, sets_dir_file, sets_ansi_file, sets_views});
     }
   }
   CloseFile(ConfigFile);

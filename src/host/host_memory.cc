@@ -77,6 +77,8 @@ uint16_t HostSizeLimitAllows(uint64_t) { return 0; }
 
 bool HostIsTerminal(HostHandle handle) { return Host().IsTerminal(handle); }
 
+int64_t HostSecondsNow() { return Host().SecondsNow(); }
+
 // --- memory ----------------------------------------------------------------
 
 void* HostMapMemory(size_t bytes) { return Host().MapMemory(bytes); }

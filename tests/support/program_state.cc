@@ -14,6 +14,7 @@
 #include "host/host_names.h"
 #include "rank/ranking.h"
 #include "report/write_ansi_report.h"
+#include "report/write_views.h"
 #include "scan/counter_search.h"
 #include "watch/phase_watch.h"
 
@@ -30,6 +31,7 @@ void ResetProgramState() {
   ResetCounterScan();
   ResetRanking();
   ResetReport();
+  ResetViews();
   ResetCheck();
   ResetPhaseWatch();
   ResetPlainOutput();
