@@ -104,9 +104,8 @@ bool RunAllViews(const TempDir& dir, const std::vector<Listed>& listed) {
   return run.exit_status == 0 && run.console == std::string(kExpectedBanner) + kAllViewsCreated;
 }
 
-[[maybe_unused]] RunResult RunTool(const std::string& program,
-                                   const std::vector<std::string>& arguments,
-                                   const std::string& directory) {
+RunResult RunTool(const std::string& program, const std::vector<std::string>& arguments,
+                  const std::string& directory) {
   RunOptions options;
   options.environment = {{"LC_ALL", "C.UTF-8"}};
   return RunProgram(program, arguments, directory, options);
@@ -362,6 +361,111 @@ TEST(Views, HtmlPageIsCleanAndShowsTheReportsCells) {
           << "row " << row;
     }
   }
+}
+
+// The PC's glyph for each byte, as the test knows it: the control bytes'
+// written out here, the rest by iconv's code page 437 table.
+std::vector<std::string> PcGlyphs() {
+  static const char* const kControls[32] = {
+      " ", "☺", "☻", "♥", "♦", "♣", "♠", "•", "◘", "○", "◙", "♂", "♀", "♪", "♫", "☼",
+      "►", "◄", "↕", "‼", "¶", "§", "▬", "↨", "↑", "↓", "→", "←", "∟", "↔", "▲", "▼",
+  };
+  std::vector<std::string> glyphs(256);
+  for (int byte = 0; byte < 32; ++byte) glyphs[static_cast<size_t>(byte)] = kControls[byte];
+  for (int byte = 0x20; byte < 0x7F; ++byte)
+    glyphs[static_cast<size_t>(byte)] = std::string(1, static_cast<char>(byte));
+  glyphs[0x7F] = "⌂";
+  TempDir dir;
+  std::string high;
+  for (int byte = 0x80; byte <= 0xFF; ++byte) high += static_cast<char>(byte);
+  RunOptions options;
+  options.standard_input = high;
+  RunResult iconv =
+      RunProgram("/usr/bin/iconv", {"-f", "CP437", "-t", "UTF-8"}, dir.path(), options);
+  EXPECT_EQ(iconv.exit_status, 0);
+  size_t at = 0;
+  for (int byte = 0x80; byte <= 0xFF && at < iconv.standard_output.size(); ++byte) {
+    auto lead = static_cast<unsigned char>(iconv.standard_output[at]);
+    size_t length = lead < 0xE0 ? 2 : 3;
+    glyphs[static_cast<size_t>(byte)] = iconv.standard_output.substr(at, length);
+    at += length;
+  }
+  return glyphs;
+}
+
+// A name's 45 columns as the screens show them.
+std::string NameCells(const std::string& name, const std::vector<std::string>& glyphs) {
+  std::string cells;
+  for (char c : name) cells += glyphs[static_cast<unsigned char>(c)];
+  return cells + std::string(45 - name.size(), ' ');
+}
+
+// Names holding every byte a list line can carry: the UTF-8 screen on tmux
+// and the HTML page show each as the PC shows it, in its 45 columns and
+// with the frame in place; the plain screen has a "?" for each control.
+TEST(Views, NamesOfEveryByteKeepTheirColumnsInEveryScreen) {
+  if (!ToolsThere({kSystemPython})) GTEST_SKIP() << "python3 missing";
+  const std::vector<Listed> listed = NamesOfEveryByte();
+  TempDir dir;
+  ASSERT_TRUE(RunAllViews(dir, listed));
+  const std::vector<std::string> glyphs = PcGlyphs();
+  const std::string data_looks = "BBB" + std::string(45, 'b') + "BB" + std::string(27, 'b') + "BBB";
+
+  TerminalScreen shown =
+      ShowFileInTmux(dir.At("TOP.UTF"), dir.MakeDir("terminal"), ShownEncoding::kUtf8, 80);
+  ASSERT_EQ(shown.error, "");
+  RunResult page =
+      RunTool(kSystemPython,
+              {std::string(KORVENAL_SOURCE_DIR) + "/tests/views/read_html.py", dir.At("TOP.HTM")},
+              dir.path());
+  ASSERT_EQ(page.exit_status, 0) << page.console;
+  std::vector<std::string> page_lines;
+  for (size_t at = 0; at < page.standard_output.size();) {
+    size_t end = page.standard_output.find('\n', at);
+    page_lines.push_back(page.standard_output.substr(at, end - at));
+    at = end + 1;
+  }
+  ASSERT_EQ(page_lines.size(), 5u + 2 * kScreenRows);
+  std::vector<std::string> text_lines;
+  std::string text = ReadWholeFile(dir.At("TOP.TXT"));
+  for (size_t at = 0; at < text.size();) {
+    size_t end = text.find("\r\n", at);
+    ASSERT_NE(end, std::string::npos);
+    text_lines.push_back(text.substr(at, end - at));
+    at = end + 2;
+  }
+  ASSERT_EQ(text_lines.size(), listed.size() + 6);
+
+  for (size_t i = 0; i < listed.size(); ++i) {
+    const int row = static_cast<int>(i) + 6;
+    const std::string& name = listed[i].name;
+    std::string count = std::to_string(listed[i].downloads);
+    int bar = ExactBarLength(listed[i].downloads, 210);
+    std::string bar_cells;
+    for (int k = 0; k < 20; ++k) bar_cells += k < bar ? "■" : " ";
+    std::string seen = GlyphRow(shown, row);
+    EXPECT_EQ(seen, " │ " + NameCells(name, glyphs) + "│ " + bar_cells +
+                        std::string(7 - count.size(), ' ') + count + " │ ")
+        << "row " << row;
+    EXPECT_EQ(AttributeRow(shown, row), data_looks) << "row " << row;
+
+    const std::string& page_row = page_lines[static_cast<size_t>(5 + 2 * (row - 1))];
+    EXPECT_EQ(page_row, seen) << "row " << row;
+    EXPECT_EQ(page_lines[static_cast<size_t>(6 + 2 * (row - 1))], data_looks) << "row " << row;
+
+    std::string plain = name;
+    for (char& c : plain) {
+      auto byte = static_cast<unsigned char>(c);
+      if (byte < 0x20 || byte == 0x7F) c = '?';
+    }
+    const std::string& line = text_lines[static_cast<size_t>(row - 1)];
+    ASSERT_EQ(line.size(), 79u) << "row " << row;
+    EXPECT_EQ(line.substr(0, 3 + 45 + 2),
+              std::string(" \xB3 ") + plain + std::string(45 - plain.size(), ' ') + "\xB3 ")
+        << "row " << row;
+  }
+  // Below the names the frame ends where it should.
+  EXPECT_EQ(GlyphRow(shown, static_cast<int>(listed.size()) + 6).substr(0, 4), " └");
 }
 
 }  // namespace
