@@ -470,3 +470,35 @@ TEST(CheckDeepTree, KeepsEachHostPathBehindItsLabel) {
 }
 
 }  // namespace
+
+// Each view's line where the configuration has one, after the report's, in
+// the order the views are written: the name as a run would write it, an
+// empty value that names none, a value too long and a directory missing;
+// a view no line asks for shows nothing.
+TEST(CheckConfiguration, ShowsEachViewsLineAndWhereItLeads) {
+  KORVENAL_LINUX_ONLY();
+  TempDir dir;
+  dir.Write("KORVENAL.CFG",
+            "DIRFILE: areas.lst\r\nANSIFILE: top.ans\r\njsonfile: nodir\\top.jsn\r\n"
+            "TEXTFILE: top.txt\r\nHTMLFILE: \r\nUTF8FILE: " +
+                std::string(90, 'u') + "\r\n");
+  dir.Write("areas.lst", "DOCS C:docs x\r\n");
+  dir.Write("docs/DESCRIPT.ION", "@d3");
+  const std::string before = TreeListing(dir.path());
+  RunResult check = RunKorvenalWith({"--check"}, dir.path());
+  EXPECT_EQ(check.exit_status, 0) << check.console;
+  EXPECT_EQ(TreeListing(dir.path()), before);
+  EXPECT_EQ(Section(check.standard_output, "Configuration"),
+            "Configuration KORVENAL.CFG\n"
+            "  DIRFILE: AREAS.LST (line 1) is areas.lst\n"
+            "  ANSIFILE: TOP.ANS (line 2) is TOP.ANS\n"
+            "  TEXTFILE: TOP.TXT (line 4) is TOP.TXT\n"
+            "  UTF8FILE:\n"
+            "    " +
+                std::string(79, 'U') +
+                "\n"
+                "    (line 6): not written, the value is longer than the 79 characters a name\n"
+                "    holds\n"
+                "  HTMLFILE: empty (line 5), so this view is not written\n"
+                "  JSONFILE: NODIR\\TOP.JSN (line 3): no such directory on this host\n");
+}

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
+#include <regex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -466,6 +467,33 @@ TEST(Views, NamesOfEveryByteKeepTheirColumnsInEveryScreen) {
   }
   // Below the names the frame ends where it should.
   EXPECT_EQ(GlyphRow(shown, static_cast<int>(listed.size()) + 6).substr(0, 4), " └");
+}
+
+std::string WithoutTime(const std::string& view) {
+  static const std::regex kTime("[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}Z");
+  return std::regex_replace(view, kTime, "<time>");
+}
+
+// The program under test (a cross-built one behind its emulator, when the
+// suite runs for another host) writes every file byte for byte as this
+// machine's own build does, the time of the run aside.
+TEST(Views, EveryHostWritesTheSameBytes) {
+  std::vector<Tree> trees = Trees();
+  trees.push_back({"names of every byte a list line can carry", NamesOfEveryByte()});
+  for (const Tree& tree : trees) {
+    SCOPED_TRACE(tree.label);
+    TempDir here;
+    TempDir there;
+    WriteTree(here, tree.listed, kAllViewsConfig);
+    RunResult own = RunProgram(KORVENAL_BINARY, {}, here.path());
+    ASSERT_EQ(own.exit_status, 0) << own.console;
+    if (!RunAllViews(there, tree.listed)) continue;
+    for (const char* file : {"TOP.ANS", "TOP.TXT", "TOP.UTF", "TOP.HTM", "TOP.JSN"}) {
+      std::string own_file = ReadWholeFile(here.At(file));
+      ASSERT_NE(own_file, "<missing>") << file;
+      EXPECT_EQ(WithoutTime(ReadWholeFile(there.At(file))), WithoutTime(own_file)) << file;
+    }
+  }
 }
 
 }  // namespace
