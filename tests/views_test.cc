@@ -469,6 +469,51 @@ TEST(Views, NamesOfEveryByteKeepTheirColumnsInEveryScreen) {
   EXPECT_EQ(GlyphRow(shown, static_cast<int>(listed.size()) + 6).substr(0, 4), " └");
 }
 
+// What a screenshot of the page should show in a cell, as read_html's
+// letters say it, for a cell of the report on tmux.
+char ExpectedOnScreenshot(const ScreenCell& cell) {
+  const bool blank = cell.glyph == " " || cell.glyph == "\xC2\xA0";
+  if (!cell.blue) return blank ? '.' : 'k';
+  if (blank) return 'u';
+  return cell.bright ? 'B' : 'b';
+}
+
+// Headless Chromium renders the page; in its screenshot every cell has the
+// VGA colours of the report's cell on tmux: blue or black behind, white or
+// light grey ink where the cell has a glyph, none where it is blank.
+TEST(Views, HtmlPageInChromiumHasTheReportsColoursInEveryCell) {
+  const std::string chromium = "/usr/bin/chromium";
+  if (!ToolsThere({kSystemPython, chromium})) GTEST_SKIP() << "chromium missing";
+  // A browser takes its time: the two trees with the most kinds of cells.
+  const std::vector<Tree> trees = Trees();
+  for (const Tree& tree : {trees[2], trees[3]}) {
+    SCOPED_TRACE(tree.label);
+    TempDir dir;
+    if (!RunAllViews(dir, tree.listed)) continue;
+    TerminalScreen report = ShowInTmux(dir.At("TOP.ANS"), dir.MakeDir("terminal"));
+    ASSERT_EQ(report.error, "");
+    RunResult shot = RunTool(chromium,
+                             {"--headless", "--no-sandbox", "--disable-gpu", "--hide-scrollbars",
+                              "--force-device-scale-factor=1", "--window-size=840,600",
+                              "--user-data-dir=" + dir.MakeDir("chromium"),
+                              "--screenshot=" + dir.At("shot.png"), "file://" + dir.At("TOP.HTM")},
+                             dir.path());
+    ASSERT_EQ(shot.exit_status, 0) << shot.console;
+    RunResult cells =
+        RunTool(kSystemPython,
+                {std::string(KORVENAL_SOURCE_DIR) + "/tests/views/screenshot_cells.py",
+                 dir.At("shot.png"), std::to_string(FrameRows(report))},
+                dir.path());
+    ASSERT_EQ(cells.exit_status, 0) << cells.console;
+    std::string expected;
+    for (const std::vector<ScreenCell>& row : report.rows) {
+      for (const ScreenCell& cell : row) expected += ExpectedOnScreenshot(cell);
+      expected += "\n";
+    }
+    EXPECT_EQ(cells.standard_output, expected);
+  }
+}
+
 std::string WithoutTime(const std::string& view) {
   static const std::regex kTime("[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}Z");
   return std::regex_replace(view, kTime, "<time>");

@@ -8,7 +8,9 @@ namespace {
 
 // The VGA palette's colours for the report's looks: the default foreground
 // is light grey (7), bright is white (15), the frame's background blue (1).
-// The cells keep one font weight, so every glyph has the same width.
+// The cells keep one font weight, so every glyph has the same width; a row
+// is a little taller than the font's size, so that no descender is cut off
+// by the row below, and the box lines still meet.
 constexpr std::string_view kHead =
     "<!DOCTYPE html>\r\n"
     "<html lang=\"en\">\r\n"
@@ -20,7 +22,7 @@ constexpr std::string_view kStyle =
     "<style>\r\n"
     "body { margin: 0; padding: 16px; background: #000000; color: #AAAAAA; }\r\n"
     "pre { margin: 0; font-family: \"DejaVu Sans Mono\", \"Liberation Mono\", monospace; "
-    "font-size: 16px; line-height: 1; }\r\n"
+    "font-size: 16px; line-height: 19px; }\r\n"
     ".b { background: #0000AA; color: #FFFFFF; }\r\n"
     ".n { background: #0000AA; color: #AAAAAA; }\r\n"
     ".e { background: #000000; color: #AAAAAA; }\r\n"
