@@ -3,9 +3,12 @@
 // the report is, one after another after the report, and the first that
 // fails ends the run there, with the files before it written and those
 // after it as they were.
+#include <fcntl.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <regex>
 #include <set>
 #include <string>
@@ -95,6 +98,29 @@ void HtmlHasASecondLink(const TempDir& dir) {
   ASSERT_EQ(link(dir.At("out/TOP.HTM").c_str(), dir.At("out/MENU.HTM").c_str()), 0);
 }
 
+// out/ on a small disk of its own holding the old files, with one block
+// left: enough for each new file of a block to replace its old one, not for
+// the page's two. Leaves out/ as it was where no disk can be mounted (not
+// root), and says so.
+bool disk_mounted = false;
+void FullDiskButOneBlock(const TempDir& dir) {
+  disk_mounted = mount("tmpfs", dir.At("out").c_str(), "tmpfs", 0, "size=64k") == 0;
+  if (!disk_mounted) {
+    std::printf("  no disk could be mounted: the full disk is not tried\n");
+    return;
+  }
+  for (int file = 0; file < kFiles; ++file) {
+    dir.Write(std::string("out/") + kFileNames[file], OldContent(file));
+  }
+  int filler = open(dir.At("out/filler").c_str(), O_WRONLY | O_CREAT, 0644);
+  char block[4096] = {};
+  off_t size = 0;
+  for (ssize_t put; (put = write(filler, block, sizeof block)) > 0;) size += put;
+  ASSERT_EQ(ftruncate(filler, size - static_cast<off_t>(sizeof block)), 0);
+  fsync(filler);
+  close(filler);
+}
+
 TEST(ViewsReplacement, TheFirstViewThatFailsEndsTheRunAndLeavesTheRestAsTheyWere) {
   const std::vector<std::string> whole = FilesOfAWholeRun();
   const std::string too_long(90, 'X');
@@ -160,12 +186,23 @@ TEST(ViewsReplacement, TheFirstViewThatFailsEndsTheRunAndLeavesTheRestAsTheyWere
        101,
        "",
        "Runtime error 101 at WriteView/reserve.\r\n"},
+      {"the disk is full at the page",
+       3,
+       "out\\TOP.HTM",
+       FullDiskButOneBlock,
+       {},
+       101,
+       "",
+       "Runtime error 101 at WriteView/write.\r\n"},
   };
   for (const Case& row : cases) {
     if (!row.in_front.empty() && HostUnderTest() == ProgramHost::kWindows) continue;  // no limits
     TempDir dir;
     WriteTree(dir, Config(row.failing, row.value));
+    disk_mounted = false;
+    if (row.prepare == FullDiskButOneBlock && HostUnderTest() == ProgramHost::kWindows) continue;
     row.prepare(dir);
+    if (row.prepare == FullDiskButOneBlock && !disk_mounted) continue;
     const std::string list = ReadWholeFile(dir.At("AREAS.LST"));
     const std::string config = ReadWholeFile(dir.At("KORVENAL.CFG"));
     std::set<std::string> entries_before;
@@ -202,6 +239,7 @@ TEST(ViewsReplacement, TheFirstViewThatFailsEndsTheRunAndLeavesTheRestAsTheyWere
     for (const std::string& name : EntriesOf(dir.path())) top.insert(name);
     EXPECT_EQ(top, (std::set<std::string>{"AREAS.LST", "KORVENAL.CFG", "docs", "games", "out"}))
         << row.label;
+    if (disk_mounted) umount(dir.At("out").c_str());
   }
 }
 
