@@ -15,6 +15,7 @@
 #include "host/host_names.h"
 #include "rank/ranking.h"
 #include "report/write_ansi_report.h"
+#include "report/write_views.h"
 #include "watch/phase_watch.h"
 
 namespace {
@@ -479,6 +480,9 @@ PhaseWatcher StartCheck() {
 void FinishCheck() {
   ShowRankingAndWarnings();
   ShowReportProbe();
+  // A run writes the views after the report: the first it could not create
+  // ends the check as it would end the run.
+  for (ViewKind kind : kAllViews) StopAsViewWould(kind);
   WriteConsoleStatement(LineEnd::kYes, CheckClosingLine());
 }
 

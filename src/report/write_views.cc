@@ -42,12 +42,20 @@ bool AnyViewNamed() {
   return false;
 }
 
+namespace {
+
+[[noreturn]] void FailWithBadFilename(const ViewName& view) {
+  FailWith(JoinText("Bad filename: ", view.name));
+}
+
+}  // namespace
+
 void WriteView(ViewKind kind) {
   const ViewName& view = ViewNameOf(kind);
   StopIfBreakRequested();
   BindFile(ViewFile, view.name);
   if (!view.too_long) OpenReplace(ViewFile);
-  if (TakeFailure() != 0 || view.too_long) FailWith(JoinText("Bad filename: ", view.name));
+  if (TakeFailure() != 0 || view.too_long) FailWithBadFilename(view);
 
   const ShownRanking shown = RankingAsShown();
   DrawScreen(shown, view_screen);
@@ -62,6 +70,15 @@ void WriteView(ViewKind kind) {
   Render(kind, shown, out);
   CloseFile(ViewFile);
   StopOnFailure("WriteView/CloseFile");
+}
+
+void StopAsViewWould(ViewKind kind) {
+  const ViewName& view = ViewNameOf(kind);
+  if (view.name.empty()) return;
+  if (view.too_long) FailWithBadFilename(view);
+  BindFile(ViewFile, view.name);
+  InPlaceReason in_place = InPlaceReason::kNone;
+  if (ProbeWrite(ViewFile, in_place) != 0) FailWithBadFilename(view);
 }
 
 void ResetViews() {

@@ -29,6 +29,12 @@ bool AnyViewNamed();
 // not be empty.
 void WriteView(ViewKind kind);
 
+// Ends the check as WriteView of `kind` would end the run on its file's open,
+// found by the same steps without creating, emptying or writing anything
+// (ProbeWrite): "Bad filename: " and the name. Returns when the open would
+// succeed, or when the view is not named.
+void StopAsViewWould(ViewKind kind);
+
 // The view file unbound and the time 0, as at the start.
 void ResetViews();
 
