@@ -82,7 +82,9 @@ void DataRow(Screen& screen, const ShownRow& shown) {
 }  // namespace
 
 void DrawScreen(const ShownRanking& shown, Screen& screen) {
-  screen = Screen();
+  for (auto& row : screen.cell) {
+    for (ScreenCell& cell : row) cell = {' ', CellLook::kEmpty};
+  }
   FrameRow(screen, 1, '\xDA', kHorizontal, '\xBF');
   TitleRow(screen);
   FrameRow(screen, 3, '\xC3', '\xC2', '\xB4');

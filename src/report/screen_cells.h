@@ -20,22 +20,25 @@ enum class CellLook : uint8_t {
   kNormal,  // normal on blue
 };
 
+// Plain data, so that a screen kept for the run is zero-filled storage that
+// costs nothing until it is drawn; DrawScreen sets every cell.
 struct ScreenCell {
-  char glyph = ' ';  // code page 437; a name's control bytes as they are
-  CellLook look = CellLook::kEmpty;
+  char glyph;  // code page 437; a name's control bytes as they are
+  CellLook look;
 };
 
 struct Screen {
-  int rows_drawn = 0;  // the frame's rows, 1 to rows_drawn; rows below are empty
+  int rows_drawn;  // the frame's rows, 1 to rows_drawn; rows below are empty
   ScreenCell cell[kScreenRows][kScreenColumns];
 
   // Row and column counted from 1, as the report's positioning counts them.
   const ScreenCell& At(int row, int column) const { return cell[row - 1][column - 1]; }
 };
 
-// The screen that the report shows for `shown`: the frame with its title
-// and heads, one row for each ranked directory (its name's first 45
-// characters, its bar and count) and the bottom border.
+// The screen that the report shows for `shown`, every cell of it: the frame
+// with its title and heads, one row for each ranked directory (its name's
+// first 45 characters, its bar and count) and the bottom border, and blanks
+// on black below.
 void DrawScreen(const ShownRanking& shown, Screen& screen);
 
 #endif  // KORVENAL_REPORT_SCREEN_CELLS_H_
