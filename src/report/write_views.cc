@@ -33,6 +33,10 @@ void Render(ViewKind kind, const ShownRanking& shown, ViewOutput& out) {
   }
 }
 
+[[noreturn]] void FailWithBadFilename(const ViewName& view) {
+  FailWith(JoinText("Bad filename: ", view.name));
+}
+
 }  // namespace
 
 bool AnyViewNamed() {
@@ -41,14 +45,6 @@ bool AnyViewNamed() {
   }
   return false;
 }
-
-namespace {
-
-[[noreturn]] void FailWithBadFilename(const ViewName& view) {
-  FailWith(JoinText("Bad filename: ", view.name));
-}
-
-}  // namespace
 
 void WriteView(ViewKind kind) {
   const ViewName& view = ViewNameOf(kind);
