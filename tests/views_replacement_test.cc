@@ -19,6 +19,7 @@
 #include "support/replacement_trees.h"
 #include "support/run_program.h"
 #include "support/temp_dir.h"
+#include "support/view_trees.h"
 
 namespace {
 
@@ -49,12 +50,6 @@ void WriteTree(const TempDir& dir, const std::string& config) {
   for (int file = 0; file < kFiles; ++file) {
     dir.Write(std::string("out/") + kFileNames[file], OldContent(file));
   }
-}
-
-// The views' time of the run, which differs from run to run, as a mark.
-std::string WithoutTime(const std::string& view) {
-  static const std::regex kTime("[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}Z");
-  return std::regex_replace(view, kTime, "<time>");
 }
 
 // What a run of the same tree writes when nothing fails.
