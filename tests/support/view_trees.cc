@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
-#include <regex>
 
 #include "gtest/gtest.h"
 #include "support/expected_report.h"
@@ -101,7 +100,31 @@ bool ToolsThere(const std::vector<std::string>& paths) {
   return true;
 }
 
+namespace {
+
+// "2027-01-04T07:31:19Z": digits where the pattern has "9".
+bool IsTimeAt(const std::string& text, size_t at) {
+  static const std::string kPattern = "9999-99-99T99:99:99Z";
+  if (at + kPattern.size() > text.size()) return false;
+  for (size_t i = 0; i < kPattern.size(); ++i) {
+    char c = text[at + i];
+    bool fits = kPattern[i] == '9' ? c >= '0' && c <= '9' : c == kPattern[i];
+    if (!fits) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 std::string WithoutTime(const std::string& view) {
-  static const std::regex kTime("[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}Z");
-  return std::regex_replace(view, kTime, "<time>");
+  std::string marked;
+  for (size_t at = 0; at < view.size();) {
+    if (IsTimeAt(view, at)) {
+      marked += "<time>";
+      at += 20;
+    } else {
+      marked += view[at++];
+    }
+  }
+  return marked;
 }
