@@ -484,3 +484,82 @@ TEST(CheckDeepTree, KeepsEachHostPathBehindItsLabel) {
 }
 
 }  // namespace
+
+// Each view's line where the configuration has one, after the report's, in
+// the order the views are written: the name as a run would write it, an
+// empty value that names none, a value too long and a directory missing;
+// a view no line asks for shows nothing. The check ends as the run does,
+// at the first view that cannot be created.
+TEST(CheckConfiguration, ShowsEachViewsLineAndWhereItLeads) {
+  KORVENAL_LINUX_ONLY();
+  TempDir dir;
+  dir.Write("KORVENAL.CFG",
+            "DIRFILE: areas.lst\r\nANSIFILE: top.ans\r\njsonfile: nodir\\top.jsn\r\n"
+            "TEXTFILE: top.txt\r\nHTMLFILE: \r\nUTF8FILE: " +
+                std::string(90, 'u') + "\r\n");
+  dir.Write("areas.lst", "DOCS C:docs x\r\n");
+  dir.Write("docs/DESCRIPT.ION", "@d3");
+  const std::string before = TreeListing(dir.path());
+  RunResult check = RunKorvenalWith({"--check"}, dir.path());
+  // The run stops at the first view it cannot create, after the report and
+  // the text view; the check says so, having written nothing.
+  const std::string stop = "Error: Bad filename: " + std::string(79, 'U') + "\n";
+  EXPECT_EQ(check.exit_status, 1) << check.console;
+  EXPECT_EQ(check.console, kExpectedBanner + stop);
+  EXPECT_EQ(TreeListing(dir.path()), before);
+  RunResult run = RunKorvenalIn(dir.path());
+  EXPECT_EQ(run.exit_status, 1);
+  EXPECT_EQ(run.console,
+            kExpectedBanner + std::string("TOP.ANS created.\nTOP.TXT created.\n") + stop);
+  EXPECT_EQ(Section(check.standard_output, "Configuration"),
+            "Configuration KORVENAL.CFG\n"
+            "  DIRFILE: AREAS.LST (line 1) is areas.lst\n"
+            "  ANSIFILE: TOP.ANS (line 2) is TOP.ANS\n"
+            "  TEXTFILE: TOP.TXT (line 4) is TOP.TXT\n"
+            "  UTF8FILE:\n"
+            "    " +
+                std::string(79, 'U') +
+                "\n"
+                "    (line 6): not written, the value is longer than the 79 characters a name\n"
+                "    holds\n"
+                "  HTMLFILE: empty (line 5), so this view is not written\n"
+                "  JSONFILE: NODIR\\TOP.JSN (line 3): not found beyond the current directory: no\n"
+                "    such directory on this host\n");
+}
+
+// A view the run could not create ends the check with the run's line, in
+// the order the run writes them; views it can create leave the check's
+// closing line as it was.
+TEST(CheckConfiguration, EndsAsTheRunAtTheFirstViewItCouldNotCreate) {
+  struct Case {
+    const char* label;
+    std::string views;
+    int exit_status;
+    std::string check_line;
+  };
+  const Case cases[] = {
+      {"views that can be created", "TEXTFILE: top.txt\r\nJSONFILE: top.jsn\r\n", 0,
+       "Checked 1 list line, 0 warnings; no report written.\n"},
+      {"a view in a directory that is not there",
+       "TEXTFILE: top.txt\r\nHTMLFILE: nodir\\top.htm\r\nJSONFILE: nodir\\top.jsn\r\n", 1,
+       "Error: Bad filename: NODIR\\TOP.HTM\n"},
+      {"a view naming the list", "UTF8FILE: areas.lst\r\n", 1, "Error: Bad filename: AREAS.LST\n"},
+  };
+  for (const Case& row : cases) {
+    TempDir dir;
+    dir.Write("KORVENAL.CFG", "DIRFILE: areas.lst\r\nANSIFILE: top.ans\r\n" + row.views);
+    dir.Write("areas.lst", "DOCS C:docs x\r\n");
+    dir.Write("docs/DESCRIPT.ION", "@d3");
+    const std::string before = TreeListing(dir.path());
+    RunResult check = RunKorvenalWith({"--check"}, dir.path());
+    EXPECT_EQ(check.exit_status, row.exit_status) << row.label << ": " << check.console;
+    EXPECT_EQ(check.console, kExpectedBanner + row.check_line) << row.label;
+    EXPECT_EQ(TreeListing(dir.path()), before) << row.label;
+    RunResult run = RunKorvenalIn(dir.path());
+    EXPECT_EQ(run.exit_status, row.exit_status) << row.label;
+    if (row.exit_status != 0) {
+      EXPECT_EQ(run.console.substr(run.console.size() - row.check_line.size()), row.check_line)
+          << row.label;
+    }
+  }
+}

@@ -17,6 +17,7 @@
 #include "host/host_names.h"
 #include "rank/ranking.h"
 #include "report/write_ansi_report.h"
+#include "report/write_views.h"
 #include "watch/phase_watch.h"
 
 namespace {
@@ -35,6 +36,7 @@ constinit HostName list_host{};  // empty for the standard input
 constinit HostName report_host{};
 uint32_t dir_file_line = 0;
 uint32_t ansi_file_line = 0;
+uint32_t view_lines[kViewKinds] = {};  // 0 for a view no line asks for
 uint32_t lines_checked = 0;
 bool terminal_warned = false;
 bool list_not_opened = false;
@@ -67,6 +69,9 @@ void WatchConfigLine(const ConfigLineSeen& seen) {
   }
   if (seen.sets_dir_file) dir_file_line = number;
   if (seen.sets_ansi_file) ansi_file_line = number;
+  for (ViewKind kind : kAllViews) {
+    if ((seen.sets_views & ViewBit(kind)) != 0) view_lines[static_cast<int>(kind)] = number;
+  }
 }
 
 // Why a name led to no file, in a few words: the host's own reason.
@@ -197,6 +202,24 @@ void ShowReportSetting() {
   PlainEndLine(4);
 }
 
+// A view's line, for a view that a line of the configuration names or
+// empties: its name as a run writes it, as for the report.
+void ShowViewSetting(ViewKind kind) {
+  uint32_t line = view_lines[static_cast<int>(kind)];
+  if (line == 0) return;  // a configuration without views reads as before
+  const ViewName& view = ViewNameOf(kind);
+  if (AppendSetting(ViewKey(kind), view.name, line, "this view is not written")) {
+    if (view.too_long) {
+      PlainAppend(": not written, ");
+      AppendValueTooLong();
+    } else {
+      HostName view_host;
+      AppendWhereItLeads(ResolveHostName(view.name, view_host, NameUse::kWrite) == 0, view_host);
+    }
+  }
+  PlainEndLine(4);
+}
+
 // The configuration's section, once the list's open has been tried: its
 // line shows what that open found.
 void ShowConfigurationSection() {
@@ -205,6 +228,7 @@ void ShowConfigurationSection() {
   PlainEndLine(2);
   ShowListSetting();
   ShowReportSetting();
+  for (ViewKind kind : kAllViews) ShowViewSetting(kind);
   // Before the list's lines: a mistake in the configuration is often why the
   // list is not found.
   ShowWarnings(WarnedFile::kConfig, config_host.path);
@@ -548,12 +572,16 @@ PhaseWatcher StartCheck() {
 void FinishCheck() {
   ShowRankingAndWarnings();
   ShowReportProbe();
+  // A run writes the views after the report: the first it could not create
+  // ends the check as it would end the run.
+  for (ViewKind kind : kAllViews) StopAsViewWould(kind);
   WriteConsoleStatement(LineEnd::kYes, CheckClosingLine());
 }
 
 void ResetCheck() {
   config_host.path[0] = list_host.path[0] = report_host.path[0] = '\0';
   dir_file_line = ansi_file_line = lines_checked = 0;
+  for (uint32_t& line : view_lines) line = 0;
   terminal_warned = list_not_opened = false;
   line_counted = all_lines_downloads = 0;
   ResetCheckDuplicates();

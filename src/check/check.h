@@ -18,8 +18,9 @@ PhaseWatcher StartCheck();
 // report would show them and the warnings; then opens what the report's
 // writing would open, as it would, but creates, empties and writes nothing,
 // and shows how the report would be written or why it could not be. Ends the
-// check as the run would end on that failure, else with the console's
-// closing line.
+// check as the run would end on that failure, or on the first view of the
+// ranking whose file it could not create, else with the console's closing
+// line.
 void FinishCheck();
 
 // Forgets all a check has seen.

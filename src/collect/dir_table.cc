@@ -2,6 +2,7 @@
 
 DirEntry DirTable[kDirTableRows];
 int16_t DirCount = 0;
+uint32_t ListLinesRead = 0;
 
 void RemoveRowsWithoutDownloads() {
   int16_t kept = 0;
@@ -17,4 +18,5 @@ void RemoveRowsWithoutDownloads() {
 void ResetDirTable() {
   for (DirEntry& entry : DirTable) entry = DirEntry{};
   DirCount = 0;
+  ListLinesRead = 0;
 }

@@ -18,13 +18,17 @@ inline constexpr int16_t kDirTableRows = 100;
 extern DirEntry DirTable[kDirTableRows];
 extern int16_t DirCount;
 
+// The list's lines that ReadDirList read, empty lines included: each was a
+// directory, whether or not the table still holds it.
+extern uint32_t ListLinesRead;
+
 // Row `number`, counted from 1 as the table is.
 inline DirEntry& Row(int16_t number) { return DirTable[number - 1]; }
 
 // Removes the rows whose Downloads is 0; the others close up in list order.
 void RemoveRowsWithoutDownloads();
 
-// An empty table of zero rows, as at the start.
+// An empty table of zero rows from no line, as at the start.
 void ResetDirTable();
 
 #endif  // KORVENAL_COLLECT_DIR_TABLE_H_

@@ -122,6 +122,7 @@ void ReadDirList() {
     if (at_end) break;
     ShortText<> line = ReadLine(ListFile);
     FailOnReadError();
+    ListLinesRead = number;
     AddDirectory(number, line);
     // A long list must not outlast the break key.
     StopIfBreakRequested();

@@ -1,5 +1,7 @@
 #include "config/config_keys.h"
 
+#include "config/file_names.h"
+
 namespace {
 
 bool IsBlankOrTab(char c) { return c == ' ' || c == '\t'; }
@@ -37,6 +39,14 @@ bool StartsNear(std::string_view word, std::string_view key) {
   return false;
 }
 
+// The keys a line may hold, the run's two first, then the views'.
+constexpr std::string_view kEveryKey[] = {kDirFileKey,
+                                          kAnsiFileKey,
+                                          ViewKey(ViewKind::kText),
+                                          ViewKey(ViewKind::kUtf8),
+                                          ViewKey(ViewKind::kHtml),
+                                          ViewKey(ViewKind::kJson)};
+
 }  // namespace
 
 bool IsSettingLine(const ShortText<>& line) {
@@ -47,8 +57,9 @@ bool HoldsNoKey(const ShortText<>& line) {
   if (!IsSettingLine(line)) return false;
   ShortText<> upper = line;
   UpperText(upper);
-  if (FindText(ShortText<>(kDirFileKey), upper) != 0) return false;
-  if (FindText(ShortText<>(kAnsiFileKey), upper) != 0) return false;
+  for (std::string_view key : kEveryKey) {
+    if (FindText(ShortText<>(key), upper) != 0) return false;
+  }
   for (char c : line.view()) {
     if (!IsBlankOrTab(c)) return true;
   }
@@ -57,7 +68,7 @@ bool HoldsNoKey(const ShortText<>& line) {
 
 std::string_view NearestKey(const ShortText<>& line) {
   ShortText<> word = FirstWord(line);
-  for (std::string_view key : {kDirFileKey, kAnsiFileKey}) {
+  for (std::string_view key : kEveryKey) {
     if (StartsNear(word.view(), key)) return key;
   }
   return {};

@@ -1,6 +1,7 @@
-// The two keys of KORVENAL.CFG, and the key that a line holding neither was
-// most likely meant to hold: a line of text that sets nothing is read without
-// complaint, so a mistyped key silently leaves its name empty.
+// The keys of KORVENAL.CFG (the list's, the report's and the views'), and
+// the key that a line holding none was most likely meant to hold: a line of
+// text that sets nothing is read without complaint, so a mistyped key
+// silently leaves its name empty.
 #ifndef KORVENAL_CONFIG_CONFIG_KEYS_H_
 #define KORVENAL_CONFIG_CONFIG_KEYS_H_
 
@@ -15,7 +16,7 @@ inline constexpr std::string_view kAnsiFileKey = "ANSIFILE:";
 // and a comment (its first character "/").
 bool IsSettingLine(const ShortText<>& line);
 
-// Whether `line`, as read, is a setting line that holds neither key and
+// Whether `line`, as read, is a setting line that holds no key and
 // holds more than blanks and tabs: such a line has no effect at all, and is
 // almost always a key written wrong.
 bool HoldsNoKey(const ShortText<>& line);

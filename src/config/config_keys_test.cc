@@ -18,6 +18,9 @@ TEST(ConfigKeys, ALineWithoutAKeyIsToldFromCommentsEmptyLinesAndSettings) {
       {"DIRFILE: AREAS.LST", false},
       {"dirfile:areas.lst", false},
       {"xansifile:y", false},
+      {"TEXTFILE: TOP.TXT", false},  // a view's key is a key too
+      {"jsonfile:", false},
+      {"HTMLFLE: TOP.HTM", true},
       {"   ", false},  // blanks and tabs only set nothing, and hide nothing
       {" \t ", false},
       {"DIRFLE: AREAS.LST", true},
@@ -50,6 +53,8 @@ TEST(ConfigKeys, TheNearestKeyIsOneEditAwayFromTheFirstWord) {
       {"ANSI_FILE: TOP.ANS", kAnsiFileKey},
       {"ANSI FILE: TOP.ANS", {}},  // the first word is ANSI
       {"AN: TOP.ANS", {}},
+      {"UTF8FLE: TOP.UTF", "UTF8FILE:"},  // the views' keys are near too
+      {"htmlfile TOP.HTM", "HTMLFILE:"},
       {"DIRFL: AREAS.LST", {}},  // two left out
       {"# settings", {}},
       {"", {}},

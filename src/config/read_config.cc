@@ -9,6 +9,7 @@ ShortText<kNameCapacity> DirFile;
 ShortText<kNameCapacity> AnsiFile;
 bool DirFileTooLong = false;
 bool AnsiFileTooLong = false;
+ViewName ViewNames[kViewKinds];
 namespace {
 char config_file_buffer[4096];
 }  // namespace
@@ -46,15 +47,22 @@ void ReadConfig() {
     ShortText<> line = ReadLine(ConfigFile);
     StopOnFailure("ReadConfig/ReadLine");
     bool sets_dir_file = false, sets_ansi_file = false;
+    uint8_t sets_views = 0;
     if (IsSettingLine(line)) {
       ShortText<> upper = line;
       UpperText(upper);
       sets_dir_file = TakeValue(upper, kDirFileKey, DirFile, DirFileTooLong);
       sets_ansi_file = TakeValue(upper, kAnsiFileKey, AnsiFile, AnsiFileTooLong);
+      for (ViewKind kind : kAllViews) {
+        ViewName& view = ViewNameOf(kind);
+        if (TakeValue(upper, ViewKey(kind), view.name, view.too_long)) {
+          sets_views |= ViewBit(kind);
+        }
+      }
     }
     if (PhaseWatch.config_line_read != nullptr) {
       PhaseWatch.config_line_read(
-          {number, line, ConfigFile.line_feed_in_line, sets_dir_file, sets_ansi_file});
+          {number, line, ConfigFile.line_feed_in_line, sets_dir_file, sets_ansi_file, sets_views});
     }
   }
   CloseFile(ConfigFile);
@@ -67,5 +75,6 @@ void ResetConfig() {
   AnsiFile = ShortText<kNameCapacity>();
   DirFileTooLong = false;
   AnsiFileTooLong = false;
+  for (ViewName& view : ViewNames) view = ViewName();
   ResetFile(ConfigFile);
 }

@@ -77,6 +77,83 @@ TEST(ReadConfig, SetsBothNamesByTheRulesOfTheFile) {
   }
 }
 
+// Each view's name as a row expects it, in the order the views are written:
+// text, UTF-8, HTML, JSON; and which of them were too long.
+struct ViewsCase {
+  const char* label;
+  std::string file;
+  std::string names[kViewKinds];
+  std::string too_long;  // the keys of the names cut to 79, one a blank
+  std::string dir_file;
+  std::string ansi_file;
+};
+
+std::string ViewsTooLong() {
+  std::string keys;
+  for (ViewKind kind : kAllViews) {
+    if (ViewNameOf(kind).too_long) keys += std::string(ViewKey(kind)) + " ";
+  }
+  return keys;
+}
+
+TEST(ReadConfig, SetsTheViewsNamesByTheRulesOfTheTwoKeys) {
+  const std::string name90 = Letters(90);
+  const ViewsCase cases[] = {
+      {"no view key", "DIRFILE:a\r\nANSIFILE:b\r\n", {"", "", "", ""}, "", "A", "B"},
+      {"all four, any case, after any text",
+       "textfile: t.txt\r\nx Utf8File:u.utf\r\nHTMLFILE:  h.htm\r\n/ JSONFILE:nope\r\n"
+       "--jsonfile:j.json\r\n",
+       {"T.TXT", "U.UTF", "H.HTM", "J.JSON"},
+       "",
+       "",
+       ""},
+      {"last line wins, an empty value names no view",
+       "TEXTFILE:a\r\nJSONFILE:b\r\nTEXTFILE:\r\nJSONFILE:   \r\nTEXTFILE:c\r\n",
+       {"C", "", "", ""},
+       "",
+       "",
+       ""},
+      {"a view's line sets neither of the two names",
+       "ANSIFILE:r\r\nTEXTFILE:t\r\nUTF8FILE:u\r\nHTMLFILE:h\r\nJSONFILE:j\r\n",
+       {"T", "U", "H", "J"},
+       "",
+       "",
+       "R"},
+      {"keys of one line each take the rest of it",
+       "TEXTFILE:a HTMLFILE:b DIRFILE:c\r\n",
+       {"A HTMLFILE:B DIRFILE:C", "", "B DIRFILE:C", ""},
+       "",
+       "C",
+       ""},
+      {"a value longer than 79 is cut and marked",
+       "UTF8FILE:" + name90 + "\r\nHTMLFILE:x\r\n",
+       {"", Upper(name90.substr(0, 79)), "X", ""},
+       "UTF8FILE: ",
+       "",
+       ""},
+      {"a shorter value later clears the mark",
+       "HTMLFILE:" + name90 + "\r\nHTMLFILE:y\r\n",
+       {"", "", "Y", ""},
+       "",
+       "",
+       ""},
+  };
+  for (const ViewsCase& row : cases) {
+    TempDir dir;
+    dir.Write("KORVENAL.CFG", row.file);
+    ScopedWorkingDirectory in_dir(dir.path());
+    ResetProgramState();
+    ReadConfig();
+    for (ViewKind kind : kAllViews) {
+      EXPECT_EQ(ViewNameOf(kind).name.view(), row.names[static_cast<int>(kind)])
+          << row.label << ": " << ViewKey(kind);
+    }
+    EXPECT_EQ(ViewsTooLong(), row.too_long) << row.label;
+    EXPECT_EQ(DirFile.view(), row.dir_file) << row.label;
+    EXPECT_EQ(AnsiFile.view(), row.ansi_file) << row.label;
+  }
+}
+
 // What ReadConfig told its watcher, an event a line.
 std::string watched;
 
@@ -88,7 +165,13 @@ PhaseWatcher RecordingWatcher() {
                                        std::string(seen.line.view()) + "]" +
                                        (seen.line_feed_inside ? " LF" : "") +
                                        (seen.sets_dir_file ? " DIRFILE" : "") +
-                                       (seen.sets_ansi_file ? " ANSIFILE" : "") + "\n";
+                                       (seen.sets_ansi_file ? " ANSIFILE" : "");
+                            for (ViewKind kind : kAllViews) {
+                              if ((seen.sets_views & ViewBit(kind)) != 0) {
+                                watched += " " + std::string(ViewKey(kind));
+                              }
+                            }
+                            watched += "\n";
                           },
                       .config_read = [] { watched += "read\n"; }};
 }
@@ -108,6 +191,9 @@ TEST(ReadConfig, TellsItsWatcherEveryLineAndThenTheEnd) {
        "1 [/ dirfile:x]\n2 []\n3 [dirfile: a.lst ANSIFILE:b] DIRFILE ANSIFILE\n"
        "4 [AnsiFile:c] ANSIFILE\nread\n"},
       {"an LF of its own", "DIRFILE:a\nb\r\n", "1 [DIRFILE:a\nb] LF DIRFILE\nread\n"},
+      {"the views' keys", "jsonfile:j TEXTFILE:t\r\n/ HTMLFILE:h\r\nUTF8FILE:\r\n",
+       "1 [jsonfile:j TEXTFILE:t] TEXTFILE: JSONFILE:\n2 [/ HTMLFILE:h]\n3 [UTF8FILE:] UTF8FILE:\n"
+       "read\n"},
   };
   for (const Case& row : cases) {
     TempDir dir;

@@ -14,6 +14,7 @@
 #include "host/host.h"
 #include "rank/rank_directories.h"
 #include "report/write_ansi_report.h"
+#include "report/write_views.h"
 #include "watch/phase_watch.h"
 
 namespace {
@@ -36,9 +37,24 @@ ExitStatus RunPhases(void (*last_step)()) {
   return ExitStatus::kCompleted;
 }
 
+// Each view the configuration names, one after another in their order, each
+// named on the console once it is replaced: a failure ends the run at its
+// file with the files before it written and those after it untouched.
+void WriteViews() {
+  if (!AnyViewNamed()) return;  // a run without views asks no clock
+  ViewTime = HostSecondsNow();
+  for (ViewKind kind : kAllViews) {
+    const ViewName& view = ViewNameOf(kind);
+    if (view.name.empty()) continue;
+    WriteView(kind);
+    WriteConsoleStatement(LineEnd::kYes, view.name, " created.");
+  }
+}
+
 void WriteReport() {
   WriteAnsiReport();
   WriteConsoleStatement(LineEnd::kYes, AnsiFile, " created.");
+  WriteViews();
 }
 
 ExitStatus Run() {

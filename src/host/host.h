@@ -371,6 +371,12 @@ void* HostMapMemory(size_t bytes);
 // Gives back memory that HostMapMemory gave, with the size asked for then.
 void HostUnmapMemory(void* memory, size_t bytes);
 
+// --- clock: clock_posix.cc, clock_windows.cc --------------------------------
+
+// The system's clock: whole seconds since 1970-01-01 00:00:00 UTC, leap
+// seconds not counted.
+int64_t HostSecondsNow();
+
 // --- console and break key: console_posix.cc, console_windows.cc -------------
 
 // The console's colour until a statement gives it one: light grey.

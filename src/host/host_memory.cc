@@ -157,6 +157,8 @@ uint16_t HostSizeLimitAllows(uint64_t) { return 0; }
 // The memory host keeps no permissions to tell.
 WriteRefusal HostWhyNotWritable(const char*) { return WriteRefusal::kUnknown; }
 
+int64_t HostSecondsNow() { return Host().SecondsNow(); }
+
 // --- memory ----------------------------------------------------------------
 
 void* HostMapMemory(size_t bytes) { return Host().MapMemory(bytes); }

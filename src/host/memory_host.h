@@ -103,6 +103,9 @@ class MemoryHost {
   // A memory file has room for anything and no size limit.
   uint16_t Reserve(HostHandle, uint64_t) const { return 0; }
   bool IsTerminal(HostHandle) const { return false; }
+  // A clock that stands still, at the time a test gives it.
+  int64_t SecondsNow() const { return seconds_now; }
+  int64_t seconds_now = 0;
 
   // --- writing a file (host.h): what the report's replacement asks --------
   // The directory a target holds is one of the host's held ones, by number.

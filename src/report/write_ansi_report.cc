@@ -8,6 +8,7 @@
 #include "console/version.h"
 #include "files/failure.h"
 #include "rank/ranking.h"
+#include "report/shown_ranking.h"
 #include "text/line_end.h"
 
 constinit OutputFile ReportFile;
@@ -168,10 +169,11 @@ void WriteAnsiReport() {
   ReserveToWrite(ReportFile, AnsiReportLength(DirCount));
   StopOnFailure(kReserveLocation);
 
+  const ShownRanking shown = RankingAsShown();
   WriteHeader();
-  for (int16_t rank = 1; rank <= DirCount; ++rank) {
-    const DirEntry& entry = Row(rank);
-    WriteText(ReportFile, DataRowText(rank, entry.Name, entry.Downloads, TotalDownloads));
+  for (int16_t i = 0; i < shown.rows; ++i) {
+    const ShownRow& row = shown.row[i];
+    WriteText(ReportFile, DataRowText(row.rank, row.name, row.count, shown.total));
     EndStatement(LineEnd::kYes);
   }
   WriteFooter();

@@ -24,14 +24,31 @@ constexpr uint16_t kHighHalf[128] = {
     0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248,
     0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,
 };
+// The PC's glyphs for the control bytes 0x00 to 0x1F; 0x00 shows nothing.
+constexpr uint16_t kControlGlyphs[32] = {
+    0x0020, 0x263A, 0x263B, 0x2665, 0x2666, 0x2663, 0x2660, 0x2022,
+    0x25D8, 0x25CB, 0x25D9, 0x2642, 0x2640, 0x266A, 0x266B, 0x263C,
+    0x25BA, 0x25C4, 0x2195, 0x203C, 0x00B6, 0x00A7, 0x25AC, 0x21A8,
+    0x2191, 0x2193, 0x2192, 0x2190, 0x221F, 0x2194, 0x25B2, 0x25BC,
+};
+constexpr uint16_t kDeleteGlyph = 0x2302;
 // clang-format on
 
 }  // namespace
 
 uint16_t Cp437ToUnicode(unsigned char byte) { return byte < 0x80 ? byte : kHighHalf[byte - 0x80]; }
 
+uint16_t Cp437GlyphToUnicode(unsigned char byte) {
+  if (byte < 0x20) return kControlGlyphs[byte];
+  if (byte == 0x7F) return kDeleteGlyph;
+  return Cp437ToUnicode(byte);
+}
+
 size_t Cp437ToUtf8(unsigned char byte, char* out) {
-  uint16_t code = Cp437ToUnicode(byte);
+  return UnicodeToUtf8(Cp437ToUnicode(byte), out);
+}
+
+size_t UnicodeToUtf8(uint16_t code, char* out) {
   if (code < 0x80) {
     out[0] = static_cast<char>(code);
     return 1;

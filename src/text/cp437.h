@@ -10,6 +10,17 @@
 // their own code points, control bytes included.
 uint16_t Cp437ToUnicode(unsigned char byte);
 
+// The character that the PC's screen shows for one code page 437 byte: the
+// standard table's, except that the control bytes 0x01 to 0x1F and 0x7F show
+// as the PC's glyphs for them ("\x01" as U+263A, "\x1B" as U+2190, 0x7F as
+// U+2302) and 0x00 as a blank, so that a name shown by it can never act as a
+// control.
+uint16_t Cp437GlyphToUnicode(unsigned char byte);
+
+// Writes the UTF-8 form of a code point below 0x10000 into `out` (room for 3
+// bytes) and returns its length.
+size_t UnicodeToUtf8(uint16_t code, char* out);
+
 // Writes the UTF-8 form of one code page 437 byte into `out` (room for 3
 // bytes) and returns its length. Bytes below 0x80 stay as they are, control
 // bytes included, so escape sequences pass through unchanged.

@@ -52,6 +52,57 @@ TEST(Cp437, KnownGlyphsHaveTheirUnicodeForms) {
   }
 }
 
+// The glyphs a name shows with on a screen: every byte a character of its
+// own, none a control, and the same as the standard table's wherever that
+// gives no control.
+TEST(Cp437Glyph, ControlBytesShowAsThePcsGlyphsAndTheRestAsTheTable) {
+  struct Row {
+    unsigned char byte;
+    uint16_t code;
+  };
+  const Row rows[] = {
+      {0x00, 0x0020}, {0x01, 0x263A}, {0x07, 0x2022}, {0x08, 0x25D8}, {0x09, 0x25CB},
+      {0x0A, 0x25D9}, {0x0D, 0x266A}, {0x1A, 0x2192}, {0x1B, 0x2190}, {0x1F, 0x25BC},
+      {0x20, 0x0020}, {0x41, 0x0041}, {0x7E, 0x007E}, {0x7F, 0x2302}, {0xB3, 0x2502},
+      {0xFE, 0x25A0}, {0xFF, 0x00A0},
+  };
+  for (const Row& row : rows) {
+    EXPECT_EQ(Cp437GlyphToUnicode(row.byte), row.code) << "byte " << int{row.byte};
+  }
+  std::set<uint16_t> seen;
+  for (int byte = 0; byte < 256; ++byte) {
+    auto b = static_cast<unsigned char>(byte);
+    uint16_t glyph = Cp437GlyphToUnicode(b);
+    EXPECT_FALSE(glyph < 0x20 || glyph == 0x7F) << "byte " << byte;
+    if (byte >= 0x20 && byte != 0x7F) {
+      EXPECT_EQ(glyph, Cp437ToUnicode(b)) << "byte " << byte;
+    }
+    if (byte != 0x00) seen.insert(glyph);
+  }
+  // Only 0x00 and the blank share a glyph.
+  EXPECT_EQ(seen.size(), 255u);
+}
+
+TEST(UnicodeToUtf8, WritesOneTwoOrThreeBytesAtTheirBounds) {
+  struct Row {
+    uint16_t code;
+    const char* utf8;
+  };
+  const Row rows[] = {
+      {0x0041, "A"},
+      {0x007F, "\x7F"},
+      {0x0080, "\xC2\x80"},
+      {0x07FF, "\xDF\xBF"},
+      {0x0800, "\xE0\xA0\x80"},
+      {0x263A, "\xE2\x98\xBA"},
+      {0xFFFF, "\xEF\xBF\xBF"},
+  };
+  for (const Row& row : rows) {
+    char out[3];
+    EXPECT_EQ(std::string(out, UnicodeToUtf8(row.code, out)), row.utf8) << row.code;
+  }
+}
+
 TEST(Utf8ToCp437, ReadsOneCharacterAndRejectsWhatCodePage437Lacks) {
   struct Row {
     const char* label;

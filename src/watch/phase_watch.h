@@ -17,6 +17,7 @@ struct ConfigLineSeen {
   bool line_feed_inside;    // an LF of its own: the file has LF-only line ends
   bool sets_dir_file;
   bool sets_ansi_file;
+  uint8_t sets_views;  // a bit for each view's key the line holds (config/file_names.h)
 };
 
 enum class CounterFileOutcome : uint8_t {

@@ -108,4 +108,16 @@ TEST_F(HeapUsage, LargeTreeAllocatesNoMoreThanAnEmptyProgram) {
   ExpectNoAllocationsBeyondEmptyProgram(dir, "100 directories of 1 MB");
 }
 
+TEST_F(HeapUsage, EveryViewOfTheRankingAllocatesNoMoreThanAnEmptyProgram) {
+  TempDir dir;
+  WriteTree(dir, 12, 2000);
+  dir.Write("KORVENAL.CFG",
+            "DIRFILE: areas.lst\r\nANSIFILE: top.ans\r\nTEXTFILE: top.txt\r\n"
+            "UTF8FILE: top.utf\r\nHTMLFILE: top.htm\r\nJSONFILE: top.jsn\r\n");
+  ExpectNoAllocationsBeyondEmptyProgram(dir, "12 directories and the four views");
+  for (const char* view : {"TOP.TXT", "TOP.UTF", "TOP.HTM", "TOP.JSN"}) {
+    EXPECT_NE(ReadWholeFile(dir.At(view)), "<missing>") << view;
+  }
+}
+
 }  // namespace

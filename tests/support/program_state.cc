@@ -16,6 +16,7 @@
 #include "rank/ranking.h"
 #include "replacement/replace_file.h"
 #include "report/write_ansi_report.h"
+#include "report/write_views.h"
 #include "scan/counter_search.h"
 #include "watch/phase_watch.h"
 
@@ -33,6 +34,7 @@ void ResetProgramState() {
   ResetCounterScan();
   ResetRanking();
   ResetReport();
+  ResetViews();
   ResetCheck();
   ResetStrictRun();
   ResetPhaseWatch();

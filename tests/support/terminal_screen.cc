@@ -139,20 +139,20 @@ std::string Quoted(const std::string& text) { return "'" + text + "'"; }
 
 // The server's configuration, the screen's filling and the script the pane
 // runs. The script prints nothing after the report but the title sequence.
-bool WriteHelperFiles(const std::string& work_dir, std::string& error) {
+bool WriteHelperFiles(const std::string& work_dir, int columns, std::string& error) {
   const std::pair<const char*, std::string> files[] = {
       {"tmux.conf",
        "set -g status off\n"  // all 25 rows belong to the pane
        "set -g default-terminal screen\n"
        "set -g remain-on-exit on\n"},  // a failing script can still be seen
-      {"fill.txt", std::string(kScreenRows * kScreenColumns, '#')},
+      {"fill.txt", std::string(static_cast<size_t>(kScreenRows * columns), '#')},
       {"show.sh",
        // tmux, like xterm, leaves the cursor in place on ESC[2J; the report
        // expects it at the top left, where a terminal that homes on clearing
        // puts it, so the filled screen hands over with the cursor there.
        "cat fill.txt\n"
        "printf '\\033[H'\n"
-       "iconv -f CP437 -t UTF-8 \"$1\" || exit 1\n"
+       "if [ \"$2\" = utf8 ]; then cat \"$1\"; else iconv -f CP437 -t UTF-8 \"$1\"; fi || exit 1\n"
        "printf '\\033]2;%s\\033\\\\' " +
            std::string(kShownTitle) +
            "\n"
@@ -171,9 +171,9 @@ bool WriteHelperFiles(const std::string& work_dir, std::string& error) {
 
 }  // namespace
 
-TerminalScreen ParseCapture(const std::string& capture) {
+TerminalScreen ParseCapture(const std::string& capture, int columns) {
   TerminalScreen screen;
-  screen.rows.assign(kScreenRows, std::vector<ScreenCell>(kScreenColumns));
+  screen.rows.assign(kScreenRows, std::vector<ScreenCell>(static_cast<size_t>(columns)));
   Attributes attributes;
   int row = 0;
   int column = 0;
@@ -211,8 +211,8 @@ TerminalScreen ParseCapture(const std::string& capture) {
       screen.error = "unexpected byte " + std::to_string(byte) + where;
       return screen;
     }
-    if (column >= kScreenColumns) {
-      screen.error = "more than " + std::to_string(kScreenColumns) + " cells" + where;
+    if (column >= columns) {
+      screen.error = "more than " + std::to_string(columns) + " cells" + where;
       return screen;
     }
     screen.rows[row][column++] = {capture.substr(at, length), attributes.bright,
@@ -224,6 +224,11 @@ TerminalScreen ParseCapture(const std::string& capture) {
 }
 
 TerminalScreen ShowInTmux(const std::string& report, const std::string& work_dir) {
+  return ShowFileInTmux(report, work_dir, ShownEncoding::kCp437, kScreenColumns);
+}
+
+TerminalScreen ShowFileInTmux(const std::string& report, const std::string& work_dir,
+                              ShownEncoding encoding, int columns) {
   TerminalScreen failed;
   std::string tmux = FindInPath("tmux");
   if (tmux.empty()) {
@@ -233,7 +238,7 @@ TerminalScreen ShowInTmux(const std::string& report, const std::string& work_dir
         "(tools/install-deps does).";
     return failed;
   }
-  if (!WriteHelperFiles(work_dir, failed.error)) return failed;
+  if (!WriteHelperFiles(work_dir, columns, failed.error)) return failed;
 
   // A socket of its own for every screen shown, so parallel tests never
   // share a server.
@@ -241,15 +246,16 @@ TerminalScreen ShowInTmux(const std::string& report, const std::string& work_dir
   std::string socket = "korvenal-" + std::to_string(getpid()) + "-" + std::to_string(++shown);
   TmuxServer server(tmux, socket, work_dir);
   RunResult started = server.Command(
-      {"new-session", "-d", "-s", "korvenal", "-x", std::to_string(kScreenColumns), "-y",
-       std::to_string(kScreenRows), "-c", work_dir, "sh show.sh " + Quoted(report)});
+      {"new-session", "-d", "-s", "korvenal", "-x", std::to_string(columns), "-y",
+       std::to_string(kScreenRows), "-c", work_dir,
+       "sh show.sh " + Quoted(report) + (encoding == ShownEncoding::kUtf8 ? " utf8" : " cp437")});
   if (started.exit_status != 0) {
     failed.error = "tmux new-session failed: " + started.console;
     return failed;
   }
   std::string size =
       server.Display("#{window_width}x#{window_height} #{pane_width}x#{pane_height}");
-  std::string wanted = std::to_string(kScreenColumns) + "x" + std::to_string(kScreenRows);
+  std::string wanted = std::to_string(columns) + "x" + std::to_string(kScreenRows);
   if (size != wanted + " " + wanted) {
     failed.error = "the tmux window and pane are not " + wanted + " but " + size;
     return failed;
@@ -268,7 +274,8 @@ TerminalScreen ShowInTmux(const std::string& report, const std::string& work_dir
   }
 
   TerminalScreen screen = ParseCapture(
-      server.Command({"capture-pane", "-p", "-e", "-N", "-t", "korvenal"}).standard_output);
+      server.Command({"capture-pane", "-p", "-e", "-N", "-t", "korvenal"}).standard_output,
+      columns);
   std::stringstream cursor(server.Display("#{cursor_y} #{cursor_x}"));
   if (!(cursor >> screen.cursor_row >> screen.cursor_column) && screen.error.empty()) {
     screen.error = "tmux did not report the cursor";

@@ -28,10 +28,10 @@ struct TerminalScreen {
 };
 
 // Parses what `tmux capture-pane -p -e -N` prints for a pane of
-// kScreenRows x kScreenColumns: one line per row, with SGR sequences where the
+// kScreenRows x `columns`: one line per row, with SGR sequences where the
 // attributes change (they carry on from one line to the next). Sets `error`
 // on anything else.
-TerminalScreen ParseCapture(const std::string& capture);
+TerminalScreen ParseCapture(const std::string& capture, int columns = kScreenColumns);
 
 // Shows the code page 437 file `report` in a new detached tmux server (its own
 // socket, named after `work_dir`, which also holds the few helper files), on
@@ -39,6 +39,15 @@ TerminalScreen ParseCapture(const std::string& capture);
 // until the pane has taken the whole file, reads the screen and the cursor
 // and stops the server. When tmux is missing or misbehaves, `error` says so.
 TerminalScreen ShowInTmux(const std::string& report, const std::string& work_dir);
+
+// How a file shown in tmux is encoded: code page 437, converted by iconv's
+// table on its way to the pane, or UTF-8, shown as it is.
+enum class ShownEncoding { kCp437, kUtf8 };
+
+// ShowInTmux for a file of either encoding, on a pane of kScreenRows x
+// `columns`.
+TerminalScreen ShowFileInTmux(const std::string& file, const std::string& work_dir,
+                              ShownEncoding encoding, int columns);
 
 // A row as text: its glyphs, and one letter per cell for its attributes:
 // "B" bright on blue, "b" normal on blue, "*" bright on black, "." normal on

@@ -1,0 +1,240 @@
+// Runs of the built program in which the views of the ranking meet the
+// report's rules: each view file is looked up, refused and replaced whole as
+// the report is, one after another after the report, and the first that
+// fails ends the run there, with the files before it written and those
+// after it as they were.
+#include <fcntl.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "gtest/gtest.h"
+#include "support/expected_report.h"
+#include "support/replacement_trees.h"
+#include "support/run_program.h"
+#include "support/temp_dir.h"
+#include "support/view_trees.h"
+
+namespace {
+
+// The report first, then the views in the order they are written.
+constexpr int kFiles = 5;
+const char* const kFileNames[kFiles] = {"TOP.ANS", "TOP.TXT", "TOP.UTF", "TOP.HTM", "TOP.JSN"};
+const char* const kKeys[kFiles] = {"ANSIFILE", "TEXTFILE", "UTF8FILE", "HTMLFILE", "JSONFILE"};
+
+std::string OldContent(int file) { return std::string("old ") + kFileNames[file] + "\r\n"; }
+
+// Every file in out/, each by the configuration's line for it unless the
+// case gives another value.
+std::string Config(int file_with_other_value, const std::string& other_value) {
+  std::string config = "DIRFILE: AREAS.LST\r\n";
+  for (int file = 0; file < kFiles; ++file) {
+    std::string value =
+        file == file_with_other_value ? other_value : std::string("out\\") + kFileNames[file];
+    config += std::string(kKeys[file]) + ": " + value + "\r\n";
+  }
+  return config;
+}
+
+void WriteTree(const TempDir& dir, const std::string& config) {
+  dir.Write("KORVENAL.CFG", config);
+  dir.Write("AREAS.LST", "DOCS C:docs Manuals\r\nGAMES C:games Games\r\n");
+  dir.Write("docs/DESCRIPT.ION", "@d12");
+  dir.Write("games/DESCRIPT.ION", "@d30");
+  for (int file = 0; file < kFiles; ++file) {
+    dir.Write(std::string("out/") + kFileNames[file], OldContent(file));
+  }
+}
+
+// What a run of the same tree writes when nothing fails.
+std::vector<std::string> FilesOfAWholeRun() {
+  TempDir dir;
+  WriteTree(dir, Config(-1, ""));
+  RunResult run = RunKorvenalIn(dir.path());
+  EXPECT_EQ(run.exit_status, 0) << run.console;
+  std::vector<std::string> files;
+  for (int file = 0; file < kFiles; ++file) {
+    files.push_back(WithoutTime(ReadWholeFile(dir.At(std::string("out/") + kFileNames[file]))));
+  }
+  return files;
+}
+
+std::string CreatedLines(int files) {
+  std::string lines;
+  for (int file = 0; file < files; ++file) {
+    lines += std::string("OUT\\") + kFileNames[file] + " created.\n";
+  }
+  return lines;
+}
+
+struct Case {
+  const char* label;
+  int failing;        // the file the run ends at; kFiles when none
+  std::string value;  // that file's configuration value
+  void (*prepare)(const TempDir& dir);
+  std::vector<std::string> in_front;  // prlimit's options, if any
+  int exit_status;
+  std::string last_console_line;  // after the lines of the files created
+  std::string standard_output;
+};
+
+void Nothing(const TempDir&) {}
+void HtmlIsADirectory(const TempDir& dir) {
+  std::filesystem::remove(dir.At("out/TOP.HTM"));
+  dir.MakeDir("out/TOP.HTM");
+}
+void HtmlHasASecondLink(const TempDir& dir) {
+  ASSERT_EQ(link(dir.At("out/TOP.HTM").c_str(), dir.At("out/MENU.HTM").c_str()), 0);
+}
+
+// out/ on a small disk of its own holding the old files, with one block
+// left: enough for each new file of a block to replace its old one, not for
+// the page's two. Leaves out/ as it was where no disk can be mounted (not
+// root), and says so.
+bool disk_mounted = false;
+void FullDiskButOneBlock(const TempDir& dir) {
+  disk_mounted = mount("tmpfs", dir.At("out").c_str(), "tmpfs", 0, "size=64k") == 0;
+  if (!disk_mounted) {
+    std::printf("  no disk could be mounted: the full disk is not tried\n");
+    return;
+  }
+  for (int file = 0; file < kFiles; ++file) {
+    dir.Write(std::string("out/") + kFileNames[file], OldContent(file));
+  }
+  int filler = open(dir.At("out/filler").c_str(), O_WRONLY | O_CREAT, 0644);
+  char block[4096] = {};
+  off_t size = 0;
+  for (ssize_t put; (put = write(filler, block, sizeof block)) > 0;) size += put;
+  ASSERT_EQ(ftruncate(filler, size - static_cast<off_t>(sizeof block)), 0);
+  fsync(filler);
+  close(filler);
+}
+
+TEST(ViewsReplacement, TheFirstViewThatFailsEndsTheRunAndLeavesTheRestAsTheyWere) {
+  const std::vector<std::string> whole = FilesOfAWholeRun();
+  const std::string too_long(90, 'X');
+  // 4096 bytes hold the report and the screens, not the HTML page.
+  const int kLimitBelowThePage = 4096;
+  ASSERT_GT(whole[3].size(), 4096u);
+  ASSERT_LT(whole[2].size(), 4096u);
+  const std::vector<Case> cases = {
+      {"every view written", kFiles, "", Nothing, {}, 0, "", ""},
+      {"the UTF-8 view's directory is not there",
+       2,
+       "nosuch\\TOP.UTF",
+       Nothing,
+       {},
+       1,
+       "Error: Bad filename: NOSUCH\\TOP.UTF\n",
+       ""},
+      {"the HTML view names the list",
+       3,
+       "AREAS.LST",
+       Nothing,
+       {},
+       1,
+       "Error: Bad filename: AREAS.LST\n",
+       ""},
+      {"the text view names the configuration",
+       1,
+       "korvenal.cfg",
+       Nothing,
+       {},
+       1,
+       "Error: Bad filename: KORVENAL.CFG\n",
+       ""},
+      {"the JSON view's value is longer than a name holds",
+       4,
+       too_long,
+       Nothing,
+       {},
+       1,
+       "Error: Bad filename: " + too_long.substr(0, 79) + "\n",
+       ""},
+      {"the HTML view is a directory",
+       3,
+       "out\\TOP.HTM",
+       HtmlIsADirectory,
+       {},
+       1,
+       "Error: Bad filename: OUT\\TOP.HTM\n",
+       ""},
+      {"the file size limit stops the page's new file",
+       3,
+       "out\\TOP.HTM",
+       Nothing,
+       {"--fsize=" + std::to_string(kLimitBelowThePage)},
+       101,
+       "",
+       "Runtime error 101 at WriteView/write.\r\n"},
+      {"the page written in place does not fit the limit",
+       3,
+       "out\\TOP.HTM",
+       HtmlHasASecondLink,
+       {"--fsize=" + std::to_string(kLimitBelowThePage)},
+       101,
+       "",
+       "Runtime error 101 at WriteView/reserve.\r\n"},
+      {"the disk is full at the page",
+       3,
+       "out\\TOP.HTM",
+       FullDiskButOneBlock,
+       {},
+       101,
+       "",
+       "Runtime error 101 at WriteView/write.\r\n"},
+  };
+  for (const Case& row : cases) {
+    if (!row.in_front.empty() && HostUnderTest() == ProgramHost::kWindows) continue;  // no limits
+    TempDir dir;
+    WriteTree(dir, Config(row.failing, row.value));
+    disk_mounted = false;
+    if (row.prepare == FullDiskButOneBlock && HostUnderTest() == ProgramHost::kWindows) continue;
+    row.prepare(dir);
+    if (row.prepare == FullDiskButOneBlock && !disk_mounted) continue;
+    const std::string list = ReadWholeFile(dir.At("AREAS.LST"));
+    const std::string config = ReadWholeFile(dir.At("KORVENAL.CFG"));
+    std::set<std::string> entries_before;
+    for (const std::string& name : EntriesOf(dir.At("out"))) entries_before.insert(name);
+    RunResult run =
+        row.in_front.empty()
+            ? RunKorvenalIn(dir.path())
+            : RunProgram("/usr/bin/prlimit", KorvenalCommandAfter(row.in_front), dir.path());
+    EXPECT_EQ(run.exit_status, row.exit_status) << row.label << ": " << run.console;
+    EXPECT_EQ(run.console, kExpectedBanner + CreatedLines(row.failing) + row.last_console_line)
+        << row.label;
+    EXPECT_EQ(run.standard_output, row.standard_output) << row.label;
+    for (int file = 0; file < kFiles; ++file) {
+      std::string path = dir.At(std::string("out/") + kFileNames[file]);
+      if (file == 3 && row.prepare == HtmlIsADirectory) {
+        EXPECT_TRUE(std::filesystem::is_directory(path)) << row.label;
+      } else if (file < row.failing) {
+        EXPECT_EQ(WithoutTime(ReadWholeFile(path)), whole[static_cast<size_t>(file)])
+            << row.label << ": " << kFileNames[file];
+      } else {
+        EXPECT_EQ(ReadWholeFile(path), OldContent(file)) << row.label << ": " << kFileNames[file];
+      }
+    }
+    if (row.prepare == HtmlHasASecondLink) {
+      EXPECT_EQ(ReadWholeFile(dir.At("out/MENU.HTM")), OldContent(3)) << row.label;
+    }
+    EXPECT_EQ(ReadWholeFile(dir.At("AREAS.LST")), list) << row.label;
+    EXPECT_EQ(ReadWholeFile(dir.At("KORVENAL.CFG")), config) << row.label;
+    // Nothing left behind: no new file of a replacement, no view elsewhere.
+    std::set<std::string> entries_after;
+    for (const std::string& name : EntriesOf(dir.At("out"))) entries_after.insert(name);
+    EXPECT_EQ(entries_after, entries_before) << row.label;
+    std::set<std::string> top;
+    for (const std::string& name : EntriesOf(dir.path())) top.insert(name);
+    EXPECT_EQ(top, (std::set<std::string>{"AREAS.LST", "KORVENAL.CFG", "docs", "games", "out"}))
+        << row.label;
+    if (disk_mounted) umount(dir.At("out").c_str());
+  }
+}
+
+}  // namespace
