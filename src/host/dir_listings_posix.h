@@ -19,7 +19,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "host/listing_index_posix.h"
+#include "host/listing_index.h"
 #include "text/short_text.h"
 
 // When `directory` (a host path, "." for the current directory) has a kept

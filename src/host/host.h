@@ -23,6 +23,7 @@
 #include "host/end_run.h"
 #include "host/failure_codes.h"
 #include "host/host_names.h"
+#include "host/listing_index.h"
 #include "replacement/replacement.h"
 #include "text/line_end.h"
 #include "text/short_text.h"
@@ -121,6 +122,41 @@ bool HostIsDirectory(const char* path);
 
 // True when the handle reads from or writes to a terminal.
 bool HostIsTerminal(HostHandle handle);
+
+// --- directories, as the lookup of names asks: names_posix.cc ---------------
+// Asked only where the system does not find DOS names itself (not on
+// Windows); the walk along a name's components is the one above the host.
+
+// A directory that a name to be written is looked up in, as far as the rule
+// against names planted by others needs it: whether it has the sticky bit
+// and others may write to it, and who owns it.
+struct LookupDirectory {
+  bool others_may_plant = false;
+  uint64_t owner = 0;
+};
+
+// Whether the host path `path` names an entry, links not followed.
+bool HostEntryExists(const char* path);
+
+// Fills `directory` for the directory at `path`; false when it cannot be
+// told, which the lookup takes as a directory nobody else plants in.
+bool HostLookUpDirectory(const char* path, LookupDirectory& directory);
+
+// Whether the entry `entry` of the directory at `path`, which `directory`
+// describes, belongs to the user or to the directory's owner.
+bool HostMayUseEntry(const LookupDirectory& directory, const char* path, const char* entry);
+
+// When the directory at `path` has a listing kept from an earlier read that
+// still describes it, gives its entries whose key is `wanted` in `matches`
+// and returns true.
+bool HostMatchKeptListing(const char* path, const ShortText<>& wanted, ListingMatches& matches);
+
+// Reads the directory at `path` and gives its entries whose key is `wanted`
+// in `matches`, keeping the listing where the host keeps listings. 0, or the
+// failure when it cannot be read whole (an unread part might hold the entry
+// that wins), with its reason in `why`.
+uint16_t HostReadListing(const char* path, const ShortText<>& wanted, ListingMatches& matches,
+                         NameFailure& why);
 
 // --- writing a file: replace_posix.cc, replace_windows.cc --------------------
 // A report is replaced as a whole by replacement_posix.cc and

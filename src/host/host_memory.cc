@@ -102,6 +102,27 @@ void HostDiscardTypeAhead() { Host().DiscardTypeAhead(); }
 
 void ResetHostState() { Host().ResetState(); }
 
+// --- directories, as the lookup of names asks (host.h) ----------------------
+
+bool HostEntryExists(const char* path) { return Host().EntryExists(path); }
+
+bool HostLookUpDirectory(const char* path, LookupDirectory& directory) {
+  return MemoryHost::LookUpDirectory(path, directory);
+}
+
+bool HostMayUseEntry(const LookupDirectory& directory, const char* path, const char* entry) {
+  return MemoryHost::MayUseEntry(directory, path, entry);
+}
+
+bool HostMatchKeptListing(const char* path, const ShortText<>& wanted, ListingMatches& matches) {
+  return MemoryHost::MatchKeptListing(path, wanted, matches);
+}
+
+uint16_t HostReadListing(const char* path, const ShortText<>& wanted, ListingMatches& matches,
+                         NameFailure& why) {
+  return Host().ReadListing(path, wanted, matches, why);
+}
+
 // --- names (host_names.h) --------------------------------------------------
 
 uint16_t ResolveHostName(const ShortText<>& name, HostName& out, NameUse use) {

@@ -14,7 +14,7 @@
 #include <string_view>
 
 #include "host/dir_listings_posix.h"
-#include "host/listing_index_posix.h"
+#include "host/listing_index.h"
 #include "text/short_text.h"
 
 // What a kept listing was read from: the directory and its times then.

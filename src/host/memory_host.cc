@@ -286,63 +286,77 @@ void MemoryHost::ResetState() {
 
 // Answers as the POSIX calls would over the same tree: an entry looked at,
 // a directory read whole (its listing never kept), one user who owns all.
+
+bool MemoryHost::EntryExists(const char* path) const {
+  return Walk(path).lookup == Lookup::kFound;
+}
+
+bool MemoryHost::LookUpDirectory(const char*, LookupDirectory& directory) {
+  directory = LookupDirectory{};
+  return true;
+}
+
+uint16_t MemoryHost::ReadListing(const char* path, const ShortText<>& wanted,
+                                 ListingMatches& matches, NameFailure& why) const {
+  Walked directory = Walk(path);
+  Lookup lookup = directory.lookup;
+  if (lookup == Lookup::kFound && directory.node->kind != Node::Kind::kDirectory) {
+    lookup = Lookup::kNotADirectory;
+  }
+  if (lookup != Lookup::kFound) {
+    why = NameFailureOf(lookup);
+    return FailureOf(lookup);
+  }
+  std::string& entries = listing_entries_;
+  entries.clear();
+  size_t count = 0;
+  for (const auto& [name, node] : directory.node->entries) {
+    if (node == nullptr || !HasKey(name, *node, wanted.view())) continue;
+    size_t at = entries.size();
+    entries.resize(at + EntryBytes(name, wanted.view()));
+    WriteEntry(entries.data() + at, name, wanted.view());
+    ++count;
+  }
+  listing_slots_.resize(count);
+  BuildIndex(entries.data(), entries.size(), listing_slots_.data());
+  MatchIndex(entries.data(), listing_slots_.data(), count, wanted.view(), matches);
+  return 0;
+}
+
+bool MemoryHost::HasKey(std::string_view name, Node& node, std::string_view wanted) {
+  if (node.key_state == Node::Key::kUnknown) {
+    char key[kMaxTextLength];
+    int key_length = FoldName(name, key);
+    node.key_state = key_length >= 0 ? Node::Key::kKnown : Node::Key::kNone;
+    node.key.assign(key, key_length >= 0 ? static_cast<size_t>(key_length) : 0);
+  }
+  return node.key_state == Node::Key::kKnown && node.key == wanted;
+}
+
+// The tree's directories as the one lookup of names asks for them.
 struct MemoryHost::TreeDirectories {
   const MemoryHost& host;
 
   bool EntryExists(PathBuilder& path, std::string_view spelling) const {
     size_t directory_end = path.length;
     if (!path.Append(spelling)) return false;
-    bool exists = host.Walk(path.name.path).lookup == Lookup::kFound;
+    bool exists = host.EntryExists(path.name.path);
     path.Truncate(directory_end);
     return exists;
   }
-
-  static bool LookUpDirectory(const char*, LookupDirectory& directory) {
-    directory = LookupDirectory{};
-    return true;
+  static bool LookUpDirectory(const char* path, LookupDirectory& directory) {
+    return MemoryHost::LookUpDirectory(path, directory);
   }
-
-  static bool MayUseEntry(const LookupDirectory&, const char*, const char*) { return true; }
-
-  static bool MatchKeptEntries(const char*, const ShortText<>&, ListingMatches&) { return false; }
-
+  static bool MayUseEntry(const LookupDirectory& directory, const char* path, const char* entry) {
+    return MemoryHost::MayUseEntry(directory, path, entry);
+  }
+  static bool MatchKeptEntries(const char* path, const ShortText<>& wanted,
+                               ListingMatches& matches) {
+    return MemoryHost::MatchKeptListing(path, wanted, matches);
+  }
   uint16_t ReadEntries(const char* path, const ShortText<>& wanted, ListingMatches& matches,
                        NameFailure& why) const {
-    Walked directory = host.Walk(path);
-    Lookup lookup = directory.lookup;
-    if (lookup == Lookup::kFound && directory.node->kind != Node::Kind::kDirectory) {
-      lookup = Lookup::kNotADirectory;
-    }
-    if (lookup != Lookup::kFound) {
-      why = NameFailureOf(lookup);
-      return FailureOf(lookup);
-    }
-    std::string& entries = host.listing_entries_;
-    entries.clear();
-    size_t count = 0;
-    for (const auto& [name, node] : directory.node->entries) {
-      if (node == nullptr || !HasKey(name, *node, wanted.view())) continue;
-      size_t at = entries.size();
-      entries.resize(at + EntryBytes(name, wanted.view()));
-      WriteEntry(entries.data() + at, name, wanted.view());
-      ++count;
-    }
-    host.listing_slots_.resize(count);
-    BuildIndex(entries.data(), entries.size(), host.listing_slots_.data());
-    MatchIndex(entries.data(), host.listing_slots_.data(), count, wanted.view(), matches);
-    return 0;
-  }
-
-  // Whether the entry `name` has the key `wanted`, its key worked out once
-  // a node; a name that is no code page 437 text has none.
-  static bool HasKey(std::string_view name, Node& node, std::string_view wanted) {
-    if (node.key_state == Node::Key::kUnknown) {
-      char key[kMaxTextLength];
-      int key_length = FoldName(name, key);
-      node.key_state = key_length >= 0 ? Node::Key::kKnown : Node::Key::kNone;
-      node.key.assign(key, key_length >= 0 ? static_cast<size_t>(key_length) : 0);
-    }
-    return node.key_state == Node::Key::kKnown && node.key == wanted;
+    return host.ReadListing(path, wanted, matches, why);
   }
 };
 

@@ -48,7 +48,7 @@
 
 #include "host/host.h"
 #include "host/host_names.h"
-#include "host/listing_index_posix.h"
+#include "host/listing_index.h"
 #include "host/slash_lookup.h"
 #include "replacement/replacement.h"
 
@@ -123,6 +123,16 @@ class MemoryHost {
   void DiscardTypeAhead() {}
   // ResetHostState: no break pressed, no replacement under way.
   void ResetState();
+
+  // --- directories, as the lookup of names asks (host.h) --------------------
+  bool EntryExists(const char* path) const;
+  static bool LookUpDirectory(const char* path, LookupDirectory& directory);
+  // One user owns everything.
+  static bool MayUseEntry(const LookupDirectory&, const char*, const char*) { return true; }
+  // No listing is kept.
+  static bool MatchKeptListing(const char*, const ShortText<>&, ListingMatches&) { return false; }
+  uint16_t ReadListing(const char* path, const ShortText<>& wanted, ListingMatches& matches,
+                       NameFailure& why) const;
 
   // --- names (host_names.h) ------------------------------------------------
   uint16_t ResolveName(const ShortText<>& name, HostName& out, NameUse use) const;
@@ -200,6 +210,9 @@ class MemoryHost {
   std::shared_ptr<Node> NewFile();
   void Recycle(std::shared_ptr<Node> node);
   static uint16_t FailureOf(Lookup lookup);
+  // Whether the entry `name` has the key `wanted`, its key worked out once
+  // a node; a name that is no code page 437 text has none.
+  static bool HasKey(std::string_view name, Node& node, std::string_view wanted);
   static NameFailure NameFailureOf(Lookup lookup);
 
   std::shared_ptr<Node> root_;

@@ -13,55 +13,6 @@
 
 namespace {
 
-// The directories of the file system as the lookup of names asks for them
-// (host/slash_lookup.h), their listings kept for the run where they can be
-// (dir_listings).
-struct FileSystemDirectories {
-  static bool EntryExists(PathBuilder& path, std::string_view spelling) {
-    size_t directory_end = path.length;
-    if (!path.Append(spelling)) return false;
-    struct stat exact;
-    bool exists = lstat(path.name.path, &exact) == 0;
-    path.Truncate(directory_end);
-    return exists;
-  }
-
-  static bool LookUpDirectory(const char* path, LookupDirectory& directory) {
-    struct stat info;
-    if (stat(path, &info) != 0) return false;
-    directory.others_may_plant = OthersMayPlantIn(info);
-    directory.owner = info.st_uid;
-    return true;
-  }
-
-  static bool MayUseEntry(const LookupDirectory& directory, const char* path, const char* entry) {
-    char entry_path[kHostNameSize];
-    int length = std::snprintf(entry_path, sizeof entry_path, "%s/%s", path, entry);
-    struct stat info;
-    if (length <= 0 || static_cast<size_t>(length) >= sizeof entry_path ||
-        lstat(entry_path, &info) != 0) {
-      return false;
-    }
-    // Of the directory, the rule weighs only who owns it.
-    struct stat owned_by = {};
-    owned_by.st_uid = static_cast<uid_t>(directory.owner);
-    return MayUseEntryIn(owned_by, info.st_uid);
-  }
-
-  static bool MatchKeptEntries(const char* path, const ShortText<>& wanted,
-                               ListingMatches& matches) {
-    return MatchKeptListing(path, wanted, matches);
-  }
-
-  static uint16_t ReadEntries(const char* path, const ShortText<>& wanted, ListingMatches& matches,
-                              NameFailure& why) {
-    uint16_t failure = ReadListing(path, wanted, matches);
-    // The errno of the directory's open or read, which the listing left.
-    if (failure != 0) why = NameFailureFromPosixError(errno);
-    return failure;
-  }
-};
-
 constinit LookupMemory lookup_memory;
 // Whether names to read are tried as spelled: until a lookup finds a name
 // under another spelling, and again from the next that finds one as spelled.
@@ -98,8 +49,50 @@ bool SpellNameToTry(const ShortText<>& name, HostName& out) {
 void NoteNameLookedUpToRead() { names_found_as_spelled = lookup_memory.last_resolved_as_spelled; }
 
 uint16_t ResolveHostName(const ShortText<>& name, HostName& out, NameUse use) {
-  FileSystemDirectories directories;
+  HostDirectories directories;
   return LookUpSlashName(directories, lookup_memory, name, out, use);
+}
+
+// --- the directories, as the lookup asks for them ----------------------------
+// Their listings kept for the run where they can be (dir_listings).
+
+bool HostEntryExists(const char* path) {
+  struct stat exact;
+  return lstat(path, &exact) == 0;
+}
+
+bool HostLookUpDirectory(const char* path, LookupDirectory& directory) {
+  struct stat info;
+  if (stat(path, &info) != 0) return false;
+  directory.others_may_plant = OthersMayPlantIn(info);
+  directory.owner = info.st_uid;
+  return true;
+}
+
+bool HostMayUseEntry(const LookupDirectory& directory, const char* path, const char* entry) {
+  char entry_path[kHostNameSize];
+  int length = std::snprintf(entry_path, sizeof entry_path, "%s/%s", path, entry);
+  struct stat info;
+  if (length <= 0 || static_cast<size_t>(length) >= sizeof entry_path ||
+      lstat(entry_path, &info) != 0) {
+    return false;
+  }
+  // Of the directory, the rule weighs only who owns it.
+  struct stat owned_by = {};
+  owned_by.st_uid = static_cast<uid_t>(directory.owner);
+  return MayUseEntryIn(owned_by, info.st_uid);
+}
+
+bool HostMatchKeptListing(const char* path, const ShortText<>& wanted, ListingMatches& matches) {
+  return MatchKeptListing(path, wanted, matches);
+}
+
+uint16_t HostReadListing(const char* path, const ShortText<>& wanted, ListingMatches& matches,
+                         NameFailure& why) {
+  uint16_t failure = ReadListing(path, wanted, matches);
+  // The errno of the directory's open or read, which the listing left.
+  if (failure != 0) why = NameFailureFromPosixError(errno);
+  return failure;
 }
 
 bool IsHostSeparator(char c) { return c == '/'; }

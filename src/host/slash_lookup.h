@@ -1,7 +1,8 @@
 // The one lookup of a DOS name on a host whose paths separate with "/" (the
 // POSIX host and the memory host): the walk along the name's components that
-// host_names.h describes, written once. A host hands the walk its directories,
-// an object that answers only these calls:
+// host_names.h describes, written once. The walk asks its directories only
+// these calls, which the host answers (host.h: HostEntryExists and the
+// calls beside it; HostDirectories below hands them over):
 //
 //   bool EntryExists(PathBuilder& path, std::string_view spelling)
 //       whether the directory `path` holds has an entry spelled `spelling`,
@@ -20,8 +21,7 @@
 //       reads the directory and gives its entries whose key is `wanted`;
 //       0, or the failure when it cannot be read whole, its reason in `why`.
 //
-// The POSIX host answers from the file system (names_posix.cc), the memory
-// host from its tree, so that both find the same entry by the same steps.
+// A test hands the walk directories of its own, to see what it asks.
 #ifndef KORVENAL_HOST_SLASH_LOOKUP_H_
 #define KORVENAL_HOST_SLASH_LOOKUP_H_
 
@@ -30,18 +30,36 @@
 
 #include "host/dos_names.h"
 #include "host/failure_codes.h"
+#include "host/host.h"
 #include "host/host_names.h"
-#include "host/listing_index_posix.h"
+#include "host/listing_index.h"
 #include "host/path_builder.h"
 #include "host/slash_names.h"
 #include "text/short_text.h"
 
-// A directory that a name to be written is looked up in, as far as the rule
-// against names planted by others needs it: whether it has the sticky bit
-// and others may write to it, and who owns it.
-struct LookupDirectory {
-  bool others_may_plant = false;
-  uint64_t owner = 0;
+// The walk's directories as the host answers them.
+struct HostDirectories {
+  static bool EntryExists(PathBuilder& path, std::string_view spelling) {
+    size_t directory_end = path.length;
+    if (!path.Append(spelling)) return false;
+    bool exists = HostEntryExists(path.name.path);
+    path.Truncate(directory_end);
+    return exists;
+  }
+  static bool LookUpDirectory(const char* path, LookupDirectory& directory) {
+    return HostLookUpDirectory(path, directory);
+  }
+  static bool MayUseEntry(const LookupDirectory& directory, const char* path, const char* entry) {
+    return HostMayUseEntry(directory, path, entry);
+  }
+  static bool MatchKeptEntries(const char* path, const ShortText<>& wanted,
+                               ListingMatches& matches) {
+    return HostMatchKeptListing(path, wanted, matches);
+  }
+  static uint16_t ReadEntries(const char* path, const ShortText<>& wanted, ListingMatches& matches,
+                              NameFailure& why) {
+    return HostReadListing(path, wanted, matches, why);
+  }
 };
 
 // What the walk remembers from one lookup to the next.

@@ -7,7 +7,7 @@
 
 #include "gtest/gtest.h"
 #include "host/failure_codes.h"
-#include "host/listing_index_posix.h"
+#include "host/listing_index.h"
 #include "host/slash_names.h"
 
 namespace {
