@@ -11,10 +11,12 @@
 #include "console/console.h"
 #include "console/plain_output.h"
 #include "files/failure.h"
-#include "host/dos_names.h"
 #include "host/host_names.h"
+#include "names/dos_names.h"
+#include "names/names.h"
 #include "rank/ranking.h"
 #include "report/write_ansi_report.h"
+#include "text/case_fold.h"
 #include "watch/phase_watch.h"
 
 namespace {

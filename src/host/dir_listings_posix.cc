@@ -12,7 +12,7 @@
 #include "host/listing_store_posix.h"
 #include "host/mapped_region_posix.h"
 #include "host/posix_host.h"
-#include "host/slash_names.h"
+#include "text/case_fold.h"
 
 namespace {
 

@@ -6,12 +6,10 @@
 // its pair. Buffering, the pending failure and its rules stay with the file
 // layer.
 //
-// Beside this header: how a DOS name finds its file (host_names.h, in
-// names_*.cc, with the walk of the hosts whose paths separate with "/" in
-// slash_lookup.h), the rules of a DOS name that every host shares (dos_names.h),
-// the drive letters mapped to host directories (drive_map.h), the program's
-// failure codes (failure_codes.h) and the end of a run (end_run.h, in
-// end_run_*.cc). A host's own headers (posix_host.h, windows_host.h, ...)
+// Beside this header: the host path a DOS name's lookup gives and what
+// differs per system about names (host_names.h, in names_*.cc; the lookup
+// itself is names/names.h's, above the host), the program's failure codes
+// (failure_codes.h) and the end of a run (end_run.h, in end_run_*.cc). A host's own headers (posix_host.h, windows_host.h, ...)
 // are for its implementation files alone.
 #ifndef KORVENAL_HOST_HOST_H_
 #define KORVENAL_HOST_HOST_H_
@@ -54,7 +52,7 @@ inline bool SameHostFile(const HostFileIdentity& a, const HostFileIdentity& b) {
 // told apart before they are used.
 //
 // Opens the file at the host path `name` (a DOS name looked up to read,
-// host_names.h), to read: an existing regular file at its first byte, links followed; a
+// names/names.h), to read: an existing regular file at its first byte, links followed; a
 // device that the name itself designates (NUL, CON) opens as well; anything
 // else (a FIFO, a socket, a device, a directory) is refused as access denied.
 // Returns 0 with `handle` and `kind` set, or the failure code. A name is
@@ -179,8 +177,8 @@ enum class WriteWay : uint8_t {
   kWhole,    // replaced by a new file put in its place; kInPlace where none can be
 };
 
-// Opens `name`, a DOS name already looked up to write (ResolveHostName with
-// NameUse::kWrite), to write. A character device, or a
+// Opens `name`, a DOS name already looked up to write (names/names.h:
+// ResolveHostName with NameUse::kWrite), to write. A character device, or a
 // FIFO that has a reader, is written in place (kDevice); a FIFO without a
 // reader, a directory, a socket or a disk is refused as access denied, at
 // once. Links are followed to their file, except that in a directory that

@@ -5,7 +5,7 @@
 #include "host/host.h"
 #include "host/host_names.h"
 #include "host/memory_host.h"
-#include "host/slash_names.h"
+#include "host/slash_paths.h"
 
 MemoryHost& InstalledMemoryHost() {
   static MemoryHost host;
@@ -125,16 +125,9 @@ uint16_t HostReadListing(const char* path, const ShortText<>& wanted, ListingMat
 
 // --- names (host_names.h) --------------------------------------------------
 
-uint16_t ResolveHostName(const ShortText<>& name, HostName& out, NameUse use) {
-  return Host().ResolveName(name, out, use);
-}
-
-bool SpellNameToTry(const ShortText<>&, HostName&) { return false; }
-
-void NoteNameLookedUpToRead() {}
-
 bool IsHostSeparator(char c) { return MemoryHost::IsSeparator(c); }
 
 bool NameComparisonKey(const char* path, HostName& key) { return PathAsComparisonKey(path, key); }
 
-void ResetHostNames() { LastReadOpen = HostName{}; }
+// No listing is kept.
+void ResetHostNames() {}

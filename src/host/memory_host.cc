@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <utility>
 
-#include "host/slash_names.h"
 #include "host/slash_paths.h"
+#include "text/case_fold.h"
 #include "text/cp437.h"
 
 namespace {
@@ -279,7 +279,6 @@ void MemoryHost::ShowBreakEnd() {
 void MemoryHost::ResetState() {
   break_pressed_ = false;
   replacement_ = Replacement{};
-  lookup_memory_ = LookupMemory{};
 }
 
 // --- names -----------------------------------------------------------------
@@ -331,36 +330,4 @@ bool MemoryHost::HasKey(std::string_view name, Node& node, std::string_view want
     node.key.assign(key, key_length >= 0 ? static_cast<size_t>(key_length) : 0);
   }
   return node.key_state == Node::Key::kKnown && node.key == wanted;
-}
-
-// The tree's directories as the one lookup of names asks for them.
-struct MemoryHost::TreeDirectories {
-  const MemoryHost& host;
-
-  bool EntryExists(PathBuilder& path, std::string_view spelling) const {
-    size_t directory_end = path.length;
-    if (!path.Append(spelling)) return false;
-    bool exists = host.EntryExists(path.name.path);
-    path.Truncate(directory_end);
-    return exists;
-  }
-  static bool LookUpDirectory(const char* path, LookupDirectory& directory) {
-    return MemoryHost::LookUpDirectory(path, directory);
-  }
-  static bool MayUseEntry(const LookupDirectory& directory, const char* path, const char* entry) {
-    return MemoryHost::MayUseEntry(directory, path, entry);
-  }
-  static bool MatchKeptEntries(const char* path, const ShortText<>& wanted,
-                               ListingMatches& matches) {
-    return MemoryHost::MatchKeptListing(path, wanted, matches);
-  }
-  uint16_t ReadEntries(const char* path, const ShortText<>& wanted, ListingMatches& matches,
-                       NameFailure& why) const {
-    return host.ReadListing(path, wanted, matches, why);
-  }
-};
-
-uint16_t MemoryHost::ResolveName(const ShortText<>& name, HostName& out, NameUse use) const {
-  TreeDirectories directories{*this};
-  return LookUpSlashName(directories, lookup_memory_, name, out, use);
 }

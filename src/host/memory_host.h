@@ -8,15 +8,15 @@
 // class itself never ends the process: the seam's functions in
 // host_memory.cc do, through EndRun (end_run_memory.cc).
 //
-// It answers as the POSIX host does: DOS names are looked up by the same
-// walk (host/slash_lookup.h: drive letters and mapped drives, both
+// It answers as the POSIX host does: DOS names are looked up above it by
+// the same walk (names/slash_lookup.h: drive letters and mapped drives, both
 // separators, code page 437 as UTF-8, exact spelling first, else the first
 // entry in byte order that matches when both are upper-cased, NUL and CON as
-// /dev/null and /dev/tty), which asks it only for an entry, a directory's
-// listing and its owner, with the same failure codes and the same reasons;
-// files are read and written with the same kinds and identities; a report
-// written whole is a new file that the commit swaps into its place in one
-// step.
+// /dev/null and /dev/tty), which asks it only whether an entry is there, a
+// directory's listing and its owner (host.h), with the same failure codes
+// and the same reasons; files are read and written with the same kinds and
+// identities; a report written whole is a new file that the commit swaps
+// into its place in one step.
 //
 // Where it deliberately differs:
 // - There are no links, FIFOs, sockets or disks, no owners, permission bits
@@ -49,7 +49,6 @@
 #include "host/host.h"
 #include "host/host_names.h"
 #include "host/listing_index.h"
-#include "host/slash_lookup.h"
 #include "replacement/replacement.h"
 
 class MemoryHost {
@@ -135,7 +134,6 @@ class MemoryHost {
                        NameFailure& why) const;
 
   // --- names (host_names.h) ------------------------------------------------
-  uint16_t ResolveName(const ShortText<>& name, HostName& out, NameUse use) const;
   static bool IsSeparator(char c) { return c == '/'; }
 
   // A directory, a file or a device of the tree. A file's node is what
@@ -193,9 +191,6 @@ class MemoryHost {
   };
 
   Walked Walk(std::string_view path) const;
-  // The tree's directories as the one lookup of names asks for them
-  // (host/slash_lookup.h).
-  struct TreeDirectories;
   uint16_t FindWriteTarget(const HostName& name, WriteTarget& target) const;
   // FindWriteTarget of `name`, looked up to write, refusing a regular file
   // whose identity is one of the `keep_count` in `keep`.
@@ -222,7 +217,6 @@ class MemoryHost {
   uint64_t next_inode_ = 1;
   std::vector<std::shared_ptr<Node>> spare_files_;
   mutable std::vector<const std::shared_ptr<Node>*> walk_scratch_;
-  mutable LookupMemory lookup_memory_;
   // The entries of the latest directory read for a lookup, and their index.
   mutable std::string listing_entries_;
   mutable std::vector<ListingSlot> listing_slots_;

@@ -10,12 +10,12 @@
 #include "gtest/gtest.h"
 #include "host/dir_listings_posix.h"
 #include "host/dir_listings_posix_testing.h"
-#include "host/drive_map.h"
 #include "host/files_posix_testing.h"
 #include "host/host.h"
 #include "host/host_names.h"
-#include "host/open_by_name.h"
 #include "host/posix_host.h"
+#include "names/drive_map.h"
+#include "names/names.h"
 #include "support/program_state.h"
 #include "support/temp_dir.h"
 
@@ -416,7 +416,7 @@ TEST_F(HostNames, OpenAsSpelledEndsWhereTheComponentWalkEnds) {
   }
   // A name spelled as the tree is needs no listing, not even a kept one,
   // once a lookup has found a name as spelled again after one that was not.
-  ResetHostNames();
+  ResetNames();
   ASSERT_EQ(OpenToRead("C:FILES\\AREA\\DESCRIPT.ION").failure, 0);
   ASSERT_EQ(OpenToRead("C:Files\\Area\\descript.ion").failure, 0);
   ListingActivity before = ListingActivitySoFar();

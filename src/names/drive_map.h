@@ -2,8 +2,8 @@
 // from a DOS machine keeps the names its list and configuration use: with C
 // mapped to /srv/bbs, "C:\FILES\DOCS" and "C:FILES\DOCS" both name
 // /srv/bbs/FILES/DOCS. Letters without a directory keep the host's own rule.
-#ifndef KORVENAL_HOST_DRIVE_MAP_H_
-#define KORVENAL_HOST_DRIVE_MAP_H_
+#ifndef KORVENAL_NAMES_DRIVE_MAP_H_
+#define KORVENAL_NAMES_DRIVE_MAP_H_
 
 #include <cstddef>
 #include <string_view>
@@ -26,4 +26,4 @@ const char* MappedDriveDirectory(char letter);
 // Forgets every mapping.
 void ResetDriveMap();
 
-#endif  // KORVENAL_HOST_DRIVE_MAP_H_
+#endif  // KORVENAL_NAMES_DRIVE_MAP_H_

@@ -1,10 +1,11 @@
-// How the Windows host hands DOS names to the system: converted, with every
+// How DOS names are handed to a system that finds them itself (Windows): converted, with every
 // run of separators cut to one backslash, behind a drive mapped with --drive.
 #include <string>
 
 #include "gtest/gtest.h"
-#include "host/drive_map.h"
 #include "host/host_names.h"
+#include "names/drive_map.h"
+#include "names/names.h"
 #include "support/temp_dir.h"
 
 namespace {

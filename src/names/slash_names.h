@@ -1,9 +1,8 @@
 // The steps of translating a DOS name into a host path with "/" between its
-// components that ask the system nothing, as the POSIX host and the memory
-// host both take them (the rules are host_names.h's); the walk that finds the
-// entries on the way is slash_lookup.h's.
-#ifndef KORVENAL_HOST_SLASH_NAMES_H_
-#define KORVENAL_HOST_SLASH_NAMES_H_
+// components that ask the system nothing (the rules are names.h's); the walk
+// that finds the entries on the way is slash_lookup.h's.
+#ifndef KORVENAL_NAMES_SLASH_NAMES_H_
+#define KORVENAL_NAMES_SLASH_NAMES_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -35,14 +34,4 @@ std::string_view NextDosComponent(std::string_view& rest, bool& is_last);
 // `component` in UTF-8, as the host spells it; its length.
 size_t SpellComponent(std::string_view component, char (&utf8)[kMaxTextLength * 3]);
 
-// The key of a host entry name into `key` (room for kMaxTextLength bytes):
-// its code page 437 bytes, folded as FoldDosName folds them. Returns its length,
-// or -1 for a name that is not code page 437 text, which has no key and
-// matches only when spelled exactly.
-int FoldName(std::string_view utf8, char* key);
-
-// The path itself as its comparison key (NameComparisonKey), for a host
-// whose names differ by any byte; false when it does not fit.
-bool PathAsComparisonKey(const char* path, HostName& key);
-
-#endif  // KORVENAL_HOST_SLASH_NAMES_H_
+#endif  // KORVENAL_NAMES_SLASH_NAMES_H_

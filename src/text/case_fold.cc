@@ -1,19 +1,6 @@
-#include "host/dos_names.h"
+#include "text/case_fold.h"
 
-#include "text/short_text.h"
-
-DosName SplitDrive(std::string_view name) {
-  if (name.size() >= 2 && name[1] == ':' && IsDriveLetter(name[0])) {
-    return {name[0], name.substr(2)};
-  }
-  return {'\0', name};
-}
-
-std::string_view LastDosComponent(std::string_view name) {
-  size_t start = name.size();
-  while (start > 0 && !IsDosSeparator(name[start - 1])) --start;
-  return name.substr(start);
-}
+#include "text/cp437.h"
 
 namespace {
 
@@ -54,10 +41,18 @@ void FoldDosName(ShortText<>& text) {
   for (int i = 1; i <= text.length(); ++i) text.set(i, FoldDosChar(text.at(i)));
 }
 
-DosDevice DosDeviceOf(std::string_view name) {
-  ShortText<> last(LastDosComponent(SplitDrive(name).rest));
-  UpperText(last);
-  if (last.view() == "NUL") return DosDevice::kNul;
-  if (last.view() == "CON") return DosDevice::kCon;
-  return DosDevice::kNone;
+int FoldName(std::string_view utf8, char* key) {
+  int length = 0;
+  while (!utf8.empty()) {
+    unsigned char byte = static_cast<unsigned char>(utf8[0]);
+    size_t used = 1;
+    if (byte >= 0x80) {
+      used = Utf8ToCp437(utf8.data(), utf8.size(), byte);
+      if (used == 0) return -1;
+    }
+    if (length == kMaxTextLength) return -1;
+    key[length++] = FoldDosChar(static_cast<char>(byte));
+    utf8.remove_prefix(used);
+  }
+  return length;
 }

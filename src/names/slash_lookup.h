@@ -1,6 +1,6 @@
-// The one lookup of a DOS name on a host whose paths separate with "/" (the
-// POSIX host and the memory host): the walk along the name's components that
-// host_names.h describes, written once. The walk asks its directories only
+// The one lookup of a DOS name on a host whose paths separate with "/" and
+// that does not find DOS names itself (the POSIX host and the memory host):
+// the walk along the name's components that names.h describes, written once. The walk asks its directories only
 // these calls, which the host answers (host.h: HostEntryExists and the
 // calls beside it; HostDirectories below hands them over):
 //
@@ -22,19 +22,20 @@
 //       0, or the failure when it cannot be read whole, its reason in `why`.
 //
 // A test hands the walk directories of its own, to see what it asks.
-#ifndef KORVENAL_HOST_SLASH_LOOKUP_H_
-#define KORVENAL_HOST_SLASH_LOOKUP_H_
+#ifndef KORVENAL_NAMES_SLASH_LOOKUP_H_
+#define KORVENAL_NAMES_SLASH_LOOKUP_H_
 
 #include <cstdint>
 #include <string_view>
 
-#include "host/dos_names.h"
 #include "host/failure_codes.h"
 #include "host/host.h"
 #include "host/host_names.h"
 #include "host/listing_index.h"
 #include "host/path_builder.h"
-#include "host/slash_names.h"
+#include "names/names.h"
+#include "names/slash_names.h"
+#include "text/case_fold.h"
 #include "text/short_text.h"
 
 // The walk's directories as the host answers them.
@@ -149,7 +150,7 @@ uint16_t FindSlashEntry(Directories& directories, LookupMemory& memory, PathBuil
   return 0;
 }
 
-// Translates `name` into a host path in `out` by the rules of host_names.h
+// Translates `name` into a host path in `out` by the rules of names.h
 // (ResolveHostName), asking `directories` for the entries on the way.
 template <typename Directories>
 uint16_t LookUpSlashName(Directories& directories, LookupMemory& memory, const ShortText<>& name,
@@ -194,4 +195,4 @@ uint16_t LookUpSlashName(Directories& directories, LookupMemory& memory, const S
   return 0;
 }
 
-#endif  // KORVENAL_HOST_SLASH_LOOKUP_H_
+#endif  // KORVENAL_NAMES_SLASH_LOOKUP_H_

@@ -5,18 +5,55 @@
 #include <algorithm>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "gtest/gtest.h"
-#include "host/drive_map.h"
 #include "host/host.h"
 #include "host/host_names.h"
 #include "host/memory_host.h"
-#include "host/open_by_name.h"
+#include "names/drive_map.h"
+#include "names/names.h"
+#include "names/slash_lookup.h"
 #include "support/program_state.h"
 #include "support/temp_dir.h"
 
 namespace {
+
+// The lookup's walk over the memory host's answers, as a build on the memory
+// host looks names up: its host calls hand the walk's questions to it.
+struct MemoryDirectories {
+  const MemoryHost& memory;
+
+  bool EntryExists(PathBuilder& path, std::string_view spelling) const {
+    size_t directory_end = path.length;
+    if (!path.Append(spelling)) return false;
+    bool exists = memory.EntryExists(path.name.path);
+    path.Truncate(directory_end);
+    return exists;
+  }
+  static bool LookUpDirectory(const char* path, LookupDirectory& directory) {
+    return MemoryHost::LookUpDirectory(path, directory);
+  }
+  static bool MayUseEntry(const LookupDirectory& directory, const char* path, const char* entry) {
+    return MemoryHost::MayUseEntry(directory, path, entry);
+  }
+  static bool MatchKeptEntries(const char* path, const ShortText<>& wanted,
+                               ListingMatches& matches) {
+    return MemoryHost::MatchKeptListing(path, wanted, matches);
+  }
+  uint16_t ReadEntries(const char* path, const ShortText<>& wanted, ListingMatches& matches,
+                       NameFailure& why) const {
+    return memory.ReadListing(path, wanted, matches, why);
+  }
+};
+
+uint16_t ResolveOnMemory(const MemoryHost& memory, const ShortText<>& name, HostName& out,
+                         NameUse use) {
+  static LookupMemory lookup_memory;
+  MemoryDirectories directories{memory};
+  return LookUpSlashName(directories, lookup_memory, name, out, use);
+}
 
 // A name to write is looked up before the host opens it, as the file layer
 // does; the same on both hosts.
@@ -30,7 +67,7 @@ uint16_t MemoryOpenToWrite(MemoryHost& memory, const ShortText<>& name,
                            const HostFileIdentity* keep, size_t keep_count, WriteWay& way,
                            HostHandle& handle, HandleKind& kind) {
   HostName host;
-  uint16_t failure = memory.ResolveName(name, host, NameUse::kWrite);
+  uint16_t failure = ResolveOnMemory(memory, name, host, NameUse::kWrite);
   return failure != 0 ? failure : memory.OpenToWrite(host, keep, keep_count, way, handle, kind);
 }
 uint16_t PosixProbeCreate(const ShortText<>& name, InPlaceReason& reason) {
@@ -43,7 +80,7 @@ uint16_t MemoryProbeCreate(const MemoryHost& memory, const ShortText<>& name,
                            InPlaceReason& reason) {
   HostName host;
   reason = InPlaceReason::kNone;
-  uint16_t failure = memory.ResolveName(name, host, NameUse::kWrite);
+  uint16_t failure = ResolveOnMemory(memory, name, host, NameUse::kWrite);
   return failure != 0 ? failure : memory.ProbeCreate(host, nullptr, 0, reason);
 }
 
@@ -100,7 +137,7 @@ class MemoryHostAgainstPosix : public ::testing::Test {
   }
   std::string MemoryResolve(const std::string& name, NameUse use) {
     HostName host;
-    uint16_t code = memory_.ResolveName(ShortText<>(name), host, use);
+    uint16_t code = ResolveOnMemory(memory_, ShortText<>(name), host, use);
     return Outcome(code, host);
   }
 
@@ -126,7 +163,7 @@ class MemoryHostAgainstPosix : public ::testing::Test {
     HandleKind kind;
     HostName host;
     uint64_t size = 0;
-    uint16_t code = memory_.ResolveName(ShortText<>(name), host, NameUse::kRead);
+    uint16_t code = ResolveOnMemory(memory_, ShortText<>(name), host, NameUse::kRead);
     if (code == 0) code = memory_.Open(host, handle, kind, &size);
     std::string result = Outcome(code, host);
     if (code == 0) {
@@ -292,7 +329,7 @@ TEST_F(MemoryHostAgainstPosix, AbandonedAndRefusedReplacementsChangeNothing) {
   HandleKind kind;
   HostName host;
   ASSERT_EQ(OpenByName("LIST.LST", posix_handle, kind), 0);
-  ASSERT_EQ(memory_.ResolveName("LIST.LST", host, NameUse::kRead), 0);
+  ASSERT_EQ(ResolveOnMemory(memory_, "LIST.LST", host, NameUse::kRead), 0);
   ASSERT_EQ(memory_.Open(host, memory_handle, kind), 0);
   HostFileIdentity posix_source = HostIdentityOf(posix_handle);
   HostFileIdentity memory_source = memory_.IdentityOf(memory_handle);

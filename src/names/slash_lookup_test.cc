@@ -1,4 +1,4 @@
-#include "host/slash_lookup.h"
+#include "names/slash_lookup.h"
 
 #include <map>
 #include <set>
@@ -8,7 +8,8 @@
 #include "gtest/gtest.h"
 #include "host/failure_codes.h"
 #include "host/listing_index.h"
-#include "host/slash_names.h"
+#include "names/slash_names.h"
+#include "text/case_fold.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
-#include "host/drive_map.h"
+#include "names/drive_map.h"
 
 #include <cstring>
 
-#include "host/dos_names.h"
 #include "host/host.h"
 #include "host/host_names.h"
+#include "names/dos_names.h"
 
 namespace {
 
