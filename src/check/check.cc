@@ -16,7 +16,6 @@
 #include "names/names.h"
 #include "rank/ranking.h"
 #include "report/write_ansi_report.h"
-#include "text/case_fold.h"
 #include "watch/phase_watch.h"
 
 namespace {

@@ -21,7 +21,6 @@
 #include "host/end_run.h"
 #include "host/failure_codes.h"
 #include "host/host_names.h"
-#include "host/listing_index.h"
 #include "replacement/replacement.h"
 #include "text/line_end.h"
 #include "text/short_text.h"
@@ -123,7 +122,8 @@ bool HostIsTerminal(HostHandle handle);
 
 // --- directories, as the lookup of names asks: names_posix.cc ---------------
 // Asked only where the system does not find DOS names itself (not on
-// Windows); the walk along a name's components is the one above the host.
+// Windows); the walk along a name's components and the listings it keeps
+// are the names' (src/names/), above the host.
 
 // A directory that a name to be written is looked up in, as far as the rule
 // against names planted by others needs it: whether it has the sticky bit
@@ -144,17 +144,42 @@ bool HostLookUpDirectory(const char* path, LookupDirectory& directory);
 // describes, belongs to the user or to the directory's owner.
 bool HostMayUseEntry(const LookupDirectory& directory, const char* path, const char* entry);
 
-// When the directory at `path` has a listing kept from an earlier read that
-// still describes it, gives its entries whose key is `wanted` in `matches`
-// and returns true.
-bool HostMatchKeptListing(const char* path, const ShortText<>& wanted, ListingMatches& matches);
+// Which directory one is, and when it last changed (its modification and
+// change times), so that what was read of it can tell that it still
+// describes it.
+struct HostDirectoryIdentity {
+  uint64_t device = 0;
+  uint64_t inode = 0;
+  int64_t modified_seconds = 0;
+  int64_t modified_nanoseconds = 0;
+  int64_t changed_seconds = 0;
+  int64_t changed_nanoseconds = 0;
+};
 
-// Reads the directory at `path` and gives its entries whose key is `wanted`
-// in `matches`, keeping the listing where the host keeps listings. 0, or the
-// failure when it cannot be read whole (an unread part might hold the entry
-// that wins), with its reason in `why`.
-uint16_t HostReadListing(const char* path, const ShortText<>& wanted, ListingMatches& matches,
-                         NameFailure& why);
+inline bool SameHostDirectory(const HostDirectoryIdentity& a, const HostDirectoryIdentity& b) {
+  return a.device == b.device && a.inode == b.inode && a.modified_seconds == b.modified_seconds &&
+         a.modified_nanoseconds == b.modified_nanoseconds &&
+         a.changed_seconds == b.changed_seconds &&
+         a.changed_nanoseconds == b.changed_nanoseconds;
+}
+
+// The identity of the directory at `path` now; false when it cannot be told.
+bool HostIdentifyDirectory(const char* path, HostDirectoryIdentity& identity);
+
+// What a directory's entries are handed to as HostListDirectory reads them.
+// `begin` comes first, with the directory's identity as it was opened (before
+// its entries, so that a change while they are read shows), or nullptr when
+// it cannot be told; then `add` with each entry's name, "." and ".." among
+// them. Either returns false when there is no room for what it is given.
+struct DirectoryReader {
+  bool (*begin)(const HostDirectoryIdentity* identity);
+  bool (*add)(std::string_view name);
+};
+
+// Reads every entry of the directory at `path` into `reader`. Returns 0; the
+// failure of the directory's open or read, with its reason in `why`; or, when
+// `reader` or the host found no room, kGeneralFailure with the reason kOther.
+uint16_t HostListDirectory(const char* path, const DirectoryReader& reader, NameFailure& why);
 
 // --- writing a file: replace_posix.cc, replace_windows.cc --------------------
 // A report is replaced as a whole by replacement_posix.cc and

@@ -54,7 +54,8 @@ bool IsHostSeparator(char c);
 // system compares names. False when it cannot be formed.
 bool NameComparisonKey(const char* path, HostName& key);
 
-// Forgets every directory listing the host keeps, as at the start of a run.
+// Gives back what the host holds to read directories with, as at the start
+// of a run.
 void ResetHostNames();
 
 #endif  // KORVENAL_HOST_HOST_NAMES_H_

@@ -6,7 +6,6 @@
 #include <utility>
 
 #include "host/slash_paths.h"
-#include "text/case_fold.h"
 #include "text/cp437.h"
 
 namespace {
@@ -207,7 +206,6 @@ std::shared_ptr<MemoryHost::Node> MemoryHost::NewFile() {
 void MemoryHost::Recycle(std::shared_ptr<Node> node) {
   if (node == nullptr || node->kind != Node::Kind::kFile || node.use_count() != 1) return;
   node->bytes.clear();
-  node->key_state = Node::Key::kUnknown;
   spare_files_.push_back(std::move(node));
 }
 
@@ -295,8 +293,8 @@ bool MemoryHost::LookUpDirectory(const char*, LookupDirectory& directory) {
   return true;
 }
 
-uint16_t MemoryHost::ReadListing(const char* path, const ShortText<>& wanted,
-                                 ListingMatches& matches, NameFailure& why) const {
+uint16_t MemoryHost::ListDirectory(const char* path, const DirectoryReader& reader,
+                                   NameFailure& why) const {
   Walked directory = Walk(path);
   Lookup lookup = directory.lookup;
   if (lookup == Lookup::kFound && directory.node->kind != Node::Kind::kDirectory) {
@@ -306,28 +304,15 @@ uint16_t MemoryHost::ReadListing(const char* path, const ShortText<>& wanted,
     why = NameFailureOf(lookup);
     return FailureOf(lookup);
   }
-  std::string& entries = listing_entries_;
-  entries.clear();
-  size_t count = 0;
+  // A directory in memory has no times to tell a change by.
+  if (!reader.begin(nullptr)) return NoRoomForListing(why);
   for (const auto& [name, node] : directory.node->entries) {
-    if (node == nullptr || !HasKey(name, *node, wanted.view())) continue;
-    size_t at = entries.size();
-    entries.resize(at + EntryBytes(name, wanted.view()));
-    WriteEntry(entries.data() + at, name, wanted.view());
-    ++count;
+    if (node != nullptr && !reader.add(name)) return NoRoomForListing(why);
   }
-  listing_slots_.resize(count);
-  BuildIndex(entries.data(), entries.size(), listing_slots_.data());
-  MatchIndex(entries.data(), listing_slots_.data(), count, wanted.view(), matches);
   return 0;
 }
 
-bool MemoryHost::HasKey(std::string_view name, Node& node, std::string_view wanted) {
-  if (node.key_state == Node::Key::kUnknown) {
-    char key[kMaxTextLength];
-    int key_length = FoldName(name, key);
-    node.key_state = key_length >= 0 ? Node::Key::kKnown : Node::Key::kNone;
-    node.key.assign(key, key_length >= 0 ? static_cast<size_t>(key_length) : 0);
-  }
-  return node.key_state == Node::Key::kKnown && node.key == wanted;
+uint16_t MemoryHost::NoRoomForListing(NameFailure& why) {
+  why = NameFailure::kOther;
+  return kGeneralFailure;
 }

@@ -48,7 +48,6 @@
 
 #include "host/host.h"
 #include "host/host_names.h"
-#include "host/listing_index.h"
 #include "replacement/replacement.h"
 
 class MemoryHost {
@@ -128,10 +127,10 @@ class MemoryHost {
   static bool LookUpDirectory(const char* path, LookupDirectory& directory);
   // One user owns everything.
   static bool MayUseEntry(const LookupDirectory&, const char*, const char*) { return true; }
-  // No listing is kept.
-  static bool MatchKeptListing(const char*, const ShortText<>&, ListingMatches&) { return false; }
-  uint16_t ReadListing(const char* path, const ShortText<>& wanted, ListingMatches& matches,
-                       NameFailure& why) const;
+  // A directory in memory has no times: what was read of it cannot tell
+  // that it still describes it, so no listing is kept.
+  static bool IdentifyDirectory(const char*, HostDirectoryIdentity&) { return false; }
+  uint16_t ListDirectory(const char* path, const DirectoryReader& reader, NameFailure& why) const;
 
   // --- names (host_names.h) ------------------------------------------------
   static bool IsSeparator(char c) { return c == '/'; }
@@ -144,11 +143,6 @@ class MemoryHost {
     Kind kind = Kind::kDirectory;
     bool removed = false;  // no longer in the tree
     uint64_t inode = 0;
-    // The key a case-folded lookup matches it under, once one has asked
-    // (a node sits under one name all its life).
-    enum class Key : uint8_t { kUnknown, kNone, kKnown };
-    Key key_state = Key::kUnknown;
-    std::string key;
     std::string bytes;  // a file's
     // A directory's; an entry that was removed stays as nullptr.
     std::map<std::string, std::shared_ptr<Node>, std::less<>> entries;
@@ -205,9 +199,7 @@ class MemoryHost {
   std::shared_ptr<Node> NewFile();
   void Recycle(std::shared_ptr<Node> node);
   static uint16_t FailureOf(Lookup lookup);
-  // Whether the entry `name` has the key `wanted`, its key worked out once
-  // a node; a name that is no code page 437 text has none.
-  static bool HasKey(std::string_view name, Node& node, std::string_view wanted);
+  static uint16_t NoRoomForListing(NameFailure& why);
   static NameFailure NameFailureOf(Lookup lookup);
 
   std::shared_ptr<Node> root_;
@@ -217,9 +209,6 @@ class MemoryHost {
   uint64_t next_inode_ = 1;
   std::vector<std::shared_ptr<Node>> spare_files_;
   mutable std::vector<const std::shared_ptr<Node>*> walk_scratch_;
-  // The entries of the latest directory read for a lookup, and their index.
-  mutable std::string listing_entries_;
-  mutable std::vector<ListingSlot> listing_slots_;
   std::string standard_input_;
   size_t standard_input_read_ = 0;
   std::string standard_output_;

@@ -1,16 +1,19 @@
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 
-#include "host/dir_listings_posix.h"
+#include "host/failure_codes.h"
 #include "host/host.h"
 #include "host/host_names.h"
+#include "host/mapped_region.h"
 #include "host/posix_host.h"
 #include "host/slash_paths.h"
 
-// The directories, as the lookup of names asks for them (host.h), their
-// listings kept for the run where they can be (dir_listings).
+// The directories, as the lookup of names asks for them (host.h).
 
 bool HostEntryExists(const char* path) {
   struct stat exact;
@@ -39,15 +42,76 @@ bool HostMayUseEntry(const LookupDirectory& directory, const char* path, const c
   return MayUseEntryIn(owned_by, info.st_uid);
 }
 
-bool HostMatchKeptListing(const char* path, const ShortText<>& wanted, ListingMatches& matches) {
-  return MatchKeptListing(path, wanted, matches);
+namespace {
+
+HostDirectoryIdentity IdentityFrom(const struct stat& info) {
+  return {info.st_dev,          info.st_ino,           info.st_mtim.tv_sec,
+          info.st_mtim.tv_nsec, info.st_ctim.tv_sec,   info.st_ctim.tv_nsec};
 }
 
-uint16_t HostReadListing(const char* path, const ShortText<>& wanted, ListingMatches& matches,
-                         NameFailure& why) {
-  uint16_t failure = ReadListing(path, wanted, matches);
-  // The errno of the directory's open or read, which the listing left.
-  if (failure != 0) why = NameFailureFromPosixError(errno);
+// Where directories are read to, taken from the system at the first read:
+// opendir would allocate a stream on the heap.
+constexpr size_t kRecordBytes = 32 * 1024;
+MappedRegion records;
+
+// The failure of a listing that found no room.
+uint16_t NoRoomForListing(NameFailure& why) {
+  why = NameFailure::kOther;
+  return kGeneralFailure;
+}
+
+// Hands the entries of one buffer of getdents64 records to `reader`.
+bool AddRecords(const DirectoryReader& reader, const char* buffer, size_t size) {
+  for (size_t at = 0; at < size;) {
+    const auto* record = reinterpret_cast<const dirent64*>(buffer + at);
+    at += record->d_reclen;
+    if (!reader.add(record->d_name)) return false;
+  }
+  return true;
+}
+
+// Reads every entry of the open directory `handle` into `reader`.
+uint16_t ReadRecords(int handle, const DirectoryReader& reader, NameFailure& why) {
+  if (!GrowRegion(records, kRecordBytes)) return NoRoomForListing(why);
+  for (;;) {
+    ssize_t got = getdents64(handle, records.base, kRecordBytes);
+    if (got == 0) return 0;
+    if (got < 0) {
+      if (RetryAfterInterrupt(errno)) continue;
+      why = NameFailureFromPosixError(errno);
+      return FailureFromPosixError(errno, Transfer::kRead);
+    }
+    if (!AddRecords(reader, records.base, static_cast<size_t>(got))) {
+      // So many entries of one name that even they do not fit: the winner
+      // cannot be told.
+      return NoRoomForListing(why);
+    }
+  }
+}
+
+}  // namespace
+
+bool HostIdentifyDirectory(const char* path, HostDirectoryIdentity& identity) {
+  struct stat info;
+  if (stat(path, &info) != 0) return false;
+  identity = IdentityFrom(info);
+  return true;
+}
+
+uint16_t HostListDirectory(const char* path, const DirectoryReader& reader, NameFailure& why) {
+  int handle = RobustOpen(AT_FDCWD, path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (handle < 0) {
+    why = NameFailureFromPosixError(errno);
+    return FailureFromPosixError(errno, Transfer::kRead);
+  }
+  // The identity before the entries: a change while they are read gives the
+  // directory other times, and the next lookup reads it again.
+  struct stat info;
+  bool known = fstat(handle, &info) == 0;
+  HostDirectoryIdentity identity = known ? IdentityFrom(info) : HostDirectoryIdentity{};
+  uint16_t failure = reader.begin(known ? &identity : nullptr) ? ReadRecords(handle, reader, why)
+                                                               : NoRoomForListing(why);
+  close(handle);  // only read: a failed close loses nothing
   return failure;
 }
 
@@ -55,4 +119,4 @@ bool IsHostSeparator(char c) { return c == '/'; }
 
 bool NameComparisonKey(const char* path, HostName& key) { return PathAsComparisonKey(path, key); }
 
-void ResetHostNames() { ResetDirListings(); }
+void ResetHostNames() { ReleaseRegion(records); }

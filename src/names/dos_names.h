@@ -1,8 +1,7 @@
 // The rules of a DOS name that hold whatever host it is looked up on: its
 // drive letter, its separators, its components and the devices it may name.
-// The lookup (names.h), the drive map and the command line take them from
-// here, so that a name means the same wherever it is read. The case of a
-// name is folded by text/case_fold.h.
+// The lookup (names.h), its listings, the drive map and the command line take
+// them from here, so that a name means the same wherever it is read.
 #ifndef KORVENAL_NAMES_DOS_NAMES_H_
 #define KORVENAL_NAMES_DOS_NAMES_H_
 
@@ -40,6 +39,18 @@ DosName SplitDrive(std::string_view name);
 // name ends in one. A drive letter in front counts as a part of the first
 // component: split it off first (SplitDrive).
 std::string_view LastDosComponent(std::string_view name);
+
+// A name's byte as a lookup that ignores case compares it: the letters a to z,
+// and the code page 437 letters whose other case is in code page 437 too
+// (ç ü é ä å æ ö ñ σ φ), in upper case, as Windows folds them; every other
+// byte as it is. Case is ignored only where code page 437 has both forms: the
+// other accented letters (â, à, ê, ...) and ß, µ, δ, ... have no capital in
+// it, so they match only themselves.
+char FoldDosChar(char byte);
+
+// `text` with every byte folded by FoldDosChar: the key under which two
+// names that differ only in case are the same name.
+void FoldDosName(ShortText<>& text);
 
 // The devices of the host that a DOS name may designate.
 enum class DosDevice : uint8_t { kNone, kNul, kCon };

@@ -13,12 +13,38 @@
 #include "host/host_names.h"
 #include "host/memory_host.h"
 #include "names/drive_map.h"
+#include "names/listing_index.h"
 #include "names/names.h"
 #include "names/slash_lookup.h"
+#include "names/slash_names.h"
 #include "support/program_state.h"
 #include "support/temp_dir.h"
 
 namespace {
+
+// The entries of the latest memory directory read for a lookup, and their
+// index, as the listings above the host would give them.
+std::string memory_entries;
+std::vector<ListingSlot> memory_slots;
+const ShortText<>* memory_wanted = nullptr;
+
+bool BeginMemoryListing(const HostDirectoryIdentity*) {
+  memory_entries.clear();
+  return true;
+}
+
+bool AddMemoryEntry(std::string_view name) {
+  char key[kMaxTextLength];
+  int key_length = FoldName(name, key);
+  if (key_length < 0 || std::string_view(key, static_cast<size_t>(key_length)) !=
+                            memory_wanted->view()) {
+    return true;
+  }
+  size_t at = memory_entries.size();
+  memory_entries.resize(at + EntryBytes(name, memory_wanted->view()));
+  WriteEntry(memory_entries.data() + at, name, memory_wanted->view());
+  return true;
+}
 
 // The lookup's walk over the memory host's answers, as a build on the memory
 // host looks names up: its host calls hand the walk's questions to it.
@@ -38,13 +64,23 @@ struct MemoryDirectories {
   static bool MayUseEntry(const LookupDirectory& directory, const char* path, const char* entry) {
     return MemoryHost::MayUseEntry(directory, path, entry);
   }
-  static bool MatchKeptEntries(const char* path, const ShortText<>& wanted,
-                               ListingMatches& matches) {
-    return MemoryHost::MatchKeptListing(path, wanted, matches);
-  }
+  // The memory host tells no directory's identity: nothing is kept.
+  static bool MatchKeptEntries(const char*, const ShortText<>&, ListingMatches&) { return false; }
   uint16_t ReadEntries(const char* path, const ShortText<>& wanted, ListingMatches& matches,
                        NameFailure& why) const {
-    return memory.ReadListing(path, wanted, matches, why);
+    memory_wanted = &wanted;
+    if (uint16_t failure =
+            memory.ListDirectory(path, {BeginMemoryListing, AddMemoryEntry}, why)) {
+      return failure;
+    }
+    size_t count = 0;
+    for (size_t at = 0; at < memory_entries.size(); at += EntryBytesAt(memory_entries.data(), at)) {
+      ++count;
+    }
+    memory_slots.resize(count);
+    BuildIndex(memory_entries.data(), memory_entries.size(), memory_slots.data());
+    MatchIndex(memory_entries.data(), memory_slots.data(), count, wanted.view(), matches);
+    return 0;
   }
 };
 

@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "names/dir_listings.h"
 #include "names/slash_lookup.h"
 #include "names/slash_names.h"
 #include "names/translate_name.h"
@@ -68,6 +69,8 @@ uint16_t OpenByName(const ShortText<>& name, HostHandle& handle, HandleKind& kin
 }
 
 void ResetNames() {
+  // A host that finds DOS names itself is never asked for a listing.
+  if constexpr (!kHostFindsDosNames) ResetDirListings();
   ResetHostNames();
   names_found_as_spelled = true;
   lookup_memory = LookupMemory{};

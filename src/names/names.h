@@ -5,8 +5,9 @@
 // finds DOS names itself (kHostFindsDosNames, Windows), a name is only
 // translated and handed over; elsewhere it is looked up component by
 // component (slash_lookup.h), with the host answering about each directory
-// on the way (host.h) and keeping their listings. The floor calls the host
-// and nothing above it; it includes no system header and tests no system.
+// on the way (host.h) and the listings read of them kept for the run
+// (dir_listings.h). The floor calls the host and nothing above it; it
+// includes no system header and tests no system.
 // What it made of the last name opened to read is kept for a check.
 #ifndef KORVENAL_NAMES_NAMES_H_
 #define KORVENAL_NAMES_NAMES_H_
@@ -34,7 +35,7 @@ enum class NameUse : uint8_t { kRead, kWrite };
 // - bytes from 0x80 up are code page 437 and become UTF-8;
 // - each component names the entry of exactly that spelling if there is one,
 //   else the first entry (in byte order) that equals it when both are
-//   folded as FoldDosName folds them (text/case_fold.h: the letters with
+//   folded as FoldDosName folds them (dos_names.h: the letters with
 //   both cases in code page 437); a last component that matches nothing
 //   stays as spelled, so a created file gets the name as written;
 // - a last component NUL or CON (any case) names /dev/null or /dev/tty.

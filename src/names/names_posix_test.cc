@@ -8,8 +8,8 @@
 #include <string>
 
 #include "gtest/gtest.h"
-#include "host/dir_listings_posix.h"
-#include "host/dir_listings_posix_testing.h"
+#include "names/dir_listings.h"
+#include "names/dir_listings_testing.h"
 #include "host/files_posix_testing.h"
 #include "host/host.h"
 #include "host/host_names.h"

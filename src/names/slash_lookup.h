@@ -1,8 +1,9 @@
 // The one lookup of a DOS name on a host whose paths separate with "/" and
 // that does not find DOS names itself (the POSIX host and the memory host):
 // the walk along the name's components that names.h describes, written once. The walk asks its directories only
-// these calls, which the host answers (host.h: HostEntryExists and the
-// calls beside it; HostDirectories below hands them over):
+// these calls, which the host and the listings kept above it answer (host.h:
+// HostEntryExists and the calls beside it, dir_listings.h; HostDirectories
+// below hands them over):
 //
 //   bool EntryExists(PathBuilder& path, std::string_view spelling)
 //       whether the directory `path` holds has an entry spelled `spelling`,
@@ -31,14 +32,17 @@
 #include "host/failure_codes.h"
 #include "host/host.h"
 #include "host/host_names.h"
-#include "host/listing_index.h"
 #include "host/path_builder.h"
+#include "names/dir_listings.h"
+#include "names/dos_names.h"
+#include "names/listing_index.h"
 #include "names/names.h"
 #include "names/slash_names.h"
-#include "text/case_fold.h"
 #include "text/short_text.h"
 
-// The walk's directories as the host answers them.
+// The walk's directories as the host answers them, their listings kept for
+// the run where the host can tell that they still describe them
+// (dir_listings.h).
 struct HostDirectories {
   static bool EntryExists(PathBuilder& path, std::string_view spelling) {
     size_t directory_end = path.length;
@@ -55,11 +59,11 @@ struct HostDirectories {
   }
   static bool MatchKeptEntries(const char* path, const ShortText<>& wanted,
                                ListingMatches& matches) {
-    return HostMatchKeptListing(path, wanted, matches);
+    return MatchKeptListing(path, wanted, matches);
   }
   static uint16_t ReadEntries(const char* path, const ShortText<>& wanted, ListingMatches& matches,
                               NameFailure& why) {
-    return HostReadListing(path, wanted, matches, why);
+    return ReadListing(path, wanted, matches, why);
   }
 };
 

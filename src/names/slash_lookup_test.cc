@@ -7,9 +7,8 @@
 
 #include "gtest/gtest.h"
 #include "host/failure_codes.h"
-#include "host/listing_index.h"
+#include "names/listing_index.h"
 #include "names/slash_names.h"
-#include "text/case_fold.h"
 
 namespace {
 

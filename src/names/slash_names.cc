@@ -58,3 +58,19 @@ size_t SpellComponent(std::string_view component, char (&utf8)[kMaxTextLength * 
     utf8_length += Cp437ToUtf8(static_cast<unsigned char>(c), utf8 + utf8_length);
   return utf8_length;
 }
+
+int FoldName(std::string_view utf8, char* key) {
+  int length = 0;
+  while (!utf8.empty()) {
+    unsigned char byte = static_cast<unsigned char>(utf8[0]);
+    size_t used = 1;
+    if (byte >= 0x80) {
+      used = Utf8ToCp437(utf8.data(), utf8.size(), byte);
+      if (used == 0) return -1;
+    }
+    if (length == kMaxTextLength) return -1;
+    key[length++] = FoldDosChar(static_cast<char>(byte));
+    utf8.remove_prefix(used);
+  }
+  return length;
+}

@@ -34,4 +34,10 @@ std::string_view NextDosComponent(std::string_view& rest, bool& is_last);
 // `component` in UTF-8, as the host spells it; its length.
 size_t SpellComponent(std::string_view component, char (&utf8)[kMaxTextLength * 3]);
 
+// The key of a host entry name into `key` (room for kMaxTextLength bytes):
+// its code page 437 bytes, folded as FoldDosName folds them. Returns its length,
+// or -1 for a name that is not code page 437 text, which has no key and
+// matches only when spelled exactly.
+int FoldName(std::string_view utf8, char* key);
+
 #endif  // KORVENAL_NAMES_SLASH_NAMES_H_

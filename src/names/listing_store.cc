@@ -1,11 +1,11 @@
-#include "host/listing_store_posix.h"
+#include "names/listing_store.h"
 
 #include <algorithm>
 #include <cstring>
 #include <new>
 
-#include "host/listing_store_posix_testing.h"
-#include "host/mapped_region_posix.h"
+#include "host/mapped_region.h"
+#include "names/listing_store_testing.h"
 
 // A listing is one block of storage: the path it was read under, its
 // entries, and its index, in that order. Offsets within a block count from
@@ -17,7 +17,7 @@ struct Listing {
   size_t count = 0;        // entries
   size_t bytes = 0;        // of the whole block, a multiple of 8
   uint32_t path_hash = 0;
-  DirIdentity identity;
+  HostDirectoryIdentity identity;
   uint64_t last_use = 0;  // on the clock of lookups
   bool live = false;      // false once dropped; its block awaits compaction
 
@@ -259,7 +259,7 @@ bool RoomForHeader() {
 
 // Makes the listing just read a kept one. False when there is no memory for
 // its header or its place in the path table.
-bool KeepReading(const DirIdentity& identity) {
+bool KeepReading(const HostDirectoryIdentity& identity) {
   if (!RoomForHeader()) return false;
   std::string_view path = reading.path(blocks.base);
   uint32_t& slot = SlotFor(path, reading.path_hash);
@@ -275,14 +275,6 @@ bool KeepReading(const DirIdentity& identity) {
 }
 
 }  // namespace
-
-bool SameDirectory(const DirIdentity& a, const DirIdentity& b) {
-  auto same_time = [](const timespec& x, const timespec& y) {
-    return x.tv_sec == y.tv_sec && x.tv_nsec == y.tv_nsec;
-  };
-  return a.device == b.device && a.inode == b.inode && same_time(a.modified, b.modified) &&
-         same_time(a.changed, b.changed);
-}
 
 bool BeginListing(std::string_view path, ListingExtent extent, uint64_t idle_to_drop,
                   const ShortText<>& wanted) {
@@ -325,7 +317,7 @@ bool ListingTooLargeToKeep() { return too_large; }
 
 bool ListingWasKept() { return !reading_at_end; }
 
-bool FinishListing(const DirIdentity& identity, ListingMatches& matches) {
+bool FinishListing(const HostDirectoryIdentity& identity, ListingMatches& matches) {
   if (!IndexReading()) return false;
   if (filling == ListingExtent::kWhole && KeepReading(identity)) {
     Listing& kept = Headers()[header_count - 1];
@@ -342,7 +334,7 @@ Listing* FindKept(std::string_view path) {
   return slot == 0 ? nullptr : &Headers()[slot - 1];
 }
 
-const DirIdentity& IdentityOf(const Listing& listing) { return listing.identity; }
+const HostDirectoryIdentity& IdentityOf(const Listing& listing) { return listing.identity; }
 
 void MatchKept(Listing& listing, const ShortText<>& wanted, ListingMatches& matches) {
   listing.last_use = ++use_clock;

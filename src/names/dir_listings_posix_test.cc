@@ -1,4 +1,4 @@
-#include "host/dir_listings_posix.h"
+#include "names/dir_listings.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "gtest/gtest.h"
-#include "host/dir_listings_posix_testing.h"
 #include "host/failure_codes.h"
-#include "host/listing_store_posix_testing.h"
+#include "names/dir_listings_testing.h"
+#include "names/listing_store_testing.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -24,7 +24,8 @@ namespace {
 std::vector<std::string> Candidates(const std::string& directory, const std::string& wanted) {
   ListingMatches matches;
   if (!MatchKeptListing(directory.c_str(), ShortText<>(wanted), matches)) {
-    uint16_t failure = ReadListing(directory.c_str(), ShortText<>(wanted), matches);
+    NameFailure why = NameFailure::kNone;
+    uint16_t failure = ReadListing(directory.c_str(), ShortText<>(wanted), matches, why);
     if (failure != 0) return {"<" + std::to_string(failure) + ">"};
   }
   std::vector<std::string> names;

@@ -4,8 +4,8 @@
 // another, and the index refers to them by their offsets from the first, so
 // that a listing can move as a whole. The matches a lookup is given are
 // slots of this index, so they are told here, at the bottom of the listings.
-#ifndef KORVENAL_HOST_LISTING_INDEX_H_
-#define KORVENAL_HOST_LISTING_INDEX_H_
+#ifndef KORVENAL_NAMES_LISTING_INDEX_H_
+#define KORVENAL_NAMES_LISTING_INDEX_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -65,4 +65,4 @@ void BuildIndex(const char* entries, size_t entry_bytes, ListingSlot* slots);
 void MatchIndex(const char* entries, const ListingSlot* slots, size_t count,
                 std::string_view wanted, ListingMatches& matches);
 
-#endif  // KORVENAL_HOST_LISTING_INDEX_H_
+#endif  // KORVENAL_NAMES_LISTING_INDEX_H_

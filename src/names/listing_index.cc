@@ -4,7 +4,7 @@
 // candidate in byte order, or one spelled exactly, is found without weighing
 // the others. The hashes spread evenly, so a lookup starts where its hash
 // would stand and searches outward from there.
-#include "host/listing_index.h"
+#include "names/listing_index.h"
 
 #include <algorithm>
 #include <cstring>

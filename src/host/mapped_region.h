@@ -2,8 +2,12 @@
 // in place or moves as a whole, and given back whole: storage that costs
 // nothing until it is needed and never comes from the program's heap. Its
 // contents are moved with it, so what lives there refers to it by offsets.
-#ifndef KORVENAL_HOST_MAPPED_REGION_POSIX_H_
-#define KORVENAL_HOST_MAPPED_REGION_POSIX_H_
+// The directory listings that the lookup of names keeps live there
+// (names/listing_store.h). Served by mapped_region_posix.cc and, from the
+// heap, by the memory host; a host that finds DOS names itself (Windows)
+// keeps no listing and has none.
+#ifndef KORVENAL_HOST_MAPPED_REGION_H_
+#define KORVENAL_HOST_MAPPED_REGION_H_
 
 #include <cstddef>
 
@@ -26,4 +30,4 @@ bool GrowRegion(MappedRegion& region, size_t bytes);
 // be asked for again.
 void ReleaseRegion(MappedRegion& region);
 
-#endif  // KORVENAL_HOST_MAPPED_REGION_POSIX_H_
+#endif  // KORVENAL_HOST_MAPPED_REGION_H_

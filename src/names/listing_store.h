@@ -1,31 +1,18 @@
-// Where the POSIX host's directory listings live, and how they are indexed:
-// storage taken from the system as directories are read, every listing kept
+// Where the directory listings live, and how they are indexed: storage
+// taken from the host as directories are read (host/mapped_region.h), every listing kept
 // that fits it, and the listing being read at its end. How directories are
 // read and whether one still is what its listing says is dir_listings'
 // business; this is the storage, the keys and the index.
-#ifndef KORVENAL_HOST_LISTING_STORE_POSIX_H_
-#define KORVENAL_HOST_LISTING_STORE_POSIX_H_
-
-#include <sys/types.h>
+#ifndef KORVENAL_NAMES_LISTING_STORE_H_
+#define KORVENAL_NAMES_LISTING_STORE_H_
 
 #include <cstddef>
 #include <cstdint>
-#include <ctime>
 #include <string_view>
 
-#include "host/dir_listings_posix.h"
-#include "host/listing_index.h"
+#include "host/host.h"
+#include "names/listing_index.h"
 #include "text/short_text.h"
-
-// What a kept listing was read from: the directory and its times then.
-struct DirIdentity {
-  dev_t device = 0;
-  ino_t inode = 0;
-  timespec modified = {};
-  timespec changed = {};
-};
-
-bool SameDirectory(const DirIdentity& a, const DirIdentity& b);
 
 // How a listing is read: whole, to be kept, or with only the entries that
 // one lookup wants.
@@ -55,7 +42,7 @@ bool ListingTooLargeToKeep();
 // `matches`. A listing read whole is kept under `identity` when there is
 // room (one begun for its wanted entries only never is); else it stays until
 // the next listing begins. False when its index does not fit.
-bool FinishListing(const DirIdentity& identity, ListingMatches& matches);
+bool FinishListing(const HostDirectoryIdentity& identity, ListingMatches& matches);
 
 // Whether the listing just finished was kept.
 bool ListingWasKept();
@@ -65,7 +52,7 @@ struct Listing;
 
 // The listing kept under `path`, or nullptr when there is none.
 Listing* FindKept(std::string_view path);
-const DirIdentity& IdentityOf(const Listing& listing);
+const HostDirectoryIdentity& IdentityOf(const Listing& listing);
 
 // Gives the entries of `listing` whose key is `wanted` in `matches`, and
 // counts it as used.
@@ -82,4 +69,4 @@ uint64_t ListingLookups();
 // no more than `bytes` for its listings (SIZE_MAX: whatever the system gives).
 void ResetListingStore(size_t bytes);
 
-#endif  // KORVENAL_HOST_LISTING_STORE_POSIX_H_
+#endif  // KORVENAL_NAMES_LISTING_STORE_H_

@@ -1,8 +1,8 @@
 // What tests need of the directory listings and the program does not: less
 // storage than the system would give, and a count of what the listings did.
 // Only tests include this header.
-#ifndef KORVENAL_HOST_DIR_LISTINGS_POSIX_TESTING_H_
-#define KORVENAL_HOST_DIR_LISTINGS_POSIX_TESTING_H_
+#ifndef KORVENAL_NAMES_DIR_LISTINGS_TESTING_H_
+#define KORVENAL_NAMES_DIR_LISTINGS_TESTING_H_
 
 #include <cstddef>
 
@@ -18,4 +18,4 @@ struct ListingActivity {
 };
 ListingActivity ListingActivitySoFar();
 
-#endif  // KORVENAL_HOST_DIR_LISTINGS_POSIX_TESTING_H_
+#endif  // KORVENAL_NAMES_DIR_LISTINGS_TESTING_H_
