@@ -487,4 +487,32 @@ TEST(HostNameListings, KeptListingsAnswerAsFreshOnesAndSeeLaterChanges) {
   ResetProgramState();
 }
 
+// The start of a run forgets the listings an earlier one kept: none of them
+// answers, and what the last open made of its name is gone.
+TEST(HostNameListings, ResetNamesForgetsTheKeptListingsAndTheLastOpen) {
+  ResetProgramState();
+  TempDir dir;
+  dir.Write("area/descript.ion", "");
+  ScopedWorkingDirectory here(dir.path());
+  HostHandle handle;
+  HandleKind kind;
+  // The current directory and area/, each read once, then kept.
+  for (int pass = 1; pass <= 2; ++pass) {
+    ASSERT_EQ(OpenByName(ShortText<>("C:AREA\\DESCRIPT.ION"), handle, kind), 0);
+    HostClose(handle, Transfer::kRead);
+  }
+  ASSERT_EQ(ListingActivitySoFar().reads, 2u);
+  ASSERT_EQ(ListingActivitySoFar().kept_uses, 2u);
+  ResetNames();
+  EXPECT_EQ(ListingActivitySoFar().reads, 0u);
+  EXPECT_EQ(ListingActivitySoFar().kept_uses, 0u);
+  EXPECT_EQ(LastReadOpen.path[0], '\0');
+  // Read anew, not answered from the listings of before.
+  ASSERT_EQ(OpenByName(ShortText<>("C:AREA\\DESCRIPT.ION"), handle, kind), 0);
+  HostClose(handle, Transfer::kRead);
+  EXPECT_EQ(ListingActivitySoFar().reads, 2u);
+  EXPECT_EQ(ListingActivitySoFar().kept_uses, 0u);
+  ResetProgramState();
+}
+
 }  // namespace
