@@ -9,8 +9,9 @@
 // Beside this header: the host path a DOS name's lookup gives and what
 // differs per system about names (host_names.h, in names_*.cc; the lookup
 // itself is names/names.h's, above the host), the program's failure codes
-// (failure_codes.h) and the end of a run (end_run.h, in end_run_*.cc). A host's own headers (posix_host.h, windows_host.h, ...)
-// are for its implementation files alone.
+// (failure_codes.h) and the end of a run (end_run.h, in end_run_*.cc). A
+// host's own headers (posix_host.h, windows_host.h, ...) are for its
+// implementation files alone.
 #ifndef KORVENAL_HOST_HOST_H_
 #define KORVENAL_HOST_HOST_H_
 
@@ -159,8 +160,7 @@ struct HostDirectoryIdentity {
 inline bool SameHostDirectory(const HostDirectoryIdentity& a, const HostDirectoryIdentity& b) {
   return a.device == b.device && a.inode == b.inode && a.modified_seconds == b.modified_seconds &&
          a.modified_nanoseconds == b.modified_nanoseconds &&
-         a.changed_seconds == b.changed_seconds &&
-         a.changed_nanoseconds == b.changed_nanoseconds;
+         a.changed_seconds == b.changed_seconds && a.changed_nanoseconds == b.changed_nanoseconds;
 }
 
 // The identity of the directory at `path` now; false when it cannot be told.

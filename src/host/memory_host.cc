@@ -284,9 +284,7 @@ void MemoryHost::ResetState() {
 // Answers as the POSIX calls would over the same tree: an entry looked at,
 // a directory read whole (its listing never kept), one user who owns all.
 
-bool MemoryHost::EntryExists(const char* path) const {
-  return Walk(path).lookup == Lookup::kFound;
-}
+bool MemoryHost::EntryExists(const char* path) const { return Walk(path).lookup == Lookup::kFound; }
 
 bool MemoryHost::LookUpDirectory(const char*, LookupDirectory& directory) {
   directory = LookupDirectory{};

@@ -45,8 +45,8 @@ bool HostMayUseEntry(const LookupDirectory& directory, const char* path, const c
 namespace {
 
 HostDirectoryIdentity IdentityFrom(const struct stat& info) {
-  return {info.st_dev,          info.st_ino,           info.st_mtim.tv_sec,
-          info.st_mtim.tv_nsec, info.st_ctim.tv_sec,   info.st_ctim.tv_nsec};
+  return {info.st_dev,          info.st_ino,         info.st_mtim.tv_sec,
+          info.st_mtim.tv_nsec, info.st_ctim.tv_sec, info.st_ctim.tv_nsec};
 }
 
 // Where directories are read to, taken from the system at the first read:

@@ -36,8 +36,8 @@ bool BeginMemoryListing(const HostDirectoryIdentity*) {
 bool AddMemoryEntry(std::string_view name) {
   char key[kMaxTextLength];
   int key_length = FoldName(name, key);
-  if (key_length < 0 || std::string_view(key, static_cast<size_t>(key_length)) !=
-                            memory_wanted->view()) {
+  if (key_length < 0 ||
+      std::string_view(key, static_cast<size_t>(key_length)) != memory_wanted->view()) {
     return true;
   }
   size_t at = memory_entries.size();
@@ -69,8 +69,7 @@ struct MemoryDirectories {
   uint16_t ReadEntries(const char* path, const ShortText<>& wanted, ListingMatches& matches,
                        NameFailure& why) const {
     memory_wanted = &wanted;
-    if (uint16_t failure =
-            memory.ListDirectory(path, {BeginMemoryListing, AddMemoryEntry}, why)) {
+    if (uint16_t failure = memory.ListDirectory(path, {BeginMemoryListing, AddMemoryEntry}, why)) {
       return failure;
     }
     size_t count = 0;

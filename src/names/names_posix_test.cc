@@ -8,12 +8,12 @@
 #include <string>
 
 #include "gtest/gtest.h"
-#include "names/dir_listings.h"
-#include "names/dir_listings_testing.h"
 #include "host/files_posix_testing.h"
 #include "host/host.h"
 #include "host/host_names.h"
 #include "host/posix_host.h"
+#include "names/dir_listings.h"
+#include "names/dir_listings_testing.h"
 #include "names/drive_map.h"
 #include "names/names.h"
 #include "support/program_state.h"

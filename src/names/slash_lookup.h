@@ -1,9 +1,9 @@
 // The one lookup of a DOS name on a host whose paths separate with "/" and
 // that does not find DOS names itself (the POSIX host and the memory host):
-// the walk along the name's components that names.h describes, written once. The walk asks its directories only
-// these calls, which the host and the listings kept above it answer (host.h:
-// HostEntryExists and the calls beside it, dir_listings.h; HostDirectories
-// below hands them over):
+// the walk along the name's components that names.h describes, written
+// once. The walk asks its directories only these calls, which the host and
+// the listings kept above it answer (host.h: HostEntryExists and the calls
+// beside it, dir_listings.h; HostDirectories below hands them over):
 //
 //   bool EntryExists(PathBuilder& path, std::string_view spelling)
 //       whether the directory `path` holds has an entry spelled `spelling`,

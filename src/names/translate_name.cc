@@ -55,4 +55,3 @@ uint16_t TranslateDosName(const ShortText<>& name, HostName& out) {
   out.failure = NameFailure::kNone;
   return 0;
 }
-
