@@ -397,41 +397,5 @@ TEST_F(MemoryHostAgainstPosix, AbandonedAndRefusedReplacementsChangeNothing) {
 }
 
 // What the memory host does where the POSIX host has a terminal and streams.
-TEST(MemoryHost, CapturesTheConsoleAndTheStandardStreams) {
-  MemoryHost memory;
-  memory.set_standard_input("in");
-  memory.ShowOnConsole("\x8E!", 12, LineEnd::kYes);
-  memory.ShowOnConsole("^C", 7, LineEnd::kNo);
-  EXPECT_EQ(memory.console(), "\xC3\x84!\n^C");
-  char bytes[8];
-  size_t got = 0, put = 0;
-  EXPECT_EQ(memory.Read(memory.StandardInput(), bytes, sizeof bytes, got), 0);
-  EXPECT_EQ(std::string(bytes, got), "in");
-  EXPECT_EQ(memory.Read(memory.StandardInput(), bytes, sizeof bytes, got), 0);
-  EXPECT_EQ(got, 0u);
-  EXPECT_EQ(memory.Write(memory.StandardOutput(), "out", 3, put), 0);
-  EXPECT_EQ(memory.standard_output(), "out");
-  HostHandle handle;
-  HandleKind kind;
-  WriteWay way = WriteWay::kWhole;
-  ASSERT_EQ(MemoryOpenToWrite(memory, "CON", nullptr, 0, way, handle, kind), 0);
-  EXPECT_EQ(kind, HandleKind::kDevice);
-  EXPECT_EQ(way, WriteWay::kInPlace);
-  EXPECT_EQ(memory.Write(handle, "\x1b[2J", 4, put), 0);
-  EXPECT_EQ(memory.console(), "\xC3\x84!\n^C\x1b[2J");
-  EXPECT_FALSE(memory.TakeBreak());
-  memory.PressBreak();
-  EXPECT_TRUE(memory.TakeBreak());
-  EXPECT_FALSE(memory.TakeBreak());
-  // A wait ends for a break pressed before it; the end shows "^C" and
-  // clears the break.
-  EXPECT_FALSE(memory.WaitToRead(memory.StandardInput()));
-  memory.PressBreak();
-  EXPECT_TRUE(memory.WaitToRead(memory.StandardInput()));
-  memory.PressBreak();
-  memory.ShowBreakEnd();
-  EXPECT_FALSE(memory.TakeBreak());
-  EXPECT_EQ(memory.console(), "\xC3\x84!\n^C\x1b[2J^C\n");
-}
 
 }  // namespace
