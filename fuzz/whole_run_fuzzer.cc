@@ -35,6 +35,7 @@
 #include "fuzz_support.h"
 #include "host/host_names.h"
 #include "host/memory_host.h"
+#include "names/names.h"
 #include "rank/rank_directories.h"
 #include "rank/ranking.h"
 #include "reference.h"

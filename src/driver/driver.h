@@ -13,7 +13,7 @@
 ExitStatus RunKorvenal(int argc, const char* const* argv);
 
 // What RunKorvenal does with the drives of the parsed command line, whatever
-// its mode: maps them in the order given (host/drive_map.h). The first that
+// its mode: maps them in the order given (names/drive_map.h). The first that
 // cannot be mapped makes the command line a usage error, ahead of a problem
 // the parser found later on the line.
 void MapDrives(CommandLine& command);

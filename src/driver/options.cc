@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "host/dos_names.h"
+#include "names/dos_names.h"
 #include "text/cp437.h"
 
 namespace {

@@ -12,8 +12,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "host/dos_names.h"
-#include "host/drive_map.h"
+#include "names/dos_names.h"
+#include "names/drive_map.h"
 #include "text/short_text.h"
 
 enum class ProgramMode : uint8_t { kRun, kCheck, kHelp, kVersion, kUsageError };

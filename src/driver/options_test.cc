@@ -5,7 +5,7 @@
 
 #include "driver/driver.h"
 #include "gtest/gtest.h"
-#include "host/drive_map.h"
+#include "names/drive_map.h"
 #include "support/temp_dir.h"
 
 namespace {

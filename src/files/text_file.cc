@@ -8,7 +8,7 @@
 #include "files/text_file_testing.h"
 #include "host/host.h"
 #include "host/host_names.h"
-#include "host/open_by_name.h"
+#include "names/names.h"
 #include "replacement/replace_file.h"
 
 namespace {

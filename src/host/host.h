@@ -6,13 +6,12 @@
 // its pair. Buffering, the pending failure and its rules stay with the file
 // layer.
 //
-// Beside this header: how a DOS name finds its file (host_names.h, in
-// names_*.cc, with the walk of the hosts whose paths separate with "/" in
-// slash_lookup.h), the rules of a DOS name that every host shares (dos_names.h),
-// the drive letters mapped to host directories (drive_map.h), the program's
-// failure codes (failure_codes.h) and the end of a run (end_run.h, in
-// end_run_*.cc). A host's own headers (posix_host.h, windows_host.h, ...)
-// are for its implementation files alone.
+// Beside this header: the host path a DOS name's lookup gives and what
+// differs per system about names (host_names.h, in names_*.cc; the lookup
+// itself is names/names.h's, above the host), the program's failure codes
+// (failure_codes.h) and the end of a run (end_run.h, in end_run_*.cc). A
+// host's own headers (posix_host.h, windows_host.h, ...) are for its
+// implementation files alone.
 #ifndef KORVENAL_HOST_HOST_H_
 #define KORVENAL_HOST_HOST_H_
 
@@ -53,7 +52,7 @@ inline bool SameHostFile(const HostFileIdentity& a, const HostFileIdentity& b) {
 // told apart before they are used.
 //
 // Opens the file at the host path `name` (a DOS name looked up to read,
-// host_names.h), to read: an existing regular file at its first byte, links followed; a
+// names/names.h), to read: an existing regular file at its first byte, links followed; a
 // device that the name itself designates (NUL, CON) opens as well; anything
 // else (a FIFO, a socket, a device, a directory) is refused as access denied.
 // Returns 0 with `handle` and `kind` set, or the failure code. A name is
@@ -137,6 +136,67 @@ enum class WriteRefusal : uint8_t {
 };
 WriteRefusal HostWhyNotWritable(const char* path);
 
+// --- directories, as the lookup of names asks: names_posix.cc ---------------
+// Asked only where the system does not find DOS names itself (not on
+// Windows); the walk along a name's components and the listings it keeps
+// are the names' (src/names/), above the host.
+
+// A directory that a name to be written is looked up in, as far as the rule
+// against names planted by others needs it: whether it has the sticky bit
+// and others may write to it, and who owns it.
+struct LookupDirectory {
+  bool others_may_plant = false;
+  uint64_t owner = 0;
+};
+
+// Whether the host path `path` names an entry, links not followed.
+bool HostEntryExists(const char* path);
+
+// Fills `directory` for the directory at `path`; false when it cannot be
+// told, which the lookup takes as a directory nobody else plants in.
+bool HostLookUpDirectory(const char* path, LookupDirectory& directory);
+
+// Whether the entry `entry` of the directory at `path`, which `directory`
+// describes, belongs to the user or to the directory's owner.
+bool HostMayUseEntry(const LookupDirectory& directory, const char* path, const char* entry);
+
+// Which directory one is, and when it last changed (its modification and
+// change times), so that what was read of it can tell that it still
+// describes it.
+struct HostDirectoryIdentity {
+  uint64_t device = 0;
+  uint64_t inode = 0;
+  int64_t modified_seconds = 0;
+  int64_t modified_nanoseconds = 0;
+  int64_t changed_seconds = 0;
+  int64_t changed_nanoseconds = 0;
+};
+
+inline bool SameHostDirectory(const HostDirectoryIdentity& a, const HostDirectoryIdentity& b) {
+  return a.device == b.device && a.inode == b.inode && a.modified_seconds == b.modified_seconds &&
+         a.modified_nanoseconds == b.modified_nanoseconds &&
+         a.changed_seconds == b.changed_seconds && a.changed_nanoseconds == b.changed_nanoseconds;
+}
+
+// The identity of the directory at `path` now; false when it cannot be told.
+bool HostIdentifyDirectory(const char* path, HostDirectoryIdentity& identity);
+
+// What a directory's entries are handed to as HostListDirectory reads them.
+// `begin` comes first, with the directory's identity as it was opened (before
+// its entries, so that a change while they are read shows), or nullptr when
+// it cannot be told; then `add` with each entry's name, "." and ".." among
+// them. Either returns false when there is no room for what it is given.
+struct DirectoryReader {
+  bool (*begin)(const HostDirectoryIdentity* identity);
+  bool (*add)(std::string_view name);
+};
+
+// Reads every entry of the directory at `path` into `reader`. Returns 0; the
+// failure of the directory's open or read, with its reason in `why`; or, when
+// `reader` or the host found no room, kGeneralFailure with the reason kOther.
+uint16_t HostListDirectory(const char* path, const DirectoryReader& reader, NameFailure& why);
+
+
 // --- writing a file: replace_posix.cc, replace_windows.cc --------------------
 // The small calls that the report's replacement (src/replacement/) is built
 // on, the one flow for every host: it looks at where a write goes, creates a
@@ -180,8 +240,9 @@ struct HostWriteTarget {
 };
 
 // Looks at what a write to `name`, a DOS name already looked up to write
-// (ResolveHostName with NameUse::kWrite), would reach, and holds its
-// directory (also on a failure: HostLetGoOfWriteTarget lets it go). Refuses
+// (names/names.h: ResolveHostName with NameUse::kWrite), would reach, and
+// holds its directory (also on a failure: HostLetGoOfWriteTarget lets it
+// go). Refuses
 // (kAccessDenied) a directory, a socket, a disk, and where the host has
 // them a read-only file, a planted link or file in a directory that others
 // may write to and that has the sticky bit (one that belongs neither to this

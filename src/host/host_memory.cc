@@ -2,10 +2,15 @@
 // (host/memory_host.h): each function of host.h and host_names.h hands its
 // call to the installed MemoryHost, in the headers' order. A function added
 // to the seam gets its line here and its method there.
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
 #include "host/host.h"
 #include "host/host_names.h"
+#include "host/mapped_region.h"
 #include "host/memory_host.h"
-#include "host/slash_names.h"
+#include "host/slash_paths.h"
 
 MemoryHost& InstalledMemoryHost() {
   static MemoryHost host;
@@ -184,18 +189,53 @@ void HostDiscardTypeAhead() { Host().DiscardTypeAhead(); }
 
 void ResetHostState() { Host().ResetState(); }
 
-// --- names (host_names.h) --------------------------------------------------
+// --- directories, as the lookup of names asks (host.h) ----------------------
 
-uint16_t ResolveHostName(const ShortText<>& name, HostName& out, NameUse use) {
-  return Host().ResolveName(name, out, use);
+bool HostEntryExists(const char* path) { return Host().EntryExists(path); }
+
+bool HostLookUpDirectory(const char* path, LookupDirectory& directory) {
+  return MemoryHost::LookUpDirectory(path, directory);
 }
 
-bool SpellNameToTry(const ShortText<>&, HostName&) { return false; }
+bool HostMayUseEntry(const LookupDirectory& directory, const char* path, const char* entry) {
+  return MemoryHost::MayUseEntry(directory, path, entry);
+}
 
-void NoteNameLookedUpToRead() {}
+bool HostIdentifyDirectory(const char* path, HostDirectoryIdentity& identity) {
+  return MemoryHost::IdentifyDirectory(path, identity);
+}
+
+uint16_t HostListDirectory(const char* path, const DirectoryReader& reader, NameFailure& why) {
+  return Host().ListDirectory(path, reader, why);
+}
+
+// --- memory regions (mapped_region.h) ---------------------------------------
+// From the heap, grown by a copy; zeroed, as the system's pages are.
+
+bool GrowRegion(MappedRegion& region, size_t bytes) {
+  if (bytes <= region.size) return true;
+  if (bytes > region.limit || bytes >= region.refused) return false;
+  size_t size = std::min(std::max(bytes, region.size * 2), region.limit);
+  auto* grown = static_cast<char*>(std::realloc(region.base, size));
+  if (grown == nullptr) return false;
+  std::memset(grown + region.size, 0, size - region.size);
+  region.base = grown;
+  region.size = size;
+  return true;
+}
+
+void ReleaseRegion(MappedRegion& region) {
+  std::free(region.base);
+  region.base = nullptr;
+  region.size = 0;
+  region.refused = static_cast<size_t>(-1);
+}
+
+// --- names (host_names.h) --------------------------------------------------
 
 bool IsHostSeparator(char c) { return MemoryHost::IsSeparator(c); }
 
 bool NameComparisonKey(const char* path, HostName& key) { return PathAsComparisonKey(path, key); }
 
-void ResetHostNames() { LastReadOpen = HostName{}; }
+// No listing is kept.
+void ResetHostNames() {}

@@ -1,4 +1,4 @@
-#include "host/mapped_region_posix.h"
+#include "host/mapped_region.h"
 
 #include <sys/mman.h>
 #include <unistd.h>

@@ -1,4 +1,4 @@
-#include "host/mapped_region_posix.h"
+#include "host/mapped_region.h"
 
 #include <cstring>
 #include <string>

@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <utility>
 
-#include "host/slash_names.h"
 #include "host/slash_paths.h"
 #include "text/cp437.h"
 
@@ -207,7 +206,6 @@ std::shared_ptr<MemoryHost::Node> MemoryHost::NewFile() {
 void MemoryHost::Recycle(std::shared_ptr<Node> node) {
   if (node == nullptr || node->kind != Node::Kind::kFile || node.use_count() != 1) return;
   node->bytes.clear();
-  node->key_state = Node::Key::kUnknown;
   spare_files_.push_back(std::move(node));
 }
 
@@ -279,74 +277,40 @@ void MemoryHost::ShowBreakEnd() {
 void MemoryHost::ResetState() {
   break_pressed_ = false;
   held_directories_.clear();
-  lookup_memory_ = LookupMemory{};
 }
 
 // --- names -----------------------------------------------------------------
 
 // Answers as the POSIX calls would over the same tree: an entry looked at,
 // a directory read whole (its listing never kept), one user who owns all.
-struct MemoryHost::TreeDirectories {
-  const MemoryHost& host;
 
-  bool EntryExists(PathBuilder& path, std::string_view spelling) const {
-    size_t directory_end = path.length;
-    if (!path.Append(spelling)) return false;
-    bool exists = host.Walk(path.name.path).lookup == Lookup::kFound;
-    path.Truncate(directory_end);
-    return exists;
+bool MemoryHost::EntryExists(const char* path) const { return Walk(path).lookup == Lookup::kFound; }
+
+bool MemoryHost::LookUpDirectory(const char*, LookupDirectory& directory) {
+  directory = LookupDirectory{};
+  return true;
+}
+
+uint16_t MemoryHost::ListDirectory(const char* path, const DirectoryReader& reader,
+                                   NameFailure& why) const {
+  Walked directory = Walk(path);
+  Lookup lookup = directory.lookup;
+  if (lookup == Lookup::kFound && directory.node->kind != Node::Kind::kDirectory) {
+    lookup = Lookup::kNotADirectory;
   }
-
-  static bool LookUpDirectory(const char*, LookupDirectory& directory) {
-    directory = LookupDirectory{};
-    return true;
+  if (lookup != Lookup::kFound) {
+    why = NameFailureOf(lookup);
+    return FailureOf(lookup);
   }
-
-  static bool MayUseEntry(const LookupDirectory&, const char*, const char*) { return true; }
-
-  static bool MatchKeptEntries(const char*, const ShortText<>&, ListingMatches&) { return false; }
-
-  uint16_t ReadEntries(const char* path, const ShortText<>& wanted, ListingMatches& matches,
-                       NameFailure& why) const {
-    Walked directory = host.Walk(path);
-    Lookup lookup = directory.lookup;
-    if (lookup == Lookup::kFound && directory.node->kind != Node::Kind::kDirectory) {
-      lookup = Lookup::kNotADirectory;
-    }
-    if (lookup != Lookup::kFound) {
-      why = NameFailureOf(lookup);
-      return FailureOf(lookup);
-    }
-    std::string& entries = host.listing_entries_;
-    entries.clear();
-    size_t count = 0;
-    for (const auto& [name, node] : directory.node->entries) {
-      if (node == nullptr || !HasKey(name, *node, wanted.view())) continue;
-      size_t at = entries.size();
-      entries.resize(at + EntryBytes(name, wanted.view()));
-      WriteEntry(entries.data() + at, name, wanted.view());
-      ++count;
-    }
-    host.listing_slots_.resize(count);
-    BuildIndex(entries.data(), entries.size(), host.listing_slots_.data());
-    MatchIndex(entries.data(), host.listing_slots_.data(), count, wanted.view(), matches);
-    return 0;
+  // A directory in memory has no times to tell a change by.
+  if (!reader.begin(nullptr)) return NoRoomForListing(why);
+  for (const auto& [name, node] : directory.node->entries) {
+    if (node != nullptr && !reader.add(name)) return NoRoomForListing(why);
   }
+  return 0;
+}
 
-  // Whether the entry `name` has the key `wanted`, its key worked out once
-  // a node; a name that is no code page 437 text has none.
-  static bool HasKey(std::string_view name, Node& node, std::string_view wanted) {
-    if (node.key_state == Node::Key::kUnknown) {
-      char key[kMaxTextLength];
-      int key_length = FoldName(name, key);
-      node.key_state = key_length >= 0 ? Node::Key::kKnown : Node::Key::kNone;
-      node.key.assign(key, key_length >= 0 ? static_cast<size_t>(key_length) : 0);
-    }
-    return node.key_state == Node::Key::kKnown && node.key == wanted;
-  }
-};
-
-uint16_t MemoryHost::ResolveName(const ShortText<>& name, HostName& out, NameUse use) const {
-  TreeDirectories directories{*this};
-  return LookUpSlashName(directories, lookup_memory_, name, out, use);
+uint16_t MemoryHost::NoRoomForListing(NameFailure& why) {
+  why = NameFailure::kOther;
+  return kGeneralFailure;
 }

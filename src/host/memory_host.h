@@ -8,15 +8,15 @@
 // class itself never ends the process: the seam's functions in
 // host_memory.cc do, through EndRun (end_run_memory.cc).
 //
-// It answers as the POSIX host does: DOS names are looked up by the same
-// walk (host/slash_lookup.h: drive letters and mapped drives, both
+// It answers as the POSIX host does: DOS names are looked up above it by
+// the same walk (names/slash_lookup.h: drive letters and mapped drives, both
 // separators, code page 437 as UTF-8, exact spelling first, else the first
 // entry in byte order that matches when both are upper-cased, NUL and CON as
-// /dev/null and /dev/tty), which asks it only for an entry, a directory's
-// listing and its owner, with the same failure codes and the same reasons;
-// files are read and written with the same kinds and identities; a report
-// written whole is a new file that the commit swaps into its place in one
-// step.
+// /dev/null and /dev/tty), which asks it only whether an entry is there, a
+// directory's listing and its owner (host.h), with the same failure codes
+// and the same reasons; files are read and written with the same kinds and
+// identities; a report written whole is a new file that the commit swaps
+// into its place in one step.
 //
 // Where it deliberately differs:
 // - There are no links, FIFOs, sockets or disks, no owners, permission bits
@@ -49,8 +49,6 @@
 
 #include "host/host.h"
 #include "host/host_names.h"
-#include "host/listing_index_posix.h"
-#include "host/slash_lookup.h"
 
 class MemoryHost {
  public:
@@ -158,8 +156,17 @@ class MemoryHost {
   // ResetHostState: no break pressed, no directory held.
   void ResetState();
 
+  // --- directories, as the lookup of names asks (host.h) --------------------
+  bool EntryExists(const char* path) const;
+  static bool LookUpDirectory(const char* path, LookupDirectory& directory);
+  // One user owns everything.
+  static bool MayUseEntry(const LookupDirectory&, const char*, const char*) { return true; }
+  // A directory in memory has no times: what was read of it cannot tell
+  // that it still describes it, so no listing is kept.
+  static bool IdentifyDirectory(const char*, HostDirectoryIdentity&) { return false; }
+  uint16_t ListDirectory(const char* path, const DirectoryReader& reader, NameFailure& why) const;
+
   // --- names (host_names.h) ------------------------------------------------
-  uint16_t ResolveName(const ShortText<>& name, HostName& out, NameUse use) const;
   static bool IsSeparator(char c) { return c == '/'; }
 
   // A directory, a file or a device of the tree. A file's node is what
@@ -170,11 +177,6 @@ class MemoryHost {
     Kind kind = Kind::kDirectory;
     bool removed = false;  // no longer in the tree
     uint64_t inode = 0;
-    // The key a case-folded lookup matches it under, once one has asked
-    // (a node sits under one name all its life).
-    enum class Key : uint8_t { kUnknown, kNone, kKnown };
-    Key key_state = Key::kUnknown;
-    std::string key;
     std::string bytes;  // a file's
     // A directory's; an entry that was removed stays as nullptr.
     std::map<std::string, std::shared_ptr<Node>, std::less<>> entries;
@@ -199,9 +201,6 @@ class MemoryHost {
   };
 
   Walked Walk(std::string_view path) const;
-  // The tree's directories as the one lookup of names asks for them
-  // (host/slash_lookup.h).
-  struct TreeDirectories;
   // The directory that a target holds, or nullptr.
   Node* HeldDirectory(const HostWriteTarget& target) const;
   HostHandle AddHandle(OpenFile file);
@@ -210,6 +209,7 @@ class MemoryHost {
   std::shared_ptr<Node> NewFile();
   void Recycle(std::shared_ptr<Node> node);
   static uint16_t FailureOf(Lookup lookup);
+  static uint16_t NoRoomForListing(NameFailure& why);
   static NameFailure NameFailureOf(Lookup lookup);
 
   std::shared_ptr<Node> root_;
@@ -222,10 +222,6 @@ class MemoryHost {
   uint64_t next_inode_ = 1;
   std::vector<std::shared_ptr<Node>> spare_files_;
   mutable std::vector<const std::shared_ptr<Node>*> walk_scratch_;
-  mutable LookupMemory lookup_memory_;
-  // The entries of the latest directory read for a lookup, and their index.
-  mutable std::string listing_entries_;
-  mutable std::vector<ListingSlot> listing_slots_;
   std::string standard_input_;
   size_t standard_input_read_ = 0;
   std::string standard_output_;

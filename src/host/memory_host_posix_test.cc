@@ -1,210 +1,16 @@
-// The memory host held against the POSIX host: the same small trees, in
-// memory and in a temporary directory, give the same answers to the same
-// calls, so that what a fuzz target finds on the memory host holds for the
-// program.
-#include <algorithm>
-#include <filesystem>
+// The memory host's own streams and console, as the fuzz targets and the
+// unit tests meet them; how it answers beside the POSIX host, names and
+// files alike, is names/memory_host_against_posix_test.cc's.
+#include "host/memory_host.h"
+
+#include <cstring>
 #include <string>
-#include <vector>
 
 #include "gtest/gtest.h"
-#include "host/drive_map.h"
 #include "host/host.h"
 #include "host/host_names.h"
-#include "host/memory_host.h"
-#include "host/open_by_name.h"
-#include "support/program_state.h"
-#include "support/temp_dir.h"
 
 namespace {
-
-struct Entry {
-  const char* path;   // a host path below the tree's directory
-  const char* bytes;  // nullptr for a directory
-};
-
-// Names that differ in case, code page 437 letters in UTF-8, a name that is
-// no code page 437 text, and a file where a directory could be.
-const Entry kTree[] = {
-    {"Docs/DESCRIPT.ION", "@d5 Docs"},
-    {"docs/descript.ion", "@d7 docs"},
-    {"GAMES/descript.ion", "@d1 games"},
-    {"games", nullptr},
-    {"cases/Ab", "Ab"},
-    {"cases/aB", "aB"},
-    {"cases/ab", "ab"},
-    {"umlaut/K\xC3\xA4se.txt", "Kase"},
-    {"euro/\xE2\x82\xAC", "euro"},
-    {"list.lst", "FILES\r\n"},
-    {"empty", nullptr},
-};
-
-// What one host made of a name: every answer as text, to be compared whole.
-std::string Outcome(uint16_t code, const HostName& host) {
-  return std::to_string(code) + " " + host.path + " device=" + std::to_string(host.device) +
-         " resolved=" + std::to_string(host.resolved) +
-         " why=" + std::to_string(static_cast<int>(host.failure));
-}
-
-class MemoryHostAgainstPosix : public ::testing::Test {
- protected:
-  void SetUp() override {
-    ResetProgramState();
-    ASSERT_TRUE(memory_.MakeDirectory(dir_.path()) && memory_.ChangeDirectory(dir_.path()));
-    for (const Entry& entry : kTree) {
-      if (entry.bytes == nullptr) {
-        dir_.MakeDir(entry.path);
-        ASSERT_TRUE(memory_.MakeDirectory(entry.path));
-      } else {
-        dir_.Write(entry.path, entry.bytes);
-        ASSERT_TRUE(memory_.WriteFile(entry.path, entry.bytes));
-      }
-    }
-    ASSERT_EQ(MapDrive('D', dir_.path()), DriveMapping::kMapped);
-  }
-  void TearDown() override { ResetDriveMap(); }
-
-  std::string PosixResolve(const std::string& name, NameUse use) {
-    HostName host;
-    uint16_t code = ResolveHostName(ShortText<>(name), host, use);
-    return Outcome(code, host);
-  }
-  std::string MemoryResolve(const std::string& name, NameUse use) {
-    HostName host;
-    uint16_t code = memory_.ResolveName(ShortText<>(name), host, use);
-    return Outcome(code, host);
-  }
-
-  // Opens `name` to read and reads it whole, on the POSIX host.
-  std::string PosixRead(const std::string& name) {
-    HostHandle handle;
-    HandleKind kind;
-    uint64_t size = 0;
-    uint16_t code = OpenByName(ShortText<>(name), handle, kind, &size);
-    std::string result = Outcome(code, LastReadOpen);
-    if (code == 0) {
-      result += " kind=" + std::to_string(static_cast<int>(kind)) +
-                " size=" + std::to_string(size) + " [" +
-                ReadAll(handle, [](HostHandle h, char* b, size_t s,
-                                   size_t& g) { return HostRead(h, b, s, g); }) +
-                "]";
-      EXPECT_EQ(HostClose(handle, Transfer::kRead), 0);
-    }
-    return result;
-  }
-  std::string MemoryRead(const std::string& name) {
-    HostHandle handle;
-    HandleKind kind;
-    HostName host;
-    uint64_t size = 0;
-    uint16_t code = memory_.ResolveName(ShortText<>(name), host, NameUse::kRead);
-    if (code == 0) code = memory_.Open(host, handle, kind, &size);
-    std::string result = Outcome(code, host);
-    if (code == 0) {
-      result += " kind=" + std::to_string(static_cast<int>(kind)) +
-                " size=" + std::to_string(size) + " [" +
-                ReadAll(handle, [this](HostHandle h, char* b, size_t s,
-                                       size_t& g) { return memory_.Read(h, b, s, g); }) +
-                "]";
-      EXPECT_EQ(memory_.Close(handle, Transfer::kRead), 0);
-    }
-    return result;
-  }
-
-  template <typename Reader>
-  static std::string ReadAll(HostHandle handle, Reader read) {
-    std::string bytes;
-    char chunk[3];  // short, so that reads go on where the last one ended
-    for (size_t got = 1; got != 0;) {
-      if (uint16_t code = read(handle, chunk, sizeof chunk, got))
-        return "<" + std::to_string(code) + ">";
-      bytes.append(chunk, got);
-    }
-    return bytes;
-  }
-
-  // Every entry below the tree's directory, a file with its bytes, sorted.
-  std::vector<std::string> PosixTree() {
-    std::vector<std::string> listing;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(dir_.path())) {
-      std::string path = std::filesystem::relative(entry.path(), dir_.path()).string();
-      listing.push_back(entry.is_directory() ? path + "/"
-                                             : path + "=" + ReadWholeFile(entry.path()));
-    }
-    std::sort(listing.begin(), listing.end());
-    return listing;
-  }
-  std::vector<std::string> MemoryTree() {
-    std::vector<std::string> listing;
-    AddMemoryEntries("", listing);
-    std::sort(listing.begin(), listing.end());
-    return listing;
-  }
-  void AddMemoryEntries(const std::string& prefix, std::vector<std::string>& listing) {
-    for (const std::string& name : memory_.Entries(prefix.empty() ? "." : prefix)) {
-      std::string path = prefix + name;
-      std::string bytes;
-      if (memory_.ReadFile(path, bytes)) {
-        listing.push_back(path + "=" + bytes);
-      } else {
-        listing.push_back(path + "/");
-        AddMemoryEntries(path + "/", listing);
-      }
-    }
-  }
-
-  TempDir dir_;
-  ScopedWorkingDirectory in_tree_{dir_.path()};
-  MemoryHost memory_;
-};
-
-// The DOS names the program meets: plain, folded, with drives, devices,
-// "." and "..", separators doubled and at the end, and names that fail on
-// the way.
-const char* const kNames[] = {
-    "Docs\\DESCRIPT.ION",      // exact spelling wins
-    "docs\\descript.ion",      // exact spelling wins, the other one
-    "DOCS\\DESCRIPT.ION",      // the first match in byte order
-    "dOcS\\Descript.Ion",      // folded in every component
-    "GAMES\\DESCRIPT.ION",     // a directory and a file of one spelling apart
-    "games\\DESCRIPT.ION",     // the empty directory of that name
-    "CASES\\AB",               // first of three case matches
-    "cases\\aB",               // exact among them
-    "UMLAUT\\K\x8ESE.TXT",     // capital A-umlaut finds the small one
-    "umlaut\\k\x84se.txt",     // small a-umlaut
-    "EURO\\X",                 // a name that is no code page 437 text
-    "LIST.LST\\DESCRIPT.ION",  // a file stands where a directory must be
-    "NOPE\\DESCRIPT.ION",      // a missing directory on the way
-    "DOCS\\NOPE",              // a missing file
-    "DOCS",                    // a directory
-    "\\\\DOCS//\\DESCRIPT.ION",
-    "DOCS\\..\\LIST.LST",
-    "docs\\..\\GAMES\\..\\.\\umlaut\\K\x84SE.TXT",
-    ".\\LIST.LST",
-    "DOCS\\.",
-    "C:LIST.LST",              // a drive that is not mapped
-    "D:\\DOCS\\DESCRIPT.ION",  // a mapped drive
-    "D:docs\\descript.ion",
-    "D:",
-    "NUL",
-    "c:\\some\\where\\nul",
-    "DOCS\\",
-};
-
-TEST_F(MemoryHostAgainstPosix, NamesResolveAlike) {
-  for (const char* name : kNames) {
-    for (NameUse use : {NameUse::kRead, NameUse::kWrite}) {
-      EXPECT_EQ(MemoryResolve(name, use), PosixResolve(name, use)) << name;
-    }
-  }
-}
-
-TEST_F(MemoryHostAgainstPosix, FilesOpenAndReadAlike) {
-  for (const char* name : kNames) {
-    EXPECT_EQ(MemoryRead(name), PosixRead(name)) << name;
-  }
-  EXPECT_EQ(memory_.open_handles(), 0u);
-}
 
 // What the memory host does where the POSIX host has a terminal and streams.
 TEST(MemoryHost, CapturesTheConsoleAndTheStandardStreams) {
@@ -221,12 +27,15 @@ TEST(MemoryHost, CapturesTheConsoleAndTheStandardStreams) {
   EXPECT_EQ(got, 0u);
   EXPECT_EQ(memory.Write(memory.StandardOutput(), "out", 3, put), 0);
   EXPECT_EQ(memory.standard_output(), "out");
+  // CON, as the lookup of names gives it.
+  HostName console;
+  std::strcpy(console.path, "/dev/tty");
+  console.device = true;
+  console.resolved = true;
   HostHandle handle;
   HandleKind kind;
-  HostName host;
   HostWriteTarget target;
-  ASSERT_EQ(memory.ResolveName(ShortText<>("CON"), host, NameUse::kWrite), 0);
-  ASSERT_EQ(memory.LookAtWriteTarget(host, target), 0);
+  ASSERT_EQ(memory.LookAtWriteTarget(console, target), 0);
   EXPECT_EQ(target.kind, HostWriteTarget::Kind::kDevice);
   ASSERT_EQ(memory.OpenInPlace(target, InPlaceOpen::kOverwriting, handle, kind), 0);
   memory.LetGoOfWriteTarget(target);

@@ -1,114 +1,122 @@
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
-#include <string_view>
 
-#include "host/dir_listings_posix.h"
-#include "host/dos_names.h"
+#include "host/failure_codes.h"
+#include "host/host.h"
 #include "host/host_names.h"
+#include "host/mapped_region.h"
 #include "host/posix_host.h"
-#include "host/slash_lookup.h"
-#include "host/slash_names.h"
+#include "host/slash_paths.h"
+
+// The directories, as the lookup of names asks for them (host.h).
+
+bool HostEntryExists(const char* path) {
+  struct stat exact;
+  return lstat(path, &exact) == 0;
+}
+
+bool HostLookUpDirectory(const char* path, LookupDirectory& directory) {
+  struct stat info;
+  if (stat(path, &info) != 0) return false;
+  directory.others_may_plant = OthersMayPlantIn(info);
+  directory.owner = info.st_uid;
+  return true;
+}
+
+bool HostMayUseEntry(const LookupDirectory& directory, const char* path, const char* entry) {
+  char entry_path[kHostNameSize];
+  int length = std::snprintf(entry_path, sizeof entry_path, "%s/%s", path, entry);
+  struct stat info;
+  if (length <= 0 || static_cast<size_t>(length) >= sizeof entry_path ||
+      lstat(entry_path, &info) != 0) {
+    return false;
+  }
+  // Of the directory, the rule weighs only who owns it.
+  struct stat owned_by = {};
+  owned_by.st_uid = static_cast<uid_t>(directory.owner);
+  return MayUseEntryIn(owned_by, info.st_uid);
+}
 
 namespace {
 
-// The directories of the file system as the lookup of names asks for them
-// (host/slash_lookup.h), their listings kept for the run where they can be
-// (dir_listings).
-struct FileSystemDirectories {
-  static bool EntryExists(PathBuilder& path, std::string_view spelling) {
-    size_t directory_end = path.length;
-    if (!path.Append(spelling)) return false;
-    struct stat exact;
-    bool exists = lstat(path.name.path, &exact) == 0;
-    path.Truncate(directory_end);
-    return exists;
-  }
+HostDirectoryIdentity IdentityFrom(const struct stat& info) {
+  return {info.st_dev,          info.st_ino,         info.st_mtim.tv_sec,
+          info.st_mtim.tv_nsec, info.st_ctim.tv_sec, info.st_ctim.tv_nsec};
+}
 
-  static bool LookUpDirectory(const char* path, LookupDirectory& directory) {
-    struct stat info;
-    if (stat(path, &info) != 0) return false;
-    directory.others_may_plant = OthersMayPlantIn(info);
-    directory.owner = info.st_uid;
-    return true;
-  }
+// Where directories are read to, taken from the system at the first read:
+// opendir would allocate a stream on the heap.
+constexpr size_t kRecordBytes = 32 * 1024;
+MappedRegion records;
 
-  static bool MayUseEntry(const LookupDirectory& directory, const char* path, const char* entry) {
-    char entry_path[kHostNameSize];
-    int length = std::snprintf(entry_path, sizeof entry_path, "%s/%s", path, entry);
-    struct stat info;
-    if (length <= 0 || static_cast<size_t>(length) >= sizeof entry_path ||
-        lstat(entry_path, &info) != 0) {
-      return false;
-    }
-    // Of the directory, the rule weighs only who owns it.
-    struct stat owned_by = {};
-    owned_by.st_uid = static_cast<uid_t>(directory.owner);
-    return MayUseEntryIn(owned_by, info.st_uid);
-  }
+// The failure of a listing that found no room.
+uint16_t NoRoomForListing(NameFailure& why) {
+  why = NameFailure::kOther;
+  return kGeneralFailure;
+}
 
-  static bool MatchKeptEntries(const char* path, const ShortText<>& wanted,
-                               ListingMatches& matches) {
-    return MatchKeptListing(path, wanted, matches);
-  }
-
-  static uint16_t ReadEntries(const char* path, const ShortText<>& wanted, ListingMatches& matches,
-                              NameFailure& why) {
-    uint16_t failure = ReadListing(path, wanted, matches);
-    // The errno of the directory's open or read, which the listing left.
-    if (failure != 0) why = NameFailureFromPosixError(errno);
-    return failure;
-  }
-};
-
-constinit LookupMemory lookup_memory;
-// Whether names to read are tried as spelled: until a lookup finds a name
-// under another spelling, and again from the next that finds one as spelled.
-constinit bool names_found_as_spelled = true;
-
-// The host path that the DOS name `name` has when each of its components is
-// taken as spelled, translated as ResolveHostName translates it: what that
-// lookup gives wherever every component exists so. False when it would not
-// fit.
-bool SpellHostName(const ShortText<>& name, HostName& out) {
-  PathBuilder path{out};
-  std::string_view rest;
-  NameStart start = StartHostName(name, path, rest);
-  if (start != NameStart::kComponents) return start == NameStart::kDevice;
-  bool is_last = false;
-  while (!rest.empty()) {
-    std::string_view component = NextDosComponent(rest, is_last);
-    if (component.empty()) break;
-    char utf8[kMaxTextLength * 3];
-    if (!path.Append(std::string_view(utf8, SpellComponent(component, utf8))) ||
-        (!is_last && !path.Append("/"))) {
-      return false;
-    }
+// Hands the entries of one buffer of getdents64 records to `reader`.
+bool AddRecords(const DirectoryReader& reader, const char* buffer, size_t size) {
+  for (size_t at = 0; at < size;) {
+    const auto* record = reinterpret_cast<const dirent64*>(buffer + at);
+    at += record->d_reclen;
+    if (!reader.add(record->d_name)) return false;
   }
   return true;
 }
 
-}  // namespace
-
-bool SpellNameToTry(const ShortText<>& name, HostName& out) {
-  return names_found_as_spelled && SpellHostName(name, out);
+// Reads every entry of the open directory `handle` into `reader`.
+uint16_t ReadRecords(int handle, const DirectoryReader& reader, NameFailure& why) {
+  if (!GrowRegion(records, kRecordBytes)) return NoRoomForListing(why);
+  for (;;) {
+    ssize_t got = getdents64(handle, records.base, kRecordBytes);
+    if (got == 0) return 0;
+    if (got < 0) {
+      if (RetryAfterInterrupt(errno)) continue;
+      why = NameFailureFromPosixError(errno);
+      return FailureFromPosixError(errno, Transfer::kRead);
+    }
+    if (!AddRecords(reader, records.base, static_cast<size_t>(got))) {
+      // So many entries of one name that even they do not fit: the winner
+      // cannot be told.
+      return NoRoomForListing(why);
+    }
+  }
 }
 
-void NoteNameLookedUpToRead() { names_found_as_spelled = lookup_memory.last_resolved_as_spelled; }
+}  // namespace
 
-uint16_t ResolveHostName(const ShortText<>& name, HostName& out, NameUse use) {
-  FileSystemDirectories directories;
-  return LookUpSlashName(directories, lookup_memory, name, out, use);
+bool HostIdentifyDirectory(const char* path, HostDirectoryIdentity& identity) {
+  struct stat info;
+  if (stat(path, &info) != 0) return false;
+  identity = IdentityFrom(info);
+  return true;
+}
+
+uint16_t HostListDirectory(const char* path, const DirectoryReader& reader, NameFailure& why) {
+  int handle = RobustOpen(AT_FDCWD, path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (handle < 0) {
+    why = NameFailureFromPosixError(errno);
+    return FailureFromPosixError(errno, Transfer::kRead);
+  }
+  // The identity before the entries: a change while they are read gives the
+  // directory other times, and the next lookup reads it again.
+  struct stat info;
+  bool known = fstat(handle, &info) == 0;
+  HostDirectoryIdentity identity = known ? IdentityFrom(info) : HostDirectoryIdentity{};
+  uint16_t failure = reader.begin(known ? &identity : nullptr) ? ReadRecords(handle, reader, why)
+                                                               : NoRoomForListing(why);
+  close(handle);  // only read: a failed close loses nothing
+  return failure;
 }
 
 bool IsHostSeparator(char c) { return c == '/'; }
 
 bool NameComparisonKey(const char* path, HostName& key) { return PathAsComparisonKey(path, key); }
 
-void ResetHostNames() {
-  ResetDirListings();
-  names_found_as_spelled = true;
-  lookup_memory = LookupMemory{};
-  LastReadOpen = HostName{};
-}
+void ResetHostNames() { ReleaseRegion(records); }

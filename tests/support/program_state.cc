@@ -10,9 +10,9 @@
 #include "console/plain_output.h"
 #include "files/failure.h"
 #include "files/text_file.h"
-#include "host/drive_map.h"
 #include "host/host.h"
-#include "host/host_names.h"
+#include "names/drive_map.h"
+#include "names/names.h"
 #include "rank/ranking.h"
 #include "replacement/replace_file.h"
 #include "report/write_ansi_report.h"
@@ -23,7 +23,7 @@
 void ResetProgramState() {
   ResetHostState();
   ResetReplacement();
-  ResetHostNames();
+  ResetNames();
   ResetDriveMap();
   ResetFileLayer();
   ResetConsole();

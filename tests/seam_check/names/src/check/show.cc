@@ -1,0 +1,1 @@
+#include "names/drive_map.h"

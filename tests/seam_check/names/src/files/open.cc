@@ -1,0 +1,2 @@
+#include "host/host.h"
+#include "names/names.h"

@@ -1,0 +1,2 @@
+#include "host/host.h"
+#include "names/dos_names.h"

@@ -1,0 +1,2 @@
+#include "host/posix_host.h"
+#include "host/windows_host.h"
