@@ -1,17 +1,19 @@
 // The host seam: every call the program makes into the operating system, as
-// free functions over plain handles. Each host has its own implementation
-// files beside this header, in pairs of one shape (files_posix.cc and
-// files_windows.cc, ...); the build picks the ones of the host it builds
-// for, and nothing above this folder knows which. Each section below names
-// its pair. Buffering, the pending failure and its rules stay with the file
-// layer.
+// free functions over plain handles. Each host answers them in a folder of
+// its own below this one, in files of one name per job: unix/ what POSIX
+// gives, linux/ what only Linux gives (chosen by the build's tests of the
+// system's features, where unix/ has a plainer form of it or the build
+// says what a port needs), and windows/. The build picks the ones of the
+// host it builds for, and nothing above this folder knows which. Each
+// section below names its files. Buffering, the pending failure and its
+// rules stay with the file layer.
 //
 // Beside this header: the host path a DOS name's lookup gives and what
-// differs per system about names (host_names.h, in names_*.cc; the lookup
+// differs per system about names (host_names.h, in */directories.cc; the lookup
 // itself is names/names.h's, above the host), the program's failure codes
-// (failure_codes.h) and the end of a run (end_run.h, in end_run_*.cc). A
-// host's own headers (posix_host.h, windows_host.h, ...) are for its
-// implementation files alone.
+// (failure_codes.h) and the end of a run (end_run.h, in */end_run.cc). A
+// host's own headers (unix/unix_host.h, windows/windows_host.h, ...) are
+// for its implementation files alone.
 #ifndef KORVENAL_HOST_HOST_H_
 #define KORVENAL_HOST_HOST_H_
 
@@ -34,7 +36,7 @@ using HostHandle = intptr_t;
 // is full; a device takes what it takes, and is handed each write at once.
 enum class HandleKind : uint8_t { kRegularFile, kDevice, kOther };
 
-// --- files: files_posix.cc, files_windows.cc ---------------------------------
+// --- files: unix/files.cc, windows/files.cc ----------------------------------
 
 // Which file a name or handle leads to, so that two names of one file can be
 // told; known only for regular files.
@@ -136,7 +138,7 @@ enum class WriteRefusal : uint8_t {
 };
 WriteRefusal HostWhyNotWritable(const char* path);
 
-// --- directories, as the lookup of names asks: names_posix.cc ---------------
+// --- directories, as the lookup of names asks: unix/directories.cc ----------
 // Asked only where the system does not find DOS names itself (not on
 // Windows); the walk along a name's components and the listings it keeps
 // are the names' (src/names/), above the host.
@@ -197,14 +199,14 @@ struct DirectoryReader {
 uint16_t HostListDirectory(const char* path, const DirectoryReader& reader, NameFailure& why);
 
 
-// --- writing a file: replace_posix.cc, replace_windows.cc --------------------
+// --- writing a file: linux/write_target.cc, windows/write_target.cc --------
 // The small calls that the report's replacement (src/replacement/) is built
 // on, the one flow for every host: it looks at where a write goes, creates a
 // new file beside it, names it, puts it in place and removes it, and says
 // when to write in place instead. The new file's calls are in
-// replacement_posix.cc and replacement_windows.cc; on POSIX hosts
-// attributes_posix.cc carries the old file's owner, bits and attributes over
-// and sweep_posix.cc lists and removes what killed runs left.
+// linux/new_file.cc and windows/new_file.cc; on POSIX hosts
+// linux/attributes.cc carries the old file's owner, bits and attributes over
+// and unix/leftover_sweep.cc lists and removes what killed runs left.
 
 // An entry's name within its directory, NUL-terminated: a file name takes at
 // most 255 bytes.
@@ -423,7 +425,7 @@ uint16_t HostReserve(HostHandle handle, uint64_t length);
 // limit, else kDiskFull.
 uint16_t HostSizeLimitAllows(uint64_t length);
 
-// --- memory: memory_posix.cc, memory_windows.cc ------------------------------
+// --- memory: unix/page_memory.cc, windows/page_memory.cc --------------------
 
 // `bytes` of zeroed memory from the host, outside the heap, for storage that
 // grows with what a run meets; nullptr when the host has none to give.
@@ -432,13 +434,13 @@ void* HostMapMemory(size_t bytes);
 // Gives back memory that HostMapMemory gave, with the size asked for then.
 void HostUnmapMemory(void* memory, size_t bytes);
 
-// --- clock: clock_posix.cc, clock_windows.cc --------------------------------
+// --- clock: unix/clock.cc, windows/clock.cc ---------------------------------
 
 // The system's clock: whole seconds since 1970-01-01 00:00:00 UTC, leap
 // seconds not counted.
 int64_t HostSecondsNow();
 
-// --- console and break key: console_posix.cc, console_windows.cc -------------
+// --- console and break key: unix/console.cc, windows/console.cc -------------
 
 // The console's colour until a statement gives it one: light grey.
 inline constexpr uint8_t kHostConsoleStartColour = 7;

@@ -8,10 +8,10 @@
 #include <string>
 
 #include "gtest/gtest.h"
-#include "host/files_posix_testing.h"
+#include "host/unix/files_testing.h"
 #include "host/host.h"
 #include "host/host_names.h"
-#include "host/posix_host.h"
+#include "host/unix/unix_host.h"
 #include "names/dir_listings.h"
 #include "names/dir_listings_testing.h"
 #include "names/drive_map.h"

@@ -1,0 +1,82 @@
+// The listing of a report's directory for the new files that runs killed on
+// the way left beside it, and their removal. A new file belongs to a live
+// run for as long as that run holds it locked, which it does from its
+// creation until it has become the report; the lock goes with the process,
+// however it ends.
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstddef>
+#include <cstring>
+
+#include "host/host.h"
+#include "host/unix/unix_host.h"
+
+namespace {
+
+int DirectoryOf(const HostWriteTarget& target) { return static_cast<int>(target.directory); }
+
+int OpenToLock(int directory, const char* name) {
+  int flags = O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
+  int file = RobustOpen(directory, name, O_RDONLY | flags);
+  // The new file has the old report's bits, which may let this user write
+  // but not read.
+  if (file < 0 && errno == EACCES) file = RobustOpen(directory, name, O_WRONLY | flags);
+  return file;
+}
+
+struct Visit {
+  void (*visit)(HostListedEntry&, void*);
+  void* context;
+};
+
+// A name too long for an entry of the sweep cannot be one of its files.
+bool VisitEntry(const char* name, void* each) {
+  size_t length = std::strlen(name);
+  if (length >= kHostEntrySize) return true;
+  HostListedEntry entry;
+  std::memcpy(entry.name, name, length + 1);
+  auto* wanted = static_cast<Visit*>(each);
+  wanted->visit(entry, wanted->context);
+  return true;
+}
+
+}  // namespace
+
+void HostListEntries(const HostWriteTarget& target, void (*visit)(HostListedEntry&, void*),
+                     void* context) {
+  // The held descriptor itself is read: a directory held without read
+  // access (EBADF) is not listed. Every *at call ignores its offset.
+  int directory = DirectoryOf(target);
+  if (lseek(directory, 0, SEEK_SET) != 0) return;
+  alignas(8) char listing[4096];
+  Visit each = {visit, context};
+  VisitDirectoryEntries(directory, listing, sizeof listing, VisitEntry, &each, nullptr);
+}
+
+bool HostLookAtEntry(const HostWriteTarget& target, HostListedEntry& entry) {
+  struct stat seen;
+  if (fstatat(DirectoryOf(target), entry.name, &seen, AT_SYMLINK_NOFOLLOW) != 0) return false;
+  entry.plain_file = S_ISREG(seen.st_mode);
+  entry.this_users = seen.st_uid == geteuid();
+  entry.links = seen.st_nlink;
+  entry.device = static_cast<uint64_t>(seen.st_dev);
+  entry.inode = static_cast<uint64_t>(seen.st_ino);
+  return true;
+}
+
+void HostRemoveUnheld(const HostWriteTarget& target, const HostListedEntry& entry) {
+  int directory = DirectoryOf(target);
+  int file = OpenToLock(directory, entry.name);
+  if (file < 0) return;
+  struct stat opened;
+  if (flock(file, LOCK_EX | LOCK_NB) == 0 && fstat(file, &opened) == 0 &&
+      static_cast<uint64_t>(opened.st_dev) == entry.device &&
+      static_cast<uint64_t>(opened.st_ino) == entry.inode && opened.st_nlink == 1) {
+    unlinkat(directory, entry.name, 0);
+  }
+  close(file);
+}

@@ -1,0 +1,2 @@
+#include "host/host.h"
+#include "host/unix/unix_host.h"

@@ -1,0 +1,3 @@
+#include <windows.h>
+#include "host/windows/windows_host.h"
+#include "host/linux/records.h"

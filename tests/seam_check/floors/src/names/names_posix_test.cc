@@ -1,0 +1,2 @@
+#include "host/unix/files_testing.h"
+#include "host/linux/records.h"

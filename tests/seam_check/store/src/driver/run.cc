@@ -1,0 +1,2 @@
+#include "host/host.h"
+#include "host/memory_host.h"

@@ -1,0 +1,2 @@
+#include "report/screen.h"
+#include "support/temp_dir.h"
