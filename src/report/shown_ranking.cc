@@ -2,7 +2,7 @@
 
 #include "collect/dir_table.h"
 #include "rank/ranking.h"
-#include "report/write_ansi_report.h"
+#include "report/bar_length.h"
 
 ShownRanking RankingAsShown() {
   ShownRanking shown;

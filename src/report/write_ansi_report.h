@@ -6,34 +6,13 @@
 #include <cstdint>
 
 #include "files/text_file.h"
+#include "report/bar_length.h"
 #include "text/short_text.h"
 
 extern OutputFile ReportFile;
 
-inline constexpr int kBarCells = 20;
 // A name shows its first this many characters.
 inline constexpr int kNameColumns = 45;
-
-// Filled cells of a row's bar: 20 * downloads / total, rounded to nearest
-// with ties to even. `total` is at least `downloads`, at least 1 and at most
-// ten counts' worth (655350).
-//
-// In whole numbers, exactly: the quotient and remainder of 20 * downloads
-// (at most 1310700, so 2 * remainder cannot overflow either) say on which
-// side of the half the real quotient lies. This gives what rounding the
-// binary floating-point quotient d / t * 20 to even gives, for every pair
-// of counts: an exhaustive test holds it to the exact rule on every pair,
-// and the unit tests hold it to the floating-point evaluation on both sides
-// of every step. It spares the program the floating-point rounding function and
-// with it a library to load at every start.
-constexpr int BarLength(uint16_t downloads, int32_t total) {
-  const uint32_t scaled = uint32_t{downloads} * kBarCells;
-  const uint32_t divisor = static_cast<uint32_t>(total);
-  const uint32_t cells = scaled / divisor;
-  const uint32_t twice_rest = 2 * (scaled % divisor);
-  const bool up = twice_rest > divisor || (twice_rest == divisor && cells % 2 == 1);
-  return static_cast<int>(cells + up);
-}
 
 // The text of data row `rank` (1..10): positioned on screen row rank + 5,
 // name (its first 45 characters), bar and right-aligned count.
