@@ -8,9 +8,9 @@
 #include <string>
 
 #include "gtest/gtest.h"
-#include "host/unix/files_testing.h"
 #include "host/host.h"
 #include "host/host_names.h"
+#include "host/unix/files_testing.h"
 #include "host/unix/unix_host.h"
 #include "names/dir_listings.h"
 #include "names/dir_listings_testing.h"
@@ -431,9 +431,9 @@ TEST_F(HostNames, OpenToWriteCreatesTheFileAsSpelled) {
   HostHandle handle;
   HandleKind kind;
   HostName host;
-  ASSERT_EQ(ResolveHostName(ShortText<>(DosForm(dir_.path()) + "\\DOCS\\TOP.ANS"), host,
-                            NameUse::kWrite),
-            0);
+  ASSERT_EQ(
+      ResolveHostName(ShortText<>(DosForm(dir_.path()) + "\\DOCS\\TOP.ANS"), host, NameUse::kWrite),
+      0);
   HostWriteTarget target;
   ASSERT_EQ(HostLookAtWriteTarget(host, target), 0);
   EXPECT_EQ(HostOpenInPlace(target, InPlaceOpen::kTruncating, handle, kind), 0);

@@ -17,8 +17,8 @@
 
 #include "host/host.h"
 #include "host/host_names.h"
-#include "host/unix/unix_host.h"
 #include "host/slash_paths.h"
+#include "host/unix/unix_host.h"
 
 namespace {
 

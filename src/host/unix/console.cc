@@ -9,8 +9,8 @@
 #include <csignal>
 
 #include "host/end_run.h"
-#include "host/unix/ending_signals.h"
 #include "host/host.h"
+#include "host/unix/ending_signals.h"
 #include "host/unix/unix_host.h"
 #include "host/unix/write_target.h"
 #include "text/cp437.h"

@@ -9,8 +9,8 @@
 #include "host/host.h"
 #include "host/host_names.h"
 #include "host/mapped_region.h"
-#include "host/unix/unix_host.h"
 #include "host/slash_paths.h"
+#include "host/unix/unix_host.h"
 
 // The directories, as the lookup of names asks for them (host.h).
 

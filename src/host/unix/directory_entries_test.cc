@@ -35,12 +35,12 @@ std::vector<std::string> Sorted(std::vector<std::string> names) {
 TEST(DirectoryEntries, EveryEntryOnceFromTheOffsetWithTheDescriptorKept) {
   struct Row {
     const char* label;
-    int files;            // files in the directory besides "." and ".."
-    size_t buffer;        // bytes of the caller's buffer
-    size_t stop_after;    // 0: visit every entry
-    bool read_twice;      // read to the end, rewind, and read again
-    int result;           // what VisitDirectoryEntries returns
-    size_t names;         // how many it handed over (the last read)
+    int files;          // files in the directory besides "." and ".."
+    size_t buffer;      // bytes of the caller's buffer
+    size_t stop_after;  // 0: visit every entry
+    bool read_twice;    // read to the end, rewind, and read again
+    int result;         // what VisitDirectoryEntries returns
+    size_t names;       // how many it handed over (the last read)
   };
   const Row rows[] = {
       {"an empty directory", 0, 4096, 0, false, 0, 2},
@@ -63,20 +63,18 @@ TEST(DirectoryEntries, EveryEntryOnceFromTheOffsetWithTheDescriptorKept) {
     std::vector<char> buffer(row.buffer);  // from new: aligned for any record
     Seen seen;
     seen.stop_after = row.stop_after;
-    int result = VisitDirectoryEntries(directory, buffer.data(), buffer.size(), Note, &seen,
-                                       nullptr);
+    int result =
+        VisitDirectoryEntries(directory, buffer.data(), buffer.size(), Note, &seen, nullptr);
     if (row.read_twice) {
       ASSERT_EQ(result, 0) << row.label;
       Seen at_end;
-      EXPECT_EQ(VisitDirectoryEntries(directory, buffer.data(), buffer.size(), Note, &at_end,
-                                      nullptr),
-                0)
+      EXPECT_EQ(
+          VisitDirectoryEntries(directory, buffer.data(), buffer.size(), Note, &at_end, nullptr), 0)
           << row.label;
       EXPECT_TRUE(at_end.names.empty()) << row.label << ": nothing is left past the end";
       ASSERT_EQ(lseek(directory, 0, SEEK_SET), 0) << row.label;
       seen = Seen{};
-      result = VisitDirectoryEntries(directory, buffer.data(), buffer.size(), Note, &seen,
-                                     nullptr);
+      result = VisitDirectoryEntries(directory, buffer.data(), buffer.size(), Note, &seen, nullptr);
     }
     EXPECT_EQ(result, row.result) << row.label;
     EXPECT_EQ(seen.names.size(), row.names) << row.label;
@@ -100,8 +98,7 @@ TEST(DirectoryEntries, AFailedReadGivesTheSystemsError) {
   EXPECT_EQ(VisitDirectoryEntries(descriptor, buffer, sizeof buffer, Note, &seen, nullptr),
             ENOTDIR);
   auto only_interrupts = [](int error) { return error == EINTR; };
-  EXPECT_EQ(VisitDirectoryEntries(descriptor, buffer, sizeof buffer, Note, &seen,
-                                  only_interrupts),
+  EXPECT_EQ(VisitDirectoryEntries(descriptor, buffer, sizeof buffer, Note, &seen, only_interrupts),
             ENOTDIR);
   EXPECT_TRUE(seen.names.empty());
   close(descriptor);

@@ -1,9 +1,10 @@
 // The one way out of the process on POSIX hosts.
+#include "host/end_run.h"
+
 #include <signal.h>
 
 #include <cstdlib>
 
-#include "host/end_run.h"
 #include "host/host.h"
 #include "host/unix/unix_host.h"
 #include "host/unix/write_target.h"

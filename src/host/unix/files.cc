@@ -18,9 +18,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "host/unix/files_testing.h"
 #include "host/host.h"
 #include "host/host_names.h"
+#include "host/unix/files_testing.h"
 #include "host/unix/unix_host.h"
 #include "host/unix/write_target.h"
 

@@ -1,7 +1,8 @@
 // The one way out of the process on Windows.
+#include "host/end_run.h"
+
 #include <windows.h>
 
-#include "host/end_run.h"
 #include "host/host.h"
 #include "host/windows/windows_host.h"
 
