@@ -80,6 +80,13 @@ unset(CMAKE_TRY_COMPILE_TARGET_TYPE)
 set(korvenal_host_features)
 foreach(feature GETDENTS64 MREMAP O_PATH PROC_MAGIC INODE_FLAGS O_TMPFILE STATX FALLOCATE
                 LINK_XATTRS FACCESSAT_SYSCALL)
+  # As 1 or 0 whatever the command line said (ON, OFF, TRUE...): the host's
+  # files test the value in the preprocessor.
+  if(KORVENAL_HAVE_${feature})
+    set(KORVENAL_HAVE_${feature} 1)
+  else()
+    set(KORVENAL_HAVE_${feature} 0)
+  endif()
   list(APPEND korvenal_host_features KORVENAL_HAVE_${feature}=${KORVENAL_HAVE_${feature}})
   message(STATUS "Host feature ${feature}: ${KORVENAL_HAVE_${feature}}")
 endforeach()

@@ -28,14 +28,6 @@ namespace {
 
 int Descriptor(HostHandle handle) { return static_cast<int>(handle); }
 
-// stat, repeated when interrupted; 0, or -1 with errno set.
-int StatRetrying(const char* path, struct stat& info) {
-  while (stat(path, &info) != 0) {
-    if (!RetryAfterInterrupt(errno)) return -1;
-  }
-  return 0;
-}
-
 // Whether the system's own /proc is there, asked once a run: anything else
 // mounted there (or nothing) could hand over another file.
 enum class ProcReopen : uint8_t { kNotAsked, kWorks, kMissing };
@@ -82,7 +74,7 @@ void CloseKeepingError(int descriptor) {
 // from then on, whatever its name comes to lead to.
 int LookAt(const HostName& host, Look& look) {
   look.held = -1;
-  if (host.device || !OpenFilesNamedInProc()) return StatRetrying(host.path, look.info);
+  if (host.device || !OpenFilesNamedInProc()) return RobustStat(host.path, look.info);
 #if KORVENAL_HAVE_O_PATH
   int held = RobustOpen(AT_FDCWD, host.path, O_PATH | O_CLOEXEC);
 #else

@@ -1,6 +1,8 @@
-// Every open of the POSIX host, and the one rule for a call that a signal
+// Every open of the POSIX host and the look by name that stands for one
+// where an object cannot be held, and the one rule for a call that a signal
 // interrupted: it is made again, unless the signal was the user's break.
 #include <fcntl.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 
@@ -19,4 +21,11 @@ int RobustOpen(int directory, const char* path, int flags, mode_t mode) {
     descriptor = openat(directory, path, flags, mode);
   } while (descriptor < 0 && RetryAfterInterrupt(errno));
   return descriptor;
+}
+
+int RobustStat(const char* path, struct stat& info) {
+  while (stat(path, &info) != 0) {
+    if (!RetryAfterInterrupt(errno)) return -1;
+  }
+  return 0;
 }

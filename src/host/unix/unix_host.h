@@ -42,6 +42,11 @@ bool RetryAfterInterrupt(int error);
 // as RetryAfterInterrupt says. The descriptor, or -1 with errno.
 int RobustOpen(int directory, const char* path, int flags, mode_t mode = 0);
 
+// The look by name (stat, links followed) of an open that cannot hold the
+// object first, made again after an interrupt as RetryAfterInterrupt says.
+// 0, or -1 with errno.
+int RobustStat(const char* path, struct stat& info);
+
 // What VisitDirectoryEntries returns when `visit` asked it to stop.
 constexpr int kVisitStopped = -1;
 
