@@ -54,7 +54,8 @@ HostHandle HostStandardInput() { return Host().StandardInput(); }
 
 HostHandle HostStandardOutput() { return Host().StandardOutput(); }
 
-void HostSettleStandardStreams() { Host().SettleStandardStreams(); }
+// Its streams are never closed at start.
+void HostSettleStandardStreams() {}
 
 bool HostStandardInputWasClosed() { return false; }
 
@@ -64,7 +65,7 @@ HandleKind HostKindOf(HostHandle handle) { return Host().KindOf(handle); }
 
 bool HostIsDirectory(const char* path) { return Host().IsDirectory(path); }
 
-bool HostIsTerminal(HostHandle handle) { return Host().IsTerminal(handle); }
+bool HostIsTerminal(HostHandle) { return false; }
 
 // --- writing a file --------------------------------------------------------
 
@@ -157,24 +158,26 @@ void HostHoldEndingSignals(HostSignalsHeld& held) { Host().HoldEndingSignals(hel
 
 void HostReleaseEndingSignals(const HostSignalsHeld& held) { Host().ReleaseEndingSignals(held); }
 
-uint16_t HostReserve(HostHandle handle, uint64_t length) { return Host().Reserve(handle, length); }
+// A file in memory has room for anything and no size limit.
+uint16_t HostReserve(HostHandle, uint64_t) { return 0; }
 
 uint16_t HostSizeLimitAllows(uint64_t) { return 0; }
 
 // The memory host keeps no permissions to tell.
 WriteRefusal HostWhyNotWritable(const char*) { return WriteRefusal::kUnknown; }
 
-int64_t HostSecondsNow() { return Host().SecondsNow(); }
+// A clock that stands still, at 1970-01-01 00:00:00.
+int64_t HostSecondsNow() { return 0; }
 
 // --- memory ----------------------------------------------------------------
 
-void* HostMapMemory(size_t bytes) { return Host().MapMemory(bytes); }
+void* HostMapMemory(size_t bytes) { return std::calloc(1, bytes); }
 
-void HostUnmapMemory(void* memory, size_t bytes) { Host().UnmapMemory(memory, bytes); }
+void HostUnmapMemory(void* memory, size_t) { std::free(memory); }
 
 // --- console and break key -------------------------------------------------
 
-void HostPrepareConsole() { Host().PrepareConsole(); }
+void HostPrepareConsole() {}
 
 void HostShowOnConsole(std::string_view text, uint8_t colour, LineEnd line_end) {
   Host().ShowOnConsole(text, colour, line_end);
@@ -187,7 +190,7 @@ void HostEndRunForBreak() {
   EndRun(ExitStatus::kBreak);
 }
 
-void HostDiscardTypeAhead() { Host().DiscardTypeAhead(); }
+void HostDiscardTypeAhead() {}
 
 void ResetHostState() { Host().ResetState(); }
 
@@ -203,9 +206,9 @@ bool HostMayUseEntry(const LookupDirectory& directory, const char* path, const c
   return MemoryStore::MayUseEntry(directory, path, entry);
 }
 
-bool HostIdentifyDirectory(const char* path, HostDirectoryIdentity& identity) {
-  return MemoryStore::IdentifyDirectory(path, identity);
-}
+// A directory in memory has no times: what was read of it cannot tell that
+// it still describes it, so no listing is kept.
+bool HostIdentifyDirectory(const char*, HostDirectoryIdentity&) { return false; }
 
 uint16_t HostListDirectory(const char* path, const DirectoryReader& reader, NameFailure& why) {
   return Host().ListDirectory(path, reader, why);

@@ -257,12 +257,6 @@ const MemoryStore::OpenFile* MemoryStore::HandleAt(HostHandle handle) const {
   return const_cast<MemoryStore*>(this)->HandleAt(handle);
 }
 
-// --- memory ----------------------------------------------------------------
-
-void* MemoryStore::MapMemory(size_t bytes) { return std::calloc(1, bytes); }
-
-void MemoryStore::UnmapMemory(void* memory, size_t) { std::free(memory); }
-
 // --- console and break key -------------------------------------------------
 
 void MemoryStore::ShowOnConsole(std::string_view text, uint8_t, LineEnd line_end) {

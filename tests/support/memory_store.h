@@ -90,18 +90,11 @@ class MemoryStore {
   uint16_t Close(HostHandle handle, Transfer direction);
   HostHandle StandardInput() const { return kStandardInput; }
   HostHandle StandardOutput() const { return kStandardOutput; }
-  void SettleStandardStreams() {}
   HandleKind KindOf(HostHandle handle) const;
   bool IsDirectory(const char* path) const;
-  // A memory file has room for anything and no size limit.
-  uint16_t Reserve(HostHandle, uint64_t) const { return 0; }
-  bool IsTerminal(HostHandle) const { return false; }
-  // A clock that stands still, at the time a test gives it.
-  int64_t SecondsNow() const { return seconds_now; }
-  int64_t seconds_now = 0;
 
   // --- writing a file (host.h): what the report's replacement asks --------
-  // The directory a target holds is one of the host's held ones, by number.
+  // The directory a target holds is one of the store's held ones, by number.
   uint16_t LookAtWriteTarget(const HostName& name, HostWriteTarget& target);
   void LetGoOfWriteTarget(HostWriteTarget& target);
   // Every file is emptied at its open: nothing cuts it later.
@@ -132,22 +125,16 @@ class MemoryStore {
   void ListEntries(const HostWriteTarget& target, void (*visit)(HostListedEntry&, void*),
                    void* context);
   bool LookAtEntry(const HostWriteTarget& target, HostListedEntry& entry);
-  // A file that a handle holds open is held.
+  // A file that a handle holds open, a claim among them, is held.
   void RemoveUnheld(const HostWriteTarget& target, const HostListedEntry& entry);
   void HoldEndingSignals(HostSignalsHeld&) {}
   void ReleaseEndingSignals(const HostSignalsHeld&) {}
 
-  // --- memory (host.h) -----------------------------------------------------
-  void* MapMemory(size_t bytes);
-  void UnmapMemory(void* memory, size_t bytes);
-
   // --- console and break key (host.h) --------------------------------------
-  void PrepareConsole() {}
   void ShowOnConsole(std::string_view text, uint8_t colour, LineEnd line_end);
   bool TakeBreak();
   // HostEndRunForBreak up to its EndRun: clears the break and shows "^C".
   void ShowBreakEnd();
-  void DiscardTypeAhead() {}
   // ResetHostState: no break pressed, no directory held.
   void ResetState();
 
@@ -156,9 +143,6 @@ class MemoryStore {
   static bool LookUpDirectory(const char* path, LookupDirectory& directory);
   // One user owns everything.
   static bool MayUseEntry(const LookupDirectory&, const char*, const char*) { return true; }
-  // A directory in memory has no times: what was read of it cannot tell
-  // that it still describes it, so no listing is kept.
-  static bool IdentifyDirectory(const char*, HostDirectoryIdentity&) { return false; }
   uint16_t ListDirectory(const char* path, const DirectoryReader& reader, NameFailure& why) const;
 
   // A directory, a file or a device of the tree. A file's node is what
