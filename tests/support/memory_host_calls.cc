@@ -163,7 +163,7 @@ uint16_t HostReserve(HostHandle, uint64_t) { return 0; }
 
 uint16_t HostSizeLimitAllows(uint64_t) { return 0; }
 
-// The memory host keeps no permissions to tell.
+// The store keeps no permissions to tell.
 WriteRefusal HostWhyNotWritable(const char*) { return WriteRefusal::kUnknown; }
 
 // A clock that stands still, at 1970-01-01 00:00:00.

@@ -1,5 +1,5 @@
-// The memory host's tree, its handles and streams, its console and its
-// memory: everything but the lookup of names and the opening of files.
+// The memory store's tree, its handles and streams, its console, and the
+// listing of a directory.
 #include "support/memory_store.h"
 
 #include <cstdlib>

@@ -210,7 +210,7 @@ class MemoryStore {
   bool break_pressed_ = false;
 };
 
-// The memory host that the seam's functions serve in a build on it.
+// The store that the host's calls answer from in a build on it.
 MemoryStore& InstalledMemoryStore();
 
 #endif  // KORVENAL_TESTS_SUPPORT_MEMORY_STORE_H_

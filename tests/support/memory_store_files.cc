@@ -1,5 +1,5 @@
-// The file calls of the memory host: opening by DOS name, reading, writing,
-// and the report written whole and swapped into its place at the commit.
+// The memory store's files: opened by host path, read and written, and the
+// calls a file written beside another and put in its place is made with.
 #include <algorithm>
 #include <cstring>
 #include <string_view>
