@@ -182,7 +182,8 @@ class MemoryStore {
   static std::pair<std::string_view, std::string_view> Split(std::string_view path);
   // The same with a "/" at the end taken off first: the entry it names.
   static std::pair<std::string_view, std::string_view> SplitLast(std::string_view path);
-  // The directory that a target holds, or nullptr.
+  // The directory that a target holds, or nullptr when it holds none or it
+  // has left the tree: nothing is created in a removed directory.
   Node* HeldDirectory(const HostWriteTarget& target) const;
   HostHandle AddHandle(OpenFile file);
   OpenFile* HandleAt(HostHandle handle);

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -62,6 +64,8 @@ class Calls {
                            void* context) = 0;
   virtual bool LookAtEntry(const HostWriteTarget& target, HostListedEntry& entry) = 0;
   virtual void RemoveUnheld(const HostWriteTarget& target, const HostListedEntry& entry) = 0;
+  // Not a host call: what another program does to the tree meanwhile.
+  virtual bool RemoveEmptyDirectory(const std::string& path) = 0;
 };
 
 // This machine's host: the program's own calls.
@@ -142,6 +146,10 @@ class SystemCalls final : public Calls {
   }
   void RemoveUnheld(const HostWriteTarget& target, const HostListedEntry& entry) override {
     HostRemoveUnheld(target, entry);
+  }
+  bool RemoveEmptyDirectory(const std::string& path) override {
+    std::error_code error;
+    return std::filesystem::remove(path, error);
   }
 };
 
@@ -225,6 +233,9 @@ class StoreCalls final : public Calls {
   }
   void RemoveUnheld(const HostWriteTarget& target, const HostListedEntry& entry) override {
     store_.RemoveUnheld(target, entry);
+  }
+  bool RemoveEmptyDirectory(const std::string& path) override {
+    return store_.Entries(path).empty() && store_.Remove(path);
   }
 
  private:
@@ -448,6 +459,9 @@ void WriteInPlace(Transcript& t) {
       HandleKind kind;
       uint16_t code = t.calls().OpenInPlace(target, InPlaceOpen::kTruncating, handle, kind);
       t.Note("  open in place ", code, " kind ", kind);
+      if (code == 0 && target.kind == HostWriteTarget::Kind::kRegular) {
+        t.Note("  the file looked at ", SameHostFile(target.identity, t.calls().IdentityOf(handle)));
+      }
       if (code == 0) {
         size_t put = 0;
         t.Note("  write ", t.calls().Write(handle, "abc", 3, put), " put ", put);
@@ -583,6 +597,34 @@ void SweepWhatNobodyHolds(Transcript& t) {
   calls.LetGoOfWriteTarget(target);
 }
 
+// A directory that a target holds is removed before anything is created in
+// it: nothing new may appear there, nor anywhere else.
+void HeldDirectoryRemoved(Transcript& t) {
+  HostWriteTarget target;
+  if (t.LookAt("empty/report", target) != 0) return;
+  Calls& calls = t.calls();
+  t.Note("removed ", calls.RemoveEmptyDirectory(t.Name("empty").path));
+  HostHandle handle = -1;
+  HandleKind kind;
+  uint16_t opened = calls.OpenInPlace(target, InPlaceOpen::kTruncating, handle, kind);
+  t.Note("open in place ", opened);
+  if (opened == 0) calls.Close(handle, Transfer::kWrite);
+  HostNewFile named;
+  uint16_t failure = 0;
+  HostCreation created = calls.CreateNamedBeside(target, ".new", named, failure);
+  t.Note("create beside ", created, " ", failure);
+  if (created == HostCreation::kCreated) calls.CloseBeforeRename(named, false);
+  HostNewFile unnamed;
+  failure = 0;
+  created = calls.CreateUnnamedBeside(target, unnamed, failure);
+  // Without unnamed files, the creation under a name above is the answer.
+  if (created != HostCreation::kNotHere) t.Note("create unnamed ", created, " ", failure);
+  if (created == HostCreation::kCreated) calls.CloseBeforeRename(unnamed, false);
+  calls.LetGoOfWriteTarget(target);
+  t.LookAt("empty/report", target);
+  calls.LetGoOfWriteTarget(target);
+}
+
 struct Row {
   const char* what;
   void (*calls)(Transcript&);
@@ -604,6 +646,7 @@ const Row kRows[] = {
     {"create unnamed, name, rename over", CreateUnnamedAndName, "read [unnam][ed][] close 0"},
     {"remove the new file", RemoveTheNewFile, "removed: dot entries .korvenal-new-left \n"},
     {"the sweep's calls", SweepWhatNobodyHolds, "still claimed: dot entries .held \n"},
+    {"a held directory removed", HeldDirectoryRemoved, "removed yes"},
 };
 
 class MemoryStoreConformance : public ::testing::TestWithParam<Row> {

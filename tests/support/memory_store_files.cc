@@ -105,13 +105,14 @@ MemoryStore::Node* MemoryStore::HeldDirectory(const HostWriteTarget& target) con
   if (target.directory < 0 || static_cast<size_t>(target.directory) >= held_directories_.size()) {
     return nullptr;
   }
-  return held_directories_[static_cast<size_t>(target.directory)].get();
+  Node* directory = held_directories_[static_cast<size_t>(target.directory)].get();
+  return directory == nullptr || directory->removed ? nullptr : directory;
 }
 
 uint16_t MemoryStore::OpenInPlace(const HostWriteTarget& target, InPlaceOpen, HostHandle& handle,
                                  HandleKind& kind) {
   Node* directory = HeldDirectory(target);
-  if (directory == nullptr) return kGeneralFailure;
+  if (directory == nullptr) return kFileNotFound;
   std::shared_ptr<Node>& entry = directory->entries[target.entry];
   if (entry == nullptr) {
     entry = NewFile();
@@ -130,7 +131,10 @@ void MemoryStore::NameSeedParts(uint64_t& process, uint64_t& time) {
   time = ++name_seed_;
 }
 
-HostCreation MemoryStore::CreateUnnamedBeside(HostWriteTarget&, HostNewFile& file, uint16_t&) {
+HostCreation MemoryStore::CreateUnnamedBeside(HostWriteTarget& target, HostNewFile& file,
+                                             uint16_t&) {
+  // Linux refuses an unnamed file in a removed directory (EPERM).
+  if (HeldDirectory(target) == nullptr) return HostCreation::kRefused;
   HostHandle handle = AddHandle(OpenFile{true, Transfer::kWrite, NewFile(), 0});
   file = HostNewFile{handle, true, -1};
   return HostCreation::kCreated;
@@ -140,7 +144,7 @@ HostCreation MemoryStore::CreateNamedBeside(HostWriteTarget& target, const char*
                                            HostNewFile& file, uint16_t& failure) {
   Node* directory = HeldDirectory(target);
   if (directory == nullptr) {
-    failure = kGeneralFailure;
+    failure = kFileNotFound;
     return HostCreation::kFailed;
   }
   // Should every name be taken, the creation fails as a taken name does.
@@ -158,7 +162,7 @@ HostCreation MemoryStore::NameNewFile(const HostNewFile& file, const HostWriteTa
                                      const char* name, uint16_t& failure) {
   Node* directory = HeldDirectory(target);
   const OpenFile* open = HandleAt(file.handle);
-  if (directory == nullptr || directory->removed || open == nullptr) {
+  if (directory == nullptr || open == nullptr) {
     failure = kFileNotFound;
     return HostCreation::kFailed;
   }
@@ -200,7 +204,7 @@ void MemoryStore::DropClaim(HostNewFile& file) {
 uint16_t MemoryStore::RenameOver(HostNewFile&, const HostWriteTarget& target, const char* name,
                                 bool&, HostHandle&) {
   Node* directory = HeldDirectory(target);
-  if (directory == nullptr || directory->removed) return kFileNotFound;
+  if (directory == nullptr) return kFileNotFound;
   auto renamed = directory->entries.find(name);
   if (renamed == directory->entries.end() || renamed->second == nullptr) return kFileNotFound;
   std::shared_ptr<Node>& entry = directory->entries[target.entry];
