@@ -18,8 +18,10 @@
 //   ever interrupted.
 // - It has unnamed files: a new file beside another is created without a
 //   name, which the replacement gives it before its rename.
-// - A new file is held (against another run's sweep) while a handle has it
-//   open: there are no locks.
+// - A new file is held against another run's sweep while a handle has it
+//   open, its claim among them: there are no locks, and a file that a
+//   reader has open is held too.
+// - The clock stands at 1970-01-01 00:00:00.
 // - The standard input and output are pipes held in memory, never closed at
 //   start, and nothing is a terminal. The console (the standard error) is
 //   captured as the POSIX host writes it when it is no terminal: UTF-8 with
