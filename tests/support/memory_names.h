@@ -83,7 +83,7 @@ struct MemoryDirectories {
 
 // Looks `name` up on `memory` as ResolveHostName looks it up on this host.
 inline uint16_t ResolveOnMemory(const MemoryStore& memory, const ShortText<>& name, HostName& out,
-                         NameUse use) {
+                                NameUse use) {
   static LookupMemory lookup_memory;
   memory_names::MemoryDirectories directories{memory};
   return LookUpSlashName(directories, lookup_memory, name, out, use);

@@ -283,7 +283,9 @@ void MemoryStore::ResetState() {
 // Answers as the POSIX calls would over the same tree: an entry looked at,
 // a directory read whole (its listing never kept), one user who owns all.
 
-bool MemoryStore::EntryExists(const char* path) const { return Walk(path).lookup == Lookup::kFound; }
+bool MemoryStore::EntryExists(const char* path) const {
+  return Walk(path).lookup == Lookup::kFound;
+}
 
 bool MemoryStore::LookUpDirectory(const char*, LookupDirectory& directory) {
   directory = LookupDirectory{};
@@ -291,7 +293,7 @@ bool MemoryStore::LookUpDirectory(const char*, LookupDirectory& directory) {
 }
 
 uint16_t MemoryStore::ListDirectory(const char* path, const DirectoryReader& reader,
-                                   NameFailure& why) const {
+                                    NameFailure& why) const {
   Walked directory = Walk(path);
   Lookup lookup = directory.lookup;
   if (lookup == Lookup::kFound && directory.node->kind != Node::Kind::kDirectory) {

@@ -29,8 +29,8 @@ HandleKind KindOfNode(const Node& node) {
 
 }  // namespace
 
-uint16_t MemoryStore::Open(HostName& resolved, HostHandle& handle, HandleKind& kind,
-                          uint64_t* size, bool* not_there) {
+uint16_t MemoryStore::Open(HostName& resolved, HostHandle& handle, HandleKind& kind, uint64_t* size,
+                           bool* not_there) {
   Walked file = Walk(resolved.path);
   if (file.lookup != Lookup::kFound) {
     if (not_there != nullptr) {
@@ -110,7 +110,7 @@ MemoryStore::Node* MemoryStore::HeldDirectory(const HostWriteTarget& target) con
 }
 
 uint16_t MemoryStore::OpenInPlace(const HostWriteTarget& target, InPlaceOpen, HostHandle& handle,
-                                 HandleKind& kind) {
+                                  HandleKind& kind) {
   Node* directory = HeldDirectory(target);
   if (directory == nullptr) return kFileNotFound;
   std::shared_ptr<Node>& entry = directory->entries[target.entry];
@@ -132,7 +132,7 @@ void MemoryStore::NameSeedParts(uint64_t& process, uint64_t& time) {
 }
 
 HostCreation MemoryStore::CreateUnnamedBeside(HostWriteTarget& target, HostNewFile& file,
-                                             uint16_t&) {
+                                              uint16_t&) {
   // Linux refuses an unnamed file in a removed directory (EPERM).
   if (HeldDirectory(target) == nullptr) return HostCreation::kRefused;
   HostHandle handle = AddHandle(OpenFile{true, Transfer::kWrite, NewFile(), 0});
@@ -141,7 +141,7 @@ HostCreation MemoryStore::CreateUnnamedBeside(HostWriteTarget& target, HostNewFi
 }
 
 HostCreation MemoryStore::CreateNamedBeside(HostWriteTarget& target, const char* name,
-                                           HostNewFile& file, uint16_t& failure) {
+                                            HostNewFile& file, uint16_t& failure) {
   Node* directory = HeldDirectory(target);
   if (directory == nullptr) {
     failure = kFileNotFound;
@@ -159,7 +159,7 @@ HostCreation MemoryStore::CreateNamedBeside(HostWriteTarget& target, const char*
 // The new file goes where its directory is now, as a name given through the
 // directory held since the open would put it.
 HostCreation MemoryStore::NameNewFile(const HostNewFile& file, const HostWriteTarget& target,
-                                     const char* name, uint16_t& failure) {
+                                      const char* name, uint16_t& failure) {
   Node* directory = HeldDirectory(target);
   const OpenFile* open = HandleAt(file.handle);
   if (directory == nullptr || open == nullptr) {
@@ -183,8 +183,7 @@ uint16_t MemoryStore::CloseBeforeRename(HostNewFile& file, bool renaming) {
   return Close(file.handle, Transfer::kWrite);
 }
 
-bool MemoryStore::ClaimNewFile(const HostWriteTarget& target, const char* name,
-                               HostNewFile& file) {
+bool MemoryStore::ClaimNewFile(const HostWriteTarget& target, const char* name, HostNewFile& file) {
   Node* directory = HeldDirectory(target);
   const OpenFile* open = HandleAt(file.handle);
   if (directory != nullptr && open != nullptr) {
@@ -202,7 +201,7 @@ void MemoryStore::DropClaim(HostNewFile& file) {
 }
 
 uint16_t MemoryStore::RenameOver(HostNewFile&, const HostWriteTarget& target, const char* name,
-                                bool&, HostHandle&) {
+                                 bool&, HostHandle&) {
   Node* directory = HeldDirectory(target);
   if (directory == nullptr) return kFileNotFound;
   auto renamed = directory->entries.find(name);
@@ -228,7 +227,7 @@ void MemoryStore::RemoveNewFile(HostNewFile&, const HostWriteTarget& target, con
 }
 
 void MemoryStore::ListEntries(const HostWriteTarget& target, void (*visit)(HostListedEntry&, void*),
-                             void* context) {
+                              void* context) {
   Node* directory = HeldDirectory(target);
   if (directory == nullptr) return;
   std::vector<std::string> names;
