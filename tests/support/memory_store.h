@@ -99,7 +99,6 @@ class MemoryStore {
   // The directory a target holds is one of the store's held ones, by number.
   uint16_t LookAtWriteTarget(const HostName& name, HostWriteTarget& target);
   void LetGoOfWriteTarget(HostWriteTarget& target);
-  // Every file is emptied at its open: nothing cuts it later.
   uint16_t OpenInPlace(const HostWriteTarget& target, InPlaceOpen how, HostHandle& handle,
                        HandleKind& kind);
   void NameSeedParts(uint64_t& process, uint64_t& time);
@@ -170,6 +169,7 @@ class MemoryStore {
     Transfer direction = Transfer::kRead;
     std::shared_ptr<Node> node;
     size_t position = 0;
+    bool cut_at_close = false;  // a file overwritten in place ends where its writes do
   };
   // What a walk along a host path met, as the POSIX calls would report it.
   enum class Lookup : uint8_t { kFound, kNoEntry, kNotADirectory, kTooLong };

@@ -473,6 +473,30 @@ void WriteInPlace(Transcript& t) {
   }
 }
 
+// Opened in place over the old bytes: kept while the new ones are written,
+// and cut where they end at the close; or only looked at, and kept whole.
+void OverwriteInPlace(Transcript& t) {
+  for (InPlaceOpen how : {InPlaceOpen::kOverwriting, InPlaceOpen::kLooking}) {
+    HostWriteTarget target;
+    if (t.LookAt("file", target) == 0) {
+      HostHandle handle = -1;
+      HandleKind kind;
+      uint16_t code = t.calls().OpenInPlace(target, how, handle, kind);
+      t.Note("  open in place ", code, " as ", how, " kind ", kind);
+      if (code == 0) {
+        size_t put = 0;
+        if (how == InPlaceOpen::kOverwriting) {
+          t.Note("  write ", t.calls().Write(handle, "abc", 3, put), " put ", put);
+        }
+        t.ReadWhole("file");
+        t.Note("  close ", t.calls().Close(handle, Transfer::kWrite));
+      }
+    }
+    t.calls().LetGoOfWriteTarget(target);
+    t.ReadWhole("file");
+  }
+}
+
 // Probed, then created beside under a name, written, flushed, claimed, given
 // the old file's attributes and renamed over it; a name that is taken.
 void CreateBesideAndRenameOver(Transcript& t) {
@@ -641,6 +665,7 @@ const Row kRows[] = {
     {"list a directory", ListDirectories, "list dir = 0 why 0 entries . .. inner"},
     {"look at a write target", LookAtWriteTargets, "the file opened to read yes"},
     {"write in place", WriteInPlace, "open file = 0 why 0\n  kind 0 size 3"},
+    {"overwrite in place, or only look", OverwriteInPlace, "read [abclo][, wor][ld][] close 0"},
     {"create beside, carry, rename over", CreateBesideAndRenameOver,
      "read [new b][ytes][] close 0"},
     {"create unnamed, name, rename over", CreateUnnamedAndName, "read [unnam][ed][] close 0"},

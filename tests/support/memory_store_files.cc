@@ -109,19 +109,22 @@ MemoryStore::Node* MemoryStore::HeldDirectory(const HostWriteTarget& target) con
   return directory == nullptr || directory->removed ? nullptr : directory;
 }
 
-uint16_t MemoryStore::OpenInPlace(const HostWriteTarget& target, InPlaceOpen, HostHandle& handle,
-                                  HandleKind& kind) {
+uint16_t MemoryStore::OpenInPlace(const HostWriteTarget& target, InPlaceOpen how,
+                                  HostHandle& handle, HandleKind& kind) {
   Node* directory = HeldDirectory(target);
   if (directory == nullptr) return kFileNotFound;
   std::shared_ptr<Node>& entry = directory->entries[target.entry];
+  bool overwrite = false;
   if (entry == nullptr) {
     entry = NewFile();
   } else if (entry->kind == Node::Kind::kFile) {
-    entry->bytes.clear();
+    overwrite = how != InPlaceOpen::kTruncating;
+    if (!overwrite) entry->bytes.clear();
   } else if (entry->kind == Node::Kind::kDirectory) {
     return kAccessDenied;
   }
-  handle = AddHandle(OpenFile{true, Transfer::kWrite, entry, 0});
+  handle = AddHandle(
+      OpenFile{true, Transfer::kWrite, entry, 0, overwrite && how == InPlaceOpen::kOverwriting});
   kind = KindOfNode(*entry);
   return 0;
 }
@@ -329,6 +332,7 @@ uint16_t MemoryStore::Write(HostHandle handle, const char* bytes, size_t size, s
 uint16_t MemoryStore::Close(HostHandle handle, Transfer) {
   OpenFile* file = HandleAt(handle);
   if (file == nullptr) return kGeneralFailure;  // EBADF
+  if (file->cut_at_close) file->node->bytes.resize(file->position);
   *file = OpenFile{};
   return 0;
 }
