@@ -1,6 +1,6 @@
 // What the fuzz targets share: the check that turns a broken property into a
 // finding, and, for the targets that run on this host's own files rather
-// than on the memory host, a private scratch directory with whole-file
+// than on the memory store, a private scratch directory with whole-file
 // helpers, so that every input runs against real files without touching
 // anything else.
 #ifndef KORVENAL_FUZZ_FUZZ_SUPPORT_H_

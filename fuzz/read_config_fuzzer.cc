@@ -1,7 +1,7 @@
 // ReadConfig over any KORVENAL.CFG: the names it leaves are those that the
 // independent model finds in the same bytes, within their capacity, and the
 // phase leaves no failure pending and no file open. The file is in the
-// memory host's tree.
+// memory store's tree.
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -9,18 +9,18 @@
 #include "config/read_config.h"
 #include "files/failure.h"
 #include "fuzz_support.h"
-#include "host/memory_host.h"
 #include "reference.h"
+#include "support/memory_store.h"
 #include "support/program_state.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  MemoryHost& host = InstalledMemoryHost();
+  MemoryStore& host = InstalledMemoryStore();
   FUZZ_CHECK(host.MakeDirectory("/bbs") && host.ChangeDirectory("/bbs"));
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  MemoryHost& host = InstalledMemoryHost();
+  MemoryStore& host = InstalledMemoryStore();
   std::string_view bytes(reinterpret_cast<const char*>(data), size);
   FUZZ_CHECK(host.WriteFile("KORVENAL.CFG", bytes));
 

@@ -12,7 +12,7 @@
 // settings always name the list and a report in the current directory, so
 // that no phase can end the process.
 //
-// The tree lives in the memory host (host/memory_host.h), in a current
+// The tree lives in the memory store (support/memory_store.h), in a current
 // directory of its own.
 //
 // The report must then be, byte for byte, what an independent model expects:
@@ -34,12 +34,12 @@
 #include "files/failure.h"
 #include "fuzz_support.h"
 #include "host/host_names.h"
-#include "host/memory_host.h"
 #include "names/names.h"
 #include "rank/rank_directories.h"
 #include "rank/ranking.h"
 #include "reference.h"
 #include "report/write_ansi_report.h"
+#include "support/memory_store.h"
 #include "support/program_state.h"
 
 namespace {
@@ -67,7 +67,7 @@ std::vector<std::string_view> Sections(std::string_view input) {
   }
 }
 
-MemoryHost& Host() { return InstalledMemoryHost(); }
+MemoryStore& Host() { return InstalledMemoryStore(); }
 
 void WriteTree(const std::vector<std::string_view>& sections) {
   std::string config(sections[0]);

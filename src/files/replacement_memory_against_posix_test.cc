@@ -1,8 +1,8 @@
-// The report's replacement run over the memory host and over the POSIX host,
+// The report's replacement run over the memory store and over the POSIX host,
 // with names looked up as the file layer looks them up: the same small
 // trees, in memory and in a temporary directory, give the same answers and
 // leave the same trees, so that what a fuzz target finds of a report written
-// on the memory host holds for the program.
+// on the memory store holds for the program.
 #include <algorithm>
 #include <filesystem>
 #include <string>
@@ -11,20 +11,20 @@
 #include "gtest/gtest.h"
 #include "host/host.h"
 #include "host/host_names.h"
-#include "host/memory_host.h"
 #include "names/drive_map.h"
 #include "names/names.h"
 #include "replacement/replace_file.h"
 #include "replacement/replace_flow.h"
 #include "support/memory_names.h"
+#include "support/memory_store.h"
 #include "support/program_state.h"
 #include "support/temp_dir.h"
 
 namespace {
 
-// The memory host's answers to the calls the flow asks, by the same names.
+// The memory store's answers to the calls the flow asks, by the same names.
 struct MemoryCalls {
-  MemoryHost* host;
+  MemoryStore* host;
 
   uint16_t LookAtWriteTarget(const HostName& name, HostWriteTarget& target) {
     return host->LookAtWriteTarget(name, target);
@@ -196,7 +196,7 @@ class ReplacementOnMemoryAndPosix : public ::testing::Test {
 
   TempDir dir_;
   ScopedWorkingDirectory in_tree_{dir_.path()};
-  MemoryHost memory_;
+  MemoryStore memory_;
   ReplaceFlow<MemoryCalls> memory_flow_{MemoryCalls{&memory_}};
 };
 

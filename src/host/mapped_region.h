@@ -4,7 +4,7 @@
 // contents are moved with it, so what lives there refers to it by offsets.
 // The directory listings that the lookup of names keeps live there
 // (names/listing_store.h). Served by unix/mapped_region.cc and, from the
-// heap, by the memory host; a host that finds DOS names itself (Windows)
+// heap, by the memory store; a host that finds DOS names itself (Windows)
 // keeps no listing and has none.
 #ifndef KORVENAL_HOST_MAPPED_REGION_H_
 #define KORVENAL_HOST_MAPPED_REGION_H_

@@ -1,5 +1,5 @@
-// Host paths with "/" between their components, as the POSIX host and the
-// memory host build and take them apart.
+// Host paths with "/" between their components, as the POSIX host builds
+// and takes them apart.
 #ifndef KORVENAL_HOST_SLASH_PATHS_H_
 #define KORVENAL_HOST_SLASH_PATHS_H_
 

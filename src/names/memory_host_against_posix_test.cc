@@ -1,6 +1,6 @@
-// The memory host held against the POSIX host: the same small trees, in
+// The memory store held against the POSIX host: the same small trees, in
 // memory and in a temporary directory, give the same names and the same
-// files to read, so that what a fuzz target finds on the memory host holds
+// files to read, so that what a fuzz target finds on the memory store holds
 // for the program. How the report is written on either is
 // files/replacement_memory_against_posix_test.cc's.
 #include <algorithm>
@@ -11,10 +11,10 @@
 #include "gtest/gtest.h"
 #include "host/host.h"
 #include "host/host_names.h"
-#include "host/memory_host.h"
 #include "names/drive_map.h"
 #include "names/names.h"
 #include "support/memory_names.h"
+#include "support/memory_store.h"
 #include "support/program_state.h"
 #include "support/temp_dir.h"
 
@@ -127,7 +127,7 @@ class MemoryHostAgainstPosix : public ::testing::Test {
 
   TempDir dir_;
   ScopedWorkingDirectory in_tree_{dir_.path()};
-  MemoryHost memory_;
+  MemoryStore memory_;
 };
 
 // The DOS names the program meets: plain, folded, with drives, devices,

@@ -27,7 +27,7 @@ enum class NameUse : uint8_t { kRead, kWrite };
 // separators one "\" (so that it never turns into a network or device
 // path), and a mapped drive's directory (drive_map.h) stands in front; the
 // system does the rest when the name is used. Elsewhere (a POSIX host, the
-// memory host):
+// memory store):
 // - a leading drive letter with its colon is dropped ("C:\X" is "/X", "C:X"
 //   is "X" in the current directory), unless the letter is mapped to a host
 //   directory (drive_map.h): then both are "X" below that directory;

@@ -1,5 +1,5 @@
 // The one lookup of a DOS name on a host whose paths separate with "/" and
-// that does not find DOS names itself (the POSIX host and the memory host):
+// that does not find DOS names itself (the POSIX host and the memory store):
 // the walk along the name's components that names.h describes, written
 // once. The walk asks its directories only these calls, which the host and
 // the listings kept above it answer (host.h: HostEntryExists and the calls

@@ -8,7 +8,7 @@
 // `Calls` answers the host's small calls (host/host.h: HostLookAtWriteTarget
 // and the calls after it) under their names without the "Host" prefix. The
 // program runs one flow over the system's host (replace_file.cc); a test runs
-// one over the memory host as well. Nothing here calls a system: the host's
+// one over the memory store as well. Nothing here calls a system: the host's
 // answers are all it knows.
 #ifndef KORVENAL_REPLACEMENT_REPLACE_FLOW_H_
 #define KORVENAL_REPLACEMENT_REPLACE_FLOW_H_

@@ -1,7 +1,7 @@
-// The lookup of names over the memory host, for the unit tests that hold the
-// memory host against the POSIX host in one program: there the names floor
-// asks the POSIX host, so the memory host's answers are walked here by the
-// same lookup, as a build on the memory host walks them.
+// The lookup of names over the memory store, for the unit tests that hold the
+// memory store against the POSIX host in one program: there the names floor
+// asks the POSIX host, so the memory store's answers are walked here by the
+// same lookup, as a build on the memory store walks them.
 #ifndef KORVENAL_TESTS_SUPPORT_MEMORY_NAMES_H_
 #define KORVENAL_TESTS_SUPPORT_MEMORY_NAMES_H_
 
@@ -11,10 +11,10 @@
 
 #include "host/host.h"
 #include "host/host_names.h"
-#include "host/memory_host.h"
 #include "names/listing_index.h"
 #include "names/slash_lookup.h"
 #include "names/slash_names.h"
+#include "support/memory_store.h"
 
 namespace memory_names {
 
@@ -42,10 +42,10 @@ inline bool AddMemoryEntry(std::string_view name) {
   return true;
 }
 
-// The lookup's walk over the memory host's answers, as a build on the memory
-// host looks names up: its host calls hand the walk's questions to it.
+// The lookup's walk over the memory store's answers, as a build on the store
+// looks names up: its host calls hand the walk's questions to it.
 struct MemoryDirectories {
-  const MemoryHost& memory;
+  const MemoryStore& memory;
 
   bool EntryExists(PathBuilder& path, std::string_view spelling) const {
     size_t directory_end = path.length;
@@ -55,12 +55,12 @@ struct MemoryDirectories {
     return exists;
   }
   static bool LookUpDirectory(const char* path, LookupDirectory& directory) {
-    return MemoryHost::LookUpDirectory(path, directory);
+    return MemoryStore::LookUpDirectory(path, directory);
   }
   static bool MayUseEntry(const LookupDirectory& directory, const char* path, const char* entry) {
-    return MemoryHost::MayUseEntry(directory, path, entry);
+    return MemoryStore::MayUseEntry(directory, path, entry);
   }
-  // The memory host tells no directory's identity: nothing is kept.
+  // The memory store tells no directory's identity: nothing is kept.
   static bool MatchKeptEntries(const char*, const ShortText<>&, ListingMatches&) { return false; }
   uint16_t ReadEntries(const char* path, const ShortText<>& wanted, ListingMatches& matches,
                        NameFailure& why) const {
@@ -82,8 +82,8 @@ struct MemoryDirectories {
 }  // namespace memory_names
 
 // Looks `name` up on `memory` as ResolveHostName looks it up on this host.
-inline uint16_t ResolveOnMemory(const MemoryHost& memory, const ShortText<>& name, HostName& out,
-                         NameUse use) {
+inline uint16_t ResolveOnMemory(const MemoryStore& memory, const ShortText<>& name, HostName& out,
+                                NameUse use) {
   static LookupMemory lookup_memory;
   memory_names::MemoryDirectories directories{memory};
   return LookUpSlashName(directories, lookup_memory, name, out, use);

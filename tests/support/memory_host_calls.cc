@@ -1,25 +1,27 @@
-// The host seam served from memory, for the fuzz targets and the unit tests
-// (host/memory_host.h): each function of host.h and host_names.h hands its
-// call to the installed MemoryHost, in the headers' order. A function added
-// to the seam gets its line here and its method there.
+// The host's calls answered by a store in memory, for the fuzz targets and
+// the unit tests (support/memory_store.h): each function of host.h,
+// host_names.h and end_run.h hands its call to the installed MemoryStore,
+// or answers it here where the store has nothing to look at. A function
+// added to the seam gets its line here, and its method there if it needs
+// the tree.
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
+#include "host/end_run.h"
 #include "host/host.h"
 #include "host/host_names.h"
 #include "host/mapped_region.h"
-#include "host/memory_host.h"
-#include "host/slash_paths.h"
+#include "support/memory_store.h"
 
-MemoryHost& InstalledMemoryHost() {
-  static MemoryHost host;
+MemoryStore& InstalledMemoryStore() {
+  static MemoryStore host;
   return host;
 }
 
 namespace {
 
-MemoryHost& Host() { return InstalledMemoryHost(); }
+MemoryStore& Host() { return InstalledMemoryStore(); }
 
 }  // namespace
 
@@ -52,7 +54,8 @@ HostHandle HostStandardInput() { return Host().StandardInput(); }
 
 HostHandle HostStandardOutput() { return Host().StandardOutput(); }
 
-void HostSettleStandardStreams() { Host().SettleStandardStreams(); }
+// Its streams are never closed at start.
+void HostSettleStandardStreams() {}
 
 bool HostStandardInputWasClosed() { return false; }
 
@@ -62,7 +65,7 @@ HandleKind HostKindOf(HostHandle handle) { return Host().KindOf(handle); }
 
 bool HostIsDirectory(const char* path) { return Host().IsDirectory(path); }
 
-bool HostIsTerminal(HostHandle handle) { return Host().IsTerminal(handle); }
+bool HostIsTerminal(HostHandle) { return false; }
 
 // --- writing a file --------------------------------------------------------
 
@@ -155,24 +158,26 @@ void HostHoldEndingSignals(HostSignalsHeld& held) { Host().HoldEndingSignals(hel
 
 void HostReleaseEndingSignals(const HostSignalsHeld& held) { Host().ReleaseEndingSignals(held); }
 
-uint16_t HostReserve(HostHandle handle, uint64_t length) { return Host().Reserve(handle, length); }
+// A file in memory has room for anything and no size limit.
+uint16_t HostReserve(HostHandle, uint64_t) { return 0; }
 
 uint16_t HostSizeLimitAllows(uint64_t) { return 0; }
 
-// The memory host keeps no permissions to tell.
+// The store keeps no permissions to tell.
 WriteRefusal HostWhyNotWritable(const char*) { return WriteRefusal::kUnknown; }
 
-int64_t HostSecondsNow() { return Host().SecondsNow(); }
+// A clock that stands still, at 1970-01-01 00:00:00.
+int64_t HostSecondsNow() { return 0; }
 
 // --- memory ----------------------------------------------------------------
 
-void* HostMapMemory(size_t bytes) { return Host().MapMemory(bytes); }
+void* HostMapMemory(size_t bytes) { return std::calloc(1, bytes); }
 
-void HostUnmapMemory(void* memory, size_t bytes) { Host().UnmapMemory(memory, bytes); }
+void HostUnmapMemory(void* memory, size_t) { std::free(memory); }
 
 // --- console and break key -------------------------------------------------
 
-void HostPrepareConsole() { Host().PrepareConsole(); }
+void HostPrepareConsole() {}
 
 void HostShowOnConsole(std::string_view text, uint8_t colour, LineEnd line_end) {
   Host().ShowOnConsole(text, colour, line_end);
@@ -185,7 +190,7 @@ void HostEndRunForBreak() {
   EndRun(ExitStatus::kBreak);
 }
 
-void HostDiscardTypeAhead() { Host().DiscardTypeAhead(); }
+void HostDiscardTypeAhead() {}
 
 void ResetHostState() { Host().ResetState(); }
 
@@ -194,16 +199,16 @@ void ResetHostState() { Host().ResetState(); }
 bool HostEntryExists(const char* path) { return Host().EntryExists(path); }
 
 bool HostLookUpDirectory(const char* path, LookupDirectory& directory) {
-  return MemoryHost::LookUpDirectory(path, directory);
+  return MemoryStore::LookUpDirectory(path, directory);
 }
 
 bool HostMayUseEntry(const LookupDirectory& directory, const char* path, const char* entry) {
-  return MemoryHost::MayUseEntry(directory, path, entry);
+  return MemoryStore::MayUseEntry(directory, path, entry);
 }
 
-bool HostIdentifyDirectory(const char* path, HostDirectoryIdentity& identity) {
-  return MemoryHost::IdentifyDirectory(path, identity);
-}
+// A directory in memory has no times: what was read of it cannot tell that
+// it still describes it, so no listing is kept.
+bool HostIdentifyDirectory(const char*, HostDirectoryIdentity&) { return false; }
 
 uint16_t HostListDirectory(const char* path, const DirectoryReader& reader, NameFailure& why) {
   return Host().ListDirectory(path, reader, why);
@@ -233,9 +238,35 @@ void ReleaseRegion(MappedRegion& region) {
 
 // --- names (host_names.h) --------------------------------------------------
 
-bool IsHostSeparator(char c) { return MemoryHost::IsSeparator(c); }
+bool IsHostSeparator(char c) { return c == '/'; }
 
-bool NameComparisonKey(const char* path, HostName& key) { return PathAsComparisonKey(path, key); }
+// Names differ by any byte, as on a POSIX host.
+bool NameComparisonKey(const char* path, HostName& key) {
+  size_t length = std::strlen(path);
+  if (length >= sizeof key.path) return false;
+  std::memcpy(key.path, path, length + 1);
+  return true;
+}
 
-// No listing is kept.
+// Nothing is held to read directories with.
 void ResetHostNames() {}
+
+// --- the end of a run (end_run.h) -------------------------------------------
+
+namespace {
+
+void (*end_of_run_clean_up)() = nullptr;
+
+}  // namespace
+
+void HostSetEndOfRunCleanUp(void (*clean_up)()) { end_of_run_clean_up = clean_up; }
+
+void EndRun(ExitStatus status) {
+  if (end_of_run_clean_up != nullptr) end_of_run_clean_up();
+  // std::exit rather than std::_Exit: the store keeps nothing that a buffer
+  // could still owe its files, and the exit handlers are how libFuzzer
+  // learns that a target ended the process under an input, which it then
+  // reports and keeps as a finding; after std::_Exit it would stop without
+  // either.
+  std::exit(static_cast<int>(status));
+}

@@ -1,7 +1,9 @@
-// The memory host's own streams and console, as the fuzz targets and the
-// unit tests meet them; how it answers beside the POSIX host, names and
-// files alike, is names/memory_host_against_posix_test.cc's.
-#include "host/memory_host.h"
+// The memory store's own streams and console, as the fuzz targets and the
+// unit tests meet them. How it answers host.h's calls beside the POSIX host
+// is memory_store_conformance_test.cc's; the names looked up and the report
+// written over both, src/names/memory_host_against_posix_test.cc's and
+// src/files/replacement_memory_against_posix_test.cc's.
+#include "support/memory_store.h"
 
 #include <cstring>
 #include <string>
@@ -12,9 +14,9 @@
 
 namespace {
 
-// What the memory host does where the POSIX host has a terminal and streams.
-TEST(MemoryHost, CapturesTheConsoleAndTheStandardStreams) {
-  MemoryHost memory;
+// What the memory store does where the POSIX host has a terminal and streams.
+TEST(MemoryStore, CapturesTheConsoleAndTheStandardStreams) {
+  MemoryStore memory;
   memory.set_standard_input("in");
   memory.ShowOnConsole("\x8E!", 12, LineEnd::kYes);
   memory.ShowOnConsole("^C", 7, LineEnd::kNo);

@@ -1,43 +1,39 @@
-// A host that serves a tree of directories and files from memory, for the
-// fuzz targets and the unit tests: the phases run on it as on the POSIX host,
-// without a system call, so that a fuzz target tries many thousands of trees
-// a second. It is a third implementation of the seam beside the POSIX and
-// Windows ones (host_memory.cc forwards each seam function to the installed
-// MemoryHost), built only into the fuzz targets and the unit tests, never
-// into the program. Being test support, it keeps its tree on the heap. The
-// class itself never ends the process: the seam's functions in
-// host_memory.cc do, through EndRun (end_run_memory.cc).
+// A tree of directories, files and devices in memory, with the handles, the
+// standard streams and the console, that answers the host's calls (host.h)
+// for the fuzz targets and the unit tests: the phases run on it as on the
+// POSIX host, without a system call, so that a fuzz target tries many
+// thousands of trees a second. memory_host_calls.cc defines host.h's calls
+// over the installed store; a build on it (korvenal_core_memory) is never
+// the program. Being test support, it keeps its tree on the heap, and the
+// class never ends the process: the calls do, through EndRun.
 //
-// It answers as the POSIX host does: DOS names are looked up above it by
-// the same walk (names/slash_lookup.h: drive letters and mapped drives, both
-// separators, code page 437 as UTF-8, exact spelling first, else the first
-// entry in byte order that matches when both are upper-cased, NUL and CON as
-// /dev/null and /dev/tty), which asks it only whether an entry is there, a
-// directory's listing and its owner (host.h), with the same failure codes
-// and the same reasons; files are read and written with the same kinds and
-// identities; a report written whole is a new file that the commit swaps
-// into its place in one step.
-//
+// It knows nothing of DOS names or of how the report is replaced: the names
+// and the replacement above the host ask it what they ask any host, and it
+// answers as the POSIX host answers over the same tree (tests/support/
+// memory_store_conformance_test.cc holds the two to one table of calls).
 // Where it deliberately differs:
 // - There are no links, FIFOs, sockets or disks, no owners, permission bits
-//   or attributes, and one user: nothing is refused for want of a right, the
-//   sticky-directory rule never applies, and a replacement carries nothing
-//   over. A disk never fills and never fails; no call is ever interrupted.
-// - The new file of a replacement is created without a name, which the
-//   commit gives it just before the rename: there is never a stale one to
-//   sweep, unless a test puts one there.
+//   or attributes, and one user: nothing is refused for want of a right, and
+//   nothing is carried over. A disk never fills and never fails; no call is
+//   ever interrupted.
+// - It has unnamed files: a new file beside another is created without a
+//   name, which the replacement gives it before its rename.
+// - A new file is held against another run's sweep while a handle has it
+//   open, its claim among them: there are no locks, and a file that a
+//   reader has open is held too.
+// - The clock stands at 1970-01-01 00:00:00.
 // - The standard input and output are pipes held in memory, never closed at
 //   start, and nothing is a terminal. The console (the standard error) is
 //   captured as the POSIX host writes it when it is no terminal: UTF-8 with
 //   LF line ends, without colours.
-// - CON (/dev/tty) always opens: reading it ends at once, and what is written
-//   to it joins the captured console.
+// - /dev/tty always opens: reading it ends at once, and what is written to
+//   it joins the captured console.
 // - The break key is pressed only by a test (PressBreak).
-// - No directory listing is kept between lookups: the same answers, read
-//   anew each time.
+// - A directory has no times to tell a change by, so its identity is never
+//   told.
 // - HostMapMemory takes its memory from the heap.
-#ifndef KORVENAL_HOST_MEMORY_HOST_H_
-#define KORVENAL_HOST_MEMORY_HOST_H_
+#ifndef KORVENAL_TESTS_SUPPORT_MEMORY_STORE_H_
+#define KORVENAL_TESTS_SUPPORT_MEMORY_STORE_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -45,14 +41,15 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "host/host.h"
 #include "host/host_names.h"
 
-class MemoryHost {
+class MemoryStore {
  public:
-  MemoryHost();
+  MemoryStore();
 
   // --- the tree and the streams, as a test sets them up and reads them -----
   // Paths are host paths: "/" separates, and a path without a leading "/"
@@ -95,28 +92,20 @@ class MemoryHost {
   uint16_t Close(HostHandle handle, Transfer direction);
   HostHandle StandardInput() const { return kStandardInput; }
   HostHandle StandardOutput() const { return kStandardOutput; }
-  void SettleStandardStreams() {}
   HandleKind KindOf(HostHandle handle) const;
   bool IsDirectory(const char* path) const;
-  // A memory file has room for anything and no size limit.
-  uint16_t Reserve(HostHandle, uint64_t) const { return 0; }
-  bool IsTerminal(HostHandle) const { return false; }
-  // A clock that stands still, at the time a test gives it.
-  int64_t SecondsNow() const { return seconds_now; }
-  int64_t seconds_now = 0;
 
   // --- writing a file (host.h): what the report's replacement asks --------
-  // The directory a target holds is one of the host's held ones, by number.
+  // The directory a target holds is one of the store's held ones, by number.
   uint16_t LookAtWriteTarget(const HostName& name, HostWriteTarget& target);
   void LetGoOfWriteTarget(HostWriteTarget& target);
-  // Every file is emptied at its open: nothing cuts it later.
   uint16_t OpenInPlace(const HostWriteTarget& target, InPlaceOpen how, HostHandle& handle,
                        HandleKind& kind);
   void NameSeedParts(uint64_t& process, uint64_t& time);
   HostCreation CreateUnnamedBeside(HostWriteTarget& target, HostNewFile& file, uint16_t& failure);
   HostCreation CreateNamedBeside(HostWriteTarget& target, const char* name, HostNewFile& file,
                                  uint16_t& failure);
-  bool ClaimNewFile(const HostWriteTarget&, const char*, HostNewFile&) { return true; }
+  bool ClaimNewFile(const HostWriteTarget& target, const char* name, HostNewFile& file);
   HostCreation CarryAttributes(const HostNewFile&, const HostWriteTarget&, uint16_t&) {
     return HostCreation::kCreated;
   }
@@ -130,29 +119,23 @@ class MemoryHost {
   uint16_t RenameOver(HostNewFile& file, const HostWriteTarget& target, const char* name,
                       bool& busy, HostHandle& new_bytes);
   void RemoveNewFile(HostNewFile& file, const HostWriteTarget& target, const char* name);
-  void DropClaim(HostNewFile&) {}
+  void DropClaim(HostNewFile& file);
   // A tree in memory has no mounts: a rename is never refused for one.
   uint16_t OverwriteWith(HostHandle, const HostWriteTarget&) { return kGeneralFailure; }
   uint16_t FlushDirectory(const HostWriteTarget&) { return 0; }
   void ListEntries(const HostWriteTarget& target, void (*visit)(HostListedEntry&, void*),
                    void* context);
   bool LookAtEntry(const HostWriteTarget& target, HostListedEntry& entry);
-  // A file that a handle holds open is held.
+  // A file that a handle holds open, a claim among them, is held.
   void RemoveUnheld(const HostWriteTarget& target, const HostListedEntry& entry);
   void HoldEndingSignals(HostSignalsHeld&) {}
   void ReleaseEndingSignals(const HostSignalsHeld&) {}
 
-  // --- memory (host.h) -----------------------------------------------------
-  void* MapMemory(size_t bytes);
-  void UnmapMemory(void* memory, size_t bytes);
-
   // --- console and break key (host.h) --------------------------------------
-  void PrepareConsole() {}
   void ShowOnConsole(std::string_view text, uint8_t colour, LineEnd line_end);
   bool TakeBreak();
   // HostEndRunForBreak up to its EndRun: clears the break and shows "^C".
   void ShowBreakEnd();
-  void DiscardTypeAhead() {}
   // ResetHostState: no break pressed, no directory held.
   void ResetState();
 
@@ -161,13 +144,7 @@ class MemoryHost {
   static bool LookUpDirectory(const char* path, LookupDirectory& directory);
   // One user owns everything.
   static bool MayUseEntry(const LookupDirectory&, const char*, const char*) { return true; }
-  // A directory in memory has no times: what was read of it cannot tell
-  // that it still describes it, so no listing is kept.
-  static bool IdentifyDirectory(const char*, HostDirectoryIdentity&) { return false; }
   uint16_t ListDirectory(const char* path, const DirectoryReader& reader, NameFailure& why) const;
-
-  // --- names (host_names.h) ------------------------------------------------
-  static bool IsSeparator(char c) { return c == '/'; }
 
   // A directory, a file or a device of the tree. A file's node is what
   // POSIX calls its inode: open handles keep it after it is removed or
@@ -192,6 +169,7 @@ class MemoryHost {
     Transfer direction = Transfer::kRead;
     std::shared_ptr<Node> node;
     size_t position = 0;
+    bool cut_at_close = false;  // a file overwritten in place ends where its writes do
   };
   // What a walk along a host path met, as the POSIX calls would report it.
   enum class Lookup : uint8_t { kFound, kNoEntry, kNotADirectory, kTooLong };
@@ -201,7 +179,13 @@ class MemoryHost {
   };
 
   Walked Walk(std::string_view path) const;
-  // The directory that a target holds, or nullptr.
+  // The directory that holds `path` ("." for a bare name, "/" for an entry
+  // of the root), and the entry's name in it ("" after a "/" at the end).
+  static std::pair<std::string_view, std::string_view> Split(std::string_view path);
+  // The same with a "/" at the end taken off first: the entry it names.
+  static std::pair<std::string_view, std::string_view> SplitLast(std::string_view path);
+  // The directory that a target holds, or nullptr when it holds none or it
+  // has left the tree: nothing is created in a removed directory.
   Node* HeldDirectory(const HostWriteTarget& target) const;
   HostHandle AddHandle(OpenFile file);
   OpenFile* HandleAt(HostHandle handle);
@@ -229,7 +213,7 @@ class MemoryHost {
   bool break_pressed_ = false;
 };
 
-// The memory host that the seam's functions serve in a build on it.
-MemoryHost& InstalledMemoryHost();
+// The store that the host's calls answer from in a build on it.
+MemoryStore& InstalledMemoryStore();
 
-#endif  // KORVENAL_HOST_MEMORY_HOST_H_
+#endif  // KORVENAL_TESTS_SUPPORT_MEMORY_STORE_H_

@@ -1,16 +1,15 @@
-// The memory host's tree, its handles and streams, its console and its
-// memory: everything but the lookup of names and the opening of files.
-#include "host/memory_host.h"
+// The memory store's tree, its handles and streams, its console, and the
+// listing of a directory.
+#include "support/memory_store.h"
 
 #include <cstdlib>
 #include <utility>
 
-#include "host/slash_paths.h"
 #include "text/cp437.h"
 
 namespace {
 
-using Node = MemoryHost::Node;
+using Node = MemoryStore::Node;
 
 // The most a component or a whole path may take, as on Linux.
 constexpr size_t kMaxComponent = 255;
@@ -40,25 +39,24 @@ void MarkRemoved(Node& node) {
   }
 }
 
-// The parent of `path` and the entry's name in it; a "/" at the end leaves
-// the entry as it is.
-std::pair<std::string_view, std::string_view> SplitLast(std::string_view path) {
-  while (path.size() > 1 && path.back() == '/') path.remove_suffix(1);
-  return {DirectoryPart(path), EntryPart(path)};
-}
-
 }  // namespace
 
-MemoryHost::MemoryHost() : root_(NewDirectory()) {
+std::pair<std::string_view, std::string_view> MemoryStore::Split(std::string_view path) {
+  size_t slash = path.rfind('/');
+  if (slash == std::string_view::npos) return {".", path};
+  return {slash == 0 ? std::string_view("/") : path.substr(0, slash), path.substr(slash + 1)};
+}
+
+MemoryStore::MemoryStore() : root_(NewDirectory()) {
   auto dev = NewDirectory();
   AddDevice(*dev, "null", Node::Kind::kNullDevice);
   AddDevice(*dev, "tty", Node::Kind::kConsole);
   root_->entries.emplace("dev", dev);
 }
 
-void MemoryHost::Clear() { *this = MemoryHost(); }
+void MemoryStore::Clear() { *this = MemoryStore(); }
 
-MemoryHost::Walked MemoryHost::Walk(std::string_view path) const {
+MemoryStore::Walked MemoryStore::Walk(std::string_view path) const {
   if (path.empty()) return {Lookup::kNoEntry, nullptr};
   if (path.size() > kMaxPath) return {Lookup::kTooLong, nullptr};
   // The nodes from the root down to where the walk is, for "..": kept from
@@ -92,7 +90,7 @@ MemoryHost::Walked MemoryHost::Walk(std::string_view path) const {
   return {Lookup::kFound, found};
 }
 
-uint16_t MemoryHost::FailureOf(Lookup lookup) {
+uint16_t MemoryStore::FailureOf(Lookup lookup) {
   switch (lookup) {
     case Lookup::kFound:
       return 0;
@@ -105,7 +103,7 @@ uint16_t MemoryHost::FailureOf(Lookup lookup) {
   return kGeneralFailure;
 }
 
-NameFailure MemoryHost::NameFailureOf(Lookup lookup) {
+NameFailure MemoryStore::NameFailureOf(Lookup lookup) {
   switch (lookup) {
     case Lookup::kFound:
       return NameFailure::kNone;
@@ -121,7 +119,14 @@ NameFailure MemoryHost::NameFailureOf(Lookup lookup) {
 
 // --- the tree --------------------------------------------------------------
 
-bool MemoryHost::MakeDirectory(std::string_view path) {
+// The parent of `path` and the entry's name in it; a "/" at the end leaves
+// the entry as it is.
+std::pair<std::string_view, std::string_view> MemoryStore::SplitLast(std::string_view path) {
+  while (path.size() > 1 && path.back() == '/') path.remove_suffix(1);
+  return Split(path);
+}
+
+bool MemoryStore::MakeDirectory(std::string_view path) {
   std::shared_ptr<Node> at = path.starts_with('/') ? root_ : Walk(current_directory_).node;
   if (at == nullptr) return false;
   for (std::string_view component = NextComponent(path); !component.empty();
@@ -136,7 +141,7 @@ bool MemoryHost::MakeDirectory(std::string_view path) {
   return true;
 }
 
-bool MemoryHost::WriteFile(std::string_view path, std::string_view bytes) {
+bool MemoryStore::WriteFile(std::string_view path, std::string_view bytes) {
   auto [directory_path, name] = SplitLast(path);
   if (name.empty() || name == "." || name == ".." || name.size() > kMaxComponent ||
       !MakeDirectory(directory_path)) {
@@ -150,7 +155,7 @@ bool MemoryHost::WriteFile(std::string_view path, std::string_view bytes) {
   return true;
 }
 
-bool MemoryHost::Remove(std::string_view path) {
+bool MemoryStore::Remove(std::string_view path) {
   auto [directory_path, name] = SplitLast(path);
   Walked directory = Walk(directory_path);
   if (directory.lookup != Lookup::kFound || directory.node->kind != Node::Kind::kDirectory) {
@@ -163,14 +168,14 @@ bool MemoryHost::Remove(std::string_view path) {
   return true;
 }
 
-bool MemoryHost::ReadFile(std::string_view path, std::string& bytes) const {
+bool MemoryStore::ReadFile(std::string_view path, std::string& bytes) const {
   Walked file = Walk(path);
   if (file.lookup != Lookup::kFound || file.node->kind != Node::Kind::kFile) return false;
   bytes = file.node->bytes;
   return true;
 }
 
-std::vector<std::string> MemoryHost::Entries(std::string_view path) const {
+std::vector<std::string> MemoryStore::Entries(std::string_view path) const {
   std::vector<std::string> names;
   Walked directory = Walk(path);
   if (directory.lookup != Lookup::kFound) return names;
@@ -180,13 +185,13 @@ std::vector<std::string> MemoryHost::Entries(std::string_view path) const {
   return names;
 }
 
-bool MemoryHost::ChangeDirectory(std::string_view path) {
+bool MemoryStore::ChangeDirectory(std::string_view path) {
   if (!path.starts_with('/') || !IsDirectory(std::string(path).c_str())) return false;
   current_directory_ = path;
   return true;
 }
 
-std::shared_ptr<MemoryHost::Node> MemoryHost::NewFile() {
+std::shared_ptr<MemoryStore::Node> MemoryStore::NewFile() {
   std::shared_ptr<Node> file;
   if (spare_files_.empty()) {
     file = std::make_shared<Node>();
@@ -203,32 +208,32 @@ std::shared_ptr<MemoryHost::Node> MemoryHost::NewFile() {
 // Keeps a file that nothing holds any more for the next NewFile, with the
 // room its bytes had: a tree set up anew for each input of a fuzz target then
 // allocates nothing, which is what libFuzzer's leak watch looks at.
-void MemoryHost::Recycle(std::shared_ptr<Node> node) {
+void MemoryStore::Recycle(std::shared_ptr<Node> node) {
   if (node == nullptr || node->kind != Node::Kind::kFile || node.use_count() != 1) return;
   node->bytes.clear();
   spare_files_.push_back(std::move(node));
 }
 
-bool MemoryHost::IsDirectory(const char* path) const {
+bool MemoryStore::IsDirectory(const char* path) const {
   Walked walked = Walk(path);
   return walked.lookup == Lookup::kFound && walked.node->kind == Node::Kind::kDirectory;
 }
 
 // --- handles and streams ---------------------------------------------------
 
-void MemoryHost::set_standard_input(std::string_view bytes) {
+void MemoryStore::set_standard_input(std::string_view bytes) {
   standard_input_ = bytes;
   standard_input_read_ = 0;
 }
 
-size_t MemoryHost::open_handles() const {
+size_t MemoryStore::open_handles() const {
   size_t open = 0;
   for (const OpenFile& file : handles_) open += file.open ? 1 : 0;
   return open;
 }
 
 // The lowest free number, as descriptors are given.
-HostHandle MemoryHost::AddHandle(OpenFile file) {
+HostHandle MemoryStore::AddHandle(OpenFile file) {
   file.open = true;
   for (size_t i = 0; i < handles_.size(); ++i) {
     if (!handles_[i].open) {
@@ -240,7 +245,7 @@ HostHandle MemoryHost::AddHandle(OpenFile file) {
   return kFirstHandle + static_cast<HostHandle>(handles_.size() - 1);
 }
 
-MemoryHost::OpenFile* MemoryHost::HandleAt(HostHandle handle) {
+MemoryStore::OpenFile* MemoryStore::HandleAt(HostHandle handle) {
   if (handle < kFirstHandle || static_cast<size_t>(handle - kFirstHandle) >= handles_.size()) {
     return nullptr;
   }
@@ -248,33 +253,27 @@ MemoryHost::OpenFile* MemoryHost::HandleAt(HostHandle handle) {
   return file.open ? &file : nullptr;
 }
 
-const MemoryHost::OpenFile* MemoryHost::HandleAt(HostHandle handle) const {
-  return const_cast<MemoryHost*>(this)->HandleAt(handle);
+const MemoryStore::OpenFile* MemoryStore::HandleAt(HostHandle handle) const {
+  return const_cast<MemoryStore*>(this)->HandleAt(handle);
 }
-
-// --- memory ----------------------------------------------------------------
-
-void* MemoryHost::MapMemory(size_t bytes) { return std::calloc(1, bytes); }
-
-void MemoryHost::UnmapMemory(void* memory, size_t) { std::free(memory); }
 
 // --- console and break key -------------------------------------------------
 
-void MemoryHost::ShowOnConsole(std::string_view text, uint8_t, LineEnd line_end) {
+void MemoryStore::ShowOnConsole(std::string_view text, uint8_t, LineEnd line_end) {
   char utf8[3];
   for (char c : text) console_.append(utf8, Cp437ToUtf8(static_cast<unsigned char>(c), utf8));
   if (line_end == LineEnd::kYes) console_ += '\n';
 }
 
-bool MemoryHost::TakeBreak() { return std::exchange(break_pressed_, false); }
+bool MemoryStore::TakeBreak() { return std::exchange(break_pressed_, false); }
 
-void MemoryHost::ShowBreakEnd() {
+void MemoryStore::ShowBreakEnd() {
   break_pressed_ = false;
   // The console captured here has no colours to show it in.
   ShowOnConsole("^C", 0, LineEnd::kYes);
 }
 
-void MemoryHost::ResetState() {
+void MemoryStore::ResetState() {
   break_pressed_ = false;
   held_directories_.clear();
 }
@@ -284,15 +283,17 @@ void MemoryHost::ResetState() {
 // Answers as the POSIX calls would over the same tree: an entry looked at,
 // a directory read whole (its listing never kept), one user who owns all.
 
-bool MemoryHost::EntryExists(const char* path) const { return Walk(path).lookup == Lookup::kFound; }
+bool MemoryStore::EntryExists(const char* path) const {
+  return Walk(path).lookup == Lookup::kFound;
+}
 
-bool MemoryHost::LookUpDirectory(const char*, LookupDirectory& directory) {
+bool MemoryStore::LookUpDirectory(const char*, LookupDirectory& directory) {
   directory = LookupDirectory{};
   return true;
 }
 
-uint16_t MemoryHost::ListDirectory(const char* path, const DirectoryReader& reader,
-                                   NameFailure& why) const {
+uint16_t MemoryStore::ListDirectory(const char* path, const DirectoryReader& reader,
+                                    NameFailure& why) const {
   Walked directory = Walk(path);
   Lookup lookup = directory.lookup;
   if (lookup == Lookup::kFound && directory.node->kind != Node::Kind::kDirectory) {
@@ -303,14 +304,16 @@ uint16_t MemoryHost::ListDirectory(const char* path, const DirectoryReader& read
     return FailureOf(lookup);
   }
   // A directory in memory has no times to tell a change by.
-  if (!reader.begin(nullptr)) return NoRoomForListing(why);
+  if (!reader.begin(nullptr) || !reader.add(".") || !reader.add("..")) {
+    return NoRoomForListing(why);
+  }
   for (const auto& [name, node] : directory.node->entries) {
     if (node != nullptr && !reader.add(name)) return NoRoomForListing(why);
   }
   return 0;
 }
 
-uint16_t MemoryHost::NoRoomForListing(NameFailure& why) {
+uint16_t MemoryStore::NoRoomForListing(NameFailure& why) {
   why = NameFailure::kOther;
   return kGeneralFailure;
 }

@@ -1,16 +1,15 @@
-// The file calls of the memory host: opening by DOS name, reading, writing,
-// and the report written whole and swapped into its place at the commit.
+// The memory store's files: opened by host path, read and written, and the
+// calls a file written beside another and put in its place is made with.
 #include <algorithm>
 #include <cstring>
 #include <string_view>
 #include <utility>
 
-#include "host/memory_host.h"
-#include "host/slash_paths.h"
+#include "support/memory_store.h"
 
 namespace {
 
-using Node = MemoryHost::Node;
+using Node = MemoryStore::Node;
 
 // Which file a handle reads or writes, as the POSIX host tells them apart.
 constexpr uint64_t kMemoryDevice = 0x6D656D;
@@ -30,8 +29,8 @@ HandleKind KindOfNode(const Node& node) {
 
 }  // namespace
 
-uint16_t MemoryHost::Open(HostName& resolved, HostHandle& handle, HandleKind& kind,
-                          uint64_t* size, bool* not_there) {
+uint16_t MemoryStore::Open(HostName& resolved, HostHandle& handle, HandleKind& kind, uint64_t* size,
+                           bool* not_there) {
   Walked file = Walk(resolved.path);
   if (file.lookup != Lookup::kFound) {
     if (not_there != nullptr) {
@@ -55,15 +54,15 @@ uint16_t MemoryHost::Open(HostName& resolved, HostHandle& handle, HandleKind& ki
   return 0;
 }
 
-uint16_t MemoryHost::LookAtWriteTarget(const HostName& name, HostWriteTarget& target) {
+uint16_t MemoryStore::LookAtWriteTarget(const HostName& name, HostWriteTarget& target) {
   std::string_view path = name.path;
   target.path = name;
-  Walked directory = Walk(DirectoryPart(path));
+  auto [directory_path, entry] = Split(path);
+  Walked directory = Walk(directory_path);
   if (directory.lookup == Lookup::kFound && directory.node->kind != Node::Kind::kDirectory) {
     directory.lookup = Lookup::kNotADirectory;
   }
   if (directory.lookup != Lookup::kFound) return FailureOf(directory.lookup);
-  std::string_view entry = EntryPart(path);
   if (entry.size() >= sizeof target.entry) return kPathNotFound;
   std::memcpy(target.entry, entry.data(), entry.size());
   target.entry[entry.size()] = '\0';
@@ -95,60 +94,66 @@ uint16_t MemoryHost::LookAtWriteTarget(const HostName& name, HostWriteTarget& ta
   return kAccessDenied;
 }
 
-void MemoryHost::LetGoOfWriteTarget(HostWriteTarget& target) {
+void MemoryStore::LetGoOfWriteTarget(HostWriteTarget& target) {
   if (target.directory >= 0 && static_cast<size_t>(target.directory) < held_directories_.size()) {
     held_directories_[static_cast<size_t>(target.directory)] = nullptr;
   }
   target.directory = -1;
 }
 
-MemoryHost::Node* MemoryHost::HeldDirectory(const HostWriteTarget& target) const {
+MemoryStore::Node* MemoryStore::HeldDirectory(const HostWriteTarget& target) const {
   if (target.directory < 0 || static_cast<size_t>(target.directory) >= held_directories_.size()) {
     return nullptr;
   }
-  return held_directories_[static_cast<size_t>(target.directory)].get();
+  Node* directory = held_directories_[static_cast<size_t>(target.directory)].get();
+  return directory == nullptr || directory->removed ? nullptr : directory;
 }
 
-uint16_t MemoryHost::OpenInPlace(const HostWriteTarget& target, InPlaceOpen, HostHandle& handle,
-                                 HandleKind& kind) {
+uint16_t MemoryStore::OpenInPlace(const HostWriteTarget& target, InPlaceOpen how,
+                                  HostHandle& handle, HandleKind& kind) {
   Node* directory = HeldDirectory(target);
-  if (directory == nullptr) return kGeneralFailure;
+  if (directory == nullptr) return kFileNotFound;
   std::shared_ptr<Node>& entry = directory->entries[target.entry];
+  bool overwrite = false;
   if (entry == nullptr) {
     entry = NewFile();
   } else if (entry->kind == Node::Kind::kFile) {
-    entry->bytes.clear();
+    overwrite = how != InPlaceOpen::kTruncating;
+    if (!overwrite) entry->bytes.clear();
   } else if (entry->kind == Node::Kind::kDirectory) {
     return kAccessDenied;
   }
-  handle = AddHandle(OpenFile{true, Transfer::kWrite, entry, 0});
+  handle = AddHandle(
+      OpenFile{true, Transfer::kWrite, entry, 0, overwrite && how == InPlaceOpen::kOverwriting});
   kind = KindOfNode(*entry);
   return 0;
 }
 
-void MemoryHost::NameSeedParts(uint64_t& process, uint64_t& time) {
+void MemoryStore::NameSeedParts(uint64_t& process, uint64_t& time) {
   process = 1;
   time = ++name_seed_;
 }
 
-HostCreation MemoryHost::CreateUnnamedBeside(HostWriteTarget&, HostNewFile& file, uint16_t&) {
+HostCreation MemoryStore::CreateUnnamedBeside(HostWriteTarget& target, HostNewFile& file,
+                                              uint16_t&) {
+  // Linux refuses an unnamed file in a removed directory (EPERM).
+  if (HeldDirectory(target) == nullptr) return HostCreation::kRefused;
   HostHandle handle = AddHandle(OpenFile{true, Transfer::kWrite, NewFile(), 0});
   file = HostNewFile{handle, true, -1};
   return HostCreation::kCreated;
 }
 
-HostCreation MemoryHost::CreateNamedBeside(HostWriteTarget& target, const char* name,
-                                           HostNewFile& file, uint16_t& failure) {
+HostCreation MemoryStore::CreateNamedBeside(HostWriteTarget& target, const char* name,
+                                            HostNewFile& file, uint16_t& failure) {
   Node* directory = HeldDirectory(target);
   if (directory == nullptr) {
-    failure = kGeneralFailure;
+    failure = kFileNotFound;
     return HostCreation::kFailed;
   }
+  // Should every name be taken, the creation fails as a taken name does.
+  failure = kGeneralFailure;
   std::shared_ptr<Node>& entry = directory->entries[name];
-  if (entry != nullptr) {
-    failure = kAccessDenied;
-    return HostCreation::kNameTaken;
-  }
+  if (entry != nullptr) return HostCreation::kNameTaken;
   entry = NewFile();
   file = HostNewFile{AddHandle(OpenFile{true, Transfer::kWrite, entry, 0}), true, -1};
   return HostCreation::kCreated;
@@ -156,11 +161,11 @@ HostCreation MemoryHost::CreateNamedBeside(HostWriteTarget& target, const char* 
 
 // The new file goes where its directory is now, as a name given through the
 // directory held since the open would put it.
-HostCreation MemoryHost::NameNewFile(const HostNewFile& file, const HostWriteTarget& target,
-                                     const char* name, uint16_t& failure) {
+HostCreation MemoryStore::NameNewFile(const HostNewFile& file, const HostWriteTarget& target,
+                                      const char* name, uint16_t& failure) {
   Node* directory = HeldDirectory(target);
   const OpenFile* open = HandleAt(file.handle);
-  if (directory == nullptr || directory->removed || open == nullptr) {
+  if (directory == nullptr || open == nullptr) {
     failure = kFileNotFound;
     return HostCreation::kFailed;
   }
@@ -170,15 +175,38 @@ HostCreation MemoryHost::NameNewFile(const HostNewFile& file, const HostWriteTar
   return HostCreation::kCreated;
 }
 
-uint16_t MemoryHost::CloseBeforeRename(HostNewFile& file, bool) {
+// Another run's sweep must not take the name between the close and the
+// rename: a handle of its own keeps the file held.
+uint16_t MemoryStore::CloseBeforeRename(HostNewFile& file, bool renaming) {
+  const OpenFile* open = HandleAt(file.handle);
+  if (renaming && open != nullptr) {
+    file.claim = AddHandle(OpenFile{true, Transfer::kRead, open->node, 0});
+  }
   file.open = false;
   return Close(file.handle, Transfer::kWrite);
 }
 
-uint16_t MemoryHost::RenameOver(HostNewFile&, const HostWriteTarget& target, const char* name,
-                                bool&, HostHandle&) {
+bool MemoryStore::ClaimNewFile(const HostWriteTarget& target, const char* name, HostNewFile& file) {
   Node* directory = HeldDirectory(target);
-  if (directory == nullptr || directory->removed) return kFileNotFound;
+  const OpenFile* open = HandleAt(file.handle);
+  if (directory != nullptr && open != nullptr) {
+    auto named = directory->entries.find(name);
+    if (named != directory->entries.end() && named->second == open->node) return true;
+  }
+  Close(file.handle, Transfer::kWrite);
+  file.open = false;
+  return false;
+}
+
+void MemoryStore::DropClaim(HostNewFile& file) {
+  if (file.claim >= 0) Close(file.claim, Transfer::kRead);
+  file.claim = -1;
+}
+
+uint16_t MemoryStore::RenameOver(HostNewFile&, const HostWriteTarget& target, const char* name,
+                                 bool&, HostHandle&) {
+  Node* directory = HeldDirectory(target);
+  if (directory == nullptr) return kFileNotFound;
   auto renamed = directory->entries.find(name);
   if (renamed == directory->entries.end() || renamed->second == nullptr) return kFileNotFound;
   std::shared_ptr<Node>& entry = directory->entries[target.entry];
@@ -190,7 +218,7 @@ uint16_t MemoryHost::RenameOver(HostNewFile&, const HostWriteTarget& target, con
   return 0;
 }
 
-void MemoryHost::RemoveNewFile(HostNewFile&, const HostWriteTarget& target, const char* name) {
+void MemoryStore::RemoveNewFile(HostNewFile&, const HostWriteTarget& target, const char* name) {
   Node* directory = HeldDirectory(target);
   if (directory == nullptr) return;
   auto named = directory->entries.find(name);
@@ -201,8 +229,8 @@ void MemoryHost::RemoveNewFile(HostNewFile&, const HostWriteTarget& target, cons
   Recycle(std::move(file));
 }
 
-void MemoryHost::ListEntries(const HostWriteTarget& target, void (*visit)(HostListedEntry&, void*),
-                             void* context) {
+void MemoryStore::ListEntries(const HostWriteTarget& target, void (*visit)(HostListedEntry&, void*),
+                              void* context) {
   Node* directory = HeldDirectory(target);
   if (directory == nullptr) return;
   std::vector<std::string> names;
@@ -216,7 +244,7 @@ void MemoryHost::ListEntries(const HostWriteTarget& target, void (*visit)(HostLi
   }
 }
 
-bool MemoryHost::LookAtEntry(const HostWriteTarget& target, HostListedEntry& entry) {
+bool MemoryStore::LookAtEntry(const HostWriteTarget& target, HostListedEntry& entry) {
   Node* directory = HeldDirectory(target);
   if (directory == nullptr) return false;
   auto found = directory->entries.find(entry.name);
@@ -226,7 +254,7 @@ bool MemoryHost::LookAtEntry(const HostWriteTarget& target, HostListedEntry& ent
   return true;
 }
 
-void MemoryHost::RemoveUnheld(const HostWriteTarget& target, const HostListedEntry& entry) {
+void MemoryStore::RemoveUnheld(const HostWriteTarget& target, const HostListedEntry& entry) {
   Node* directory = HeldDirectory(target);
   if (directory == nullptr) return;
   auto found = directory->entries.find(entry.name);
@@ -243,15 +271,15 @@ void MemoryHost::RemoveUnheld(const HostWriteTarget& target, const HostListedEnt
   Recycle(std::move(file));
 }
 
-HostFileIdentity MemoryHost::IdentityOf(HostHandle handle) const {
+HostFileIdentity MemoryStore::IdentityOf(HostHandle handle) const {
   const OpenFile* file = HandleAt(handle);
   if (file == nullptr || file->node->kind != Node::Kind::kFile) return {};
   return {kMemoryDevice, file->node->inode, true};
 }
 
-bool MemoryHost::WaitToRead(HostHandle) { return TakeBreak(); }
+bool MemoryStore::WaitToRead(HostHandle) { return TakeBreak(); }
 
-uint16_t MemoryHost::Read(HostHandle handle, char* buffer, size_t size, size_t& got) {
+uint16_t MemoryStore::Read(HostHandle handle, char* buffer, size_t size, size_t& got) {
   got = 0;
   if (handle == kStandardInput) {
     got = std::min(size, standard_input_.size() - standard_input_read_);
@@ -272,7 +300,7 @@ uint16_t MemoryHost::Read(HostHandle handle, char* buffer, size_t size, size_t& 
   return 0;
 }
 
-uint16_t MemoryHost::Write(HostHandle handle, const char* bytes, size_t size, size_t& put) {
+uint16_t MemoryStore::Write(HostHandle handle, const char* bytes, size_t size, size_t& put) {
   put = 0;
   if (handle == kStandardOutput) {
     standard_output_.append(bytes, size);
@@ -301,14 +329,15 @@ uint16_t MemoryHost::Write(HostHandle handle, const char* bytes, size_t size, si
   return 0;
 }
 
-uint16_t MemoryHost::Close(HostHandle handle, Transfer) {
+uint16_t MemoryStore::Close(HostHandle handle, Transfer) {
   OpenFile* file = HandleAt(handle);
   if (file == nullptr) return kGeneralFailure;  // EBADF
+  if (file->cut_at_close) file->node->bytes.resize(file->position);
   *file = OpenFile{};
   return 0;
 }
 
-HandleKind MemoryHost::KindOf(HostHandle handle) const {
+HandleKind MemoryStore::KindOf(HostHandle handle) const {
   if (handle == kStandardInput || handle == kStandardOutput) return HandleKind::kOther;
   const OpenFile* file = HandleAt(handle);
   return file == nullptr ? HandleKind::kOther : KindOfNode(*file->node);
