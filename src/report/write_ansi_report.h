@@ -8,7 +8,10 @@
 #include "files/text_file.h"
 #include "text/short_text.h"
 
-extern OutputFile ReportFile;
+// Room for the whole report (AnsiReportLength of ten rows), which goes to a
+// file on a disk in one call.
+inline constexpr size_t kReportBufferSize = 2048;
+extern BufferedTextFile<kReportBufferSize> ReportFile;
 
 inline constexpr int kBarCells = 20;
 // A name shows its first this many characters.
