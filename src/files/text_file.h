@@ -197,8 +197,8 @@ void WriteLineEnd(TextFile& file);
 // instead of a call for every block of kWriteBufferSize. Only where all
 // `length` bytes to be written fit the buffer; elsewhere, and on a device or
 // a pipe, whose reader sees each write as it comes, the blocks go out as the
-// writes fill them. Bytes beyond `length` end the gathering: what was
-// gathered goes out in blocks then, and the rest as the writes fill them.
+// writes fill them. Bytes beyond the buffer end the gathering: the full
+// blocks gathered go out then, and the rest as the writes fill them.
 void GatherWrites(TextFile& file, size_t length);
 
 // Hands the gathered bytes to the host, and settles a failure as the blocks
