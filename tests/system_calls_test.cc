@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "gtest/gtest.h"
 #include "support/run_program.h"
@@ -107,6 +108,36 @@ TEST_F(SystemCalls, AreaSpelledOtherwiseCostsItsDirectoryReadAndNoFailedLook) {
   CallCount area = PerArea(Spelling::kLowerCase);
   EXPECT_EQ(area.calls, 13);
   EXPECT_EQ(area.failed_looks, 0);
+}
+
+// A report on a disk goes out in one write of all its bytes, whatever the
+// number of its rows, and the console's line in one more.
+TEST_F(SystemCalls, TheReportGoesToItsFileInOneWrite) {
+  for (int areas : {0, 3, 20}) {
+    TempDir dir;
+    WriteAreas(dir, areas, Spelling::kAsListed);
+    RunOptions options;
+    options.timeout_seconds = 30;
+    LeaveOutTheLeakCheck(options);
+    RunResult run = RunProgram(
+        kStrace, KorvenalCommandAfter({"-f", "-qq", "-e", "trace=write", "-o", dir.At("calls.log")}),
+        dir.path(), options);
+    ASSERT_EQ(run.exit_status, 0) << run.console;
+    const size_t report_size = ReadWholeFile(dir.At("TOP.ANS")).size();
+    ASSERT_GT(report_size, 4 * 128u) << areas << " areas: several blocks";
+    std::istringstream log(ReadWholeFile(dir.At("calls.log")));
+    std::vector<std::string> report_writes;
+    for (std::string line; std::getline(log, line);) {
+      line.erase(0, line.find_first_not_of("0123456789 "));
+      if (line.rfind("write(", 0) != 0 || line.rfind("write(2,", 0) == 0) continue;
+      report_writes.push_back(line);
+    }
+    ASSERT_EQ(report_writes.size(), 1u) << areas << " areas";
+    EXPECT_NE(report_writes[0].find(", " + std::to_string(report_size) + ") = " +
+                                    std::to_string(report_size)),
+              std::string::npos)
+        << report_writes[0];
+  }
 }
 
 }  // namespace

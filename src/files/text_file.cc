@@ -117,11 +117,45 @@ uint16_t HandOverBytes(HostHandle handle, const HandleKind* kind, const char* by
 
 namespace {
 
+// Offers bytes[from, size) of the buffer to the host a block of
+// kWriteBufferSize at a time, as the writes would have handed them over;
+// `failed_block` gets the start of the block that failed.
+uint16_t HandOverBlocks(TextFile& file, size_t from, size_t size, size_t& failed_block) {
+  for (size_t block = from; block < size; block += kWriteBufferSize) {
+    size_t length = size - block < kWriteBufferSize ? size - block : kWriteBufferSize;
+    if (uint16_t failure = HandOverBytes(file.handle, &file.kind, file.buffer + block, length)) {
+      failed_block = block;
+      return failure;
+    }
+  }
+  return 0;
+}
+
+// Ends the gathering of bytes that no longer fit: the full blocks go out
+// now, as they would have gone out already, and the rest waits as in any
+// block.
+void StopGathering(TextFile& file) {
+  file.gathering = false;
+  size_t full = file.position - file.position % kWriteBufferSize;
+  size_t failed_block = 0;
+  if (uint16_t failure = HandOverBlocks(file, 0, full, failed_block)) PendingFailure = failure;
+  std::memmove(file.buffer, file.buffer + full, file.position - full);
+  file.position -= full;
+}
+
 void Append(TextFile& file, const char* bytes, size_t size) {
   if (PendingFailure != 0) return;
   if (file.mode != FileMode::kWriting) {
     RaiseFailure(kNotOpenForWriting);
     return;
+  }
+  if (file.gathering) {
+    if (size <= file.buffer_size - file.position) {
+      std::memcpy(file.buffer + file.position, bytes, size);
+      file.position += size;
+      return;
+    }
+    StopGathering(file);
   }
   while (size > 0 && PendingFailure == 0) {
     size_t room = kWriteBufferSize - file.position;
@@ -149,6 +183,7 @@ void Attach(TextFile& file, HostHandle handle, HandleKind kind, FileMode mode, S
   file.size_known = false;
   file.left_to_read = 0;
   file.position = file.end = 0;
+  file.gathering = false;
 }
 
 // Closes an open file before it is opened again; unbound files fail with 102.
@@ -368,6 +403,34 @@ void WriteText(TextFile& file, const ShortText<>& text) {
 
 void WriteLineEnd(TextFile& file) { Append(file, "\r\n", 2); }
 
+void GatherWrites(TextFile& file, size_t length) {
+  file.gathering = file.mode == FileMode::kWriting && file.kind == HandleKind::kRegularFile &&
+                   file.position == 0 && length <= file.buffer_size;
+}
+
+bool HandOverGathered(TextFile& file) {
+  if (!file.gathering) return false;
+  file.gathering = false;
+  const size_t size = file.position;
+  file.position = 0;
+  if (PendingFailure != 0 || size == 0) return false;
+  size_t put = 0;
+  size_t failed_block = 0;
+  uint16_t failure = HostWrite(file.handle, file.buffer, size, put);
+  if (failure == 0 && put < size) {
+    if (put % kWriteBufferSize != 0) {
+      // The block that this byte stands in would have been taken in part.
+      failure = kDiskFull;
+      failed_block = put - put % kWriteBufferSize;
+    } else {
+      failure = HandOverBlocks(file, put, size, failed_block);
+    }
+  }
+  if (failure == 0) return false;
+  PendingFailure = failure;
+  return failed_block + kWriteBufferSize <= size;
+}
+
 void LimitReadSizeForTesting(size_t size) { read_size_limit = size; }
 
 void CloseFile(TextFile& file) {
@@ -376,6 +439,7 @@ void CloseFile(TextFile& file) {
     return;
   }
   Transfer direction = file.mode == FileMode::kWriting ? Transfer::kWrite : Transfer::kRead;
+  HandOverGathered(file);
   if (file.mode == FileMode::kWriting) HandOver(file);
   file.mode = FileMode::kClosed;
   if (file.standard_stream) return;

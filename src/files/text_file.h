@@ -48,6 +48,7 @@ struct TextFile {
   bool replacing = false;          // written to a new file that replaces the named one at close
   bool reached_end = false;        // the host said there is nothing more to read
   bool line_feed_in_line = false;  // the last ReadLine met an LF not behind a CR
+  bool gathering = false;          // written bytes wait in the buffer for HandOverGathered
   size_t position = 0;             // next unread byte, or bytes waiting to be written
   size_t end = 0;                  // bytes in the buffer when reading
   char* buffer;                    // reads fetch buffer_size bytes at a time
@@ -190,6 +191,27 @@ int32_t ReadNumber(TextFile& file);
 
 void WriteText(TextFile& file, const ShortText<>& text);
 void WriteLineEnd(TextFile& file);
+
+// Keeps the bytes written to `file`, just opened to write a regular file, in
+// its buffer until HandOverGathered gives them to the host in one call,
+// instead of a call for every block of kWriteBufferSize. Only where all
+// `length` bytes to be written fit the buffer; elsewhere, and on a device or
+// a pipe, whose reader sees each write as it comes, the blocks go out as the
+// writes fill them. Bytes beyond the buffer end the gathering: the full
+// blocks gathered go out then, and the rest as the writes fill them.
+void GatherWrites(TextFile& file, size_t length);
+
+// Hands the gathered bytes to the host, and settles a failure as the blocks
+// of kWriteBufferSize would have met it, had each gone out as the writes
+// filled it: the same failure code, and the same bytes on the disk when the
+// host takes as many of one call as it would of the blocks (a full disk, a
+// file size limit). When the host takes only part, the rest is offered a
+// block at a time from the first block it did not take whole. Returns true
+// when the failure is that of a full block, which a write statement would
+// have met, and false when there is none or it is the last, partial block's,
+// which only the close would have handed over: the close then meets it, as
+// it would have. Does nothing, and returns false, when nothing is gathered.
+bool HandOverGathered(TextFile& file);
 
 // Hands over what is buffered and closes; the standard streams stay open.
 // A failure of either step replaces the pending code. The file is closed

@@ -115,4 +115,85 @@ TEST_F(TextFileWriting, FileSizeLimitStopsAtTheStatementThatFillsTheBlock) {
   }
 }
 
+// A file that gathers its bytes hands them over only when told, in one
+// call; one told of more than its buffer holds, or filled past it, hands
+// over blocks as the writes fill them.
+TEST_F(TextFileWriting, GatheredBytesGoOutWholeAndTooManyGoOutInBlocks) {
+  struct Row {
+    const char* label;
+    size_t announced;                  // the length GatherWrites is told
+    size_t written;                    // bytes then written, 50 at a time
+    std::vector<long long> sizes;      // the file's size after each 50
+    long long before_close;            // after HandOverGathered
+  };
+  const Row rows[] = {
+      {"all of it gathered", 300, 300, {0, 0, 0, 0, 0, 0}, 300},
+      {"more announced than the buffer holds", 3000, 300, {0, 0, 128, 128, 128, 256}, 256},
+      {"more written than the buffer holds", 2048, 2100, {}, 2048},
+  };
+  for (const Row& row : rows) {
+    std::string path = dir_.At(std::string("out-") + std::to_string(row.announced));
+    BufferedTextFile<2048> file;
+    BindFile(file, ShortText<>(path));
+    OpenWrite(file);
+    ASSERT_EQ(TakeFailure(), 0) << row.label;
+    GatherWrites(file, row.announced);
+    const std::string piece(50, 'g');
+    std::vector<long long> sizes;
+    std::string expected;
+    for (size_t done = 0; done < row.written; done += piece.size()) {
+      WriteText(file, ShortText<>(piece));
+      expected += piece;
+      if (!row.sizes.empty()) sizes.push_back(FileSize(path));
+    }
+    EXPECT_EQ(sizes, row.sizes) << row.label;
+    EXPECT_FALSE(HandOverGathered(file)) << row.label;
+    EXPECT_EQ(FileSize(path), row.before_close) << row.label;
+    CloseFile(file);
+    EXPECT_EQ(TakeFailure(), 0) << row.label;
+    EXPECT_EQ(ReadWholeFile(path), expected) << row.label;
+  }
+}
+
+// In a child: the file size limit, 20 gathered statements of 30 bytes, then
+// the gathered bytes handed over; the exit status tells the failure and
+// whether a statement (1) or the close (2) would have met it.
+void GatherUnderSizeLimit(const std::string& report, rlim_t limit) {
+  std::signal(SIGXFSZ, SIG_IGN);
+  rlimit size_limit;
+  getrlimit(RLIMIT_FSIZE, &size_limit);
+  size_limit.rlim_cur = limit;
+  setrlimit(RLIMIT_FSIZE, &size_limit);
+  BufferedTextFile<2048> file;
+  BindFile(file, ShortText<>(report));
+  OpenWrite(file);
+  if (TakeFailure() != 0) std::_Exit(90);
+  GatherWrites(file, 20 * kStatementSize);
+  for (int number = 1; number <= 20; ++number) WriteText(file, ShortText<>(Statement(number)));
+  bool by_statement = HandOverGathered(file);
+  uint16_t failure = TakeFailure();
+  std::_Exit(failure != kDiskFull ? 91 : by_statement ? 1 : 2);
+}
+
+// The one call fails as the blocks would have: where the room ends in a full
+// block, a statement meets it; in the last, partial one, the close does; and
+// the file holds what the room took.
+TEST_F(TextFileWriting, AGatheredWriteFailsWhereItsBlockWouldHave) {
+  struct Row {
+    rlim_t limit;
+    int met_by;  // 1: a write statement, 2: the close
+  };
+  // 600 bytes: four full blocks and 88 bytes.
+  const Row rows[] = {{0, 1}, {100, 1}, {128, 1}, {129, 1}, {383, 1}, {511, 1},
+                      {512, 2}, {513, 2}, {599, 2}};
+  std::string written;
+  for (int number = 1; number <= 20; ++number) written += Statement(number);
+  for (const Row& row : rows) {
+    std::string report = dir_.At("gathered");
+    EXPECT_EXIT(GatherUnderSizeLimit(report, row.limit), ::testing::ExitedWithCode(row.met_by), "")
+        << "limit " << row.limit;
+    EXPECT_EQ(ReadWholeFile(report), written.substr(0, row.limit)) << "limit " << row.limit;
+  }
+}
+
 }  // namespace

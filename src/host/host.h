@@ -226,6 +226,10 @@ struct HostWriteTarget {
   Kind kind = Kind::kNew;
   uint64_t links = 1;         // of a regular file, where the host tells
   bool mount_point = false;   // a regular file mounted over its name
+  // Of a regular file, where the look at it already told: whether it only
+  // takes bytes appended.
+  bool append_only_known = false;
+  bool append_only = false;
   HostFileIdentity identity;  // of a regular file
   bool there = false;         // something is at the name (where the host tells)
   HostName path{};            // the host path, its links followed

@@ -11,7 +11,7 @@
 #include "report/shown_ranking.h"
 #include "text/line_end.h"
 
-constinit OutputFile ReportFile;
+constinit BufferedTextFile<kReportBufferSize> ReportFile;
 
 namespace {
 
@@ -169,6 +169,10 @@ void WriteAnsiReport() {
   ReserveToWrite(ReportFile, AnsiReportLength(DirCount));
   StopOnFailure(kReserveLocation);
 
+  // On a disk the statements only gather the report, which then goes out in
+  // one call; a failure is the statement's that would have handed over the
+  // block it met, and every statement stops at the same place.
+  GatherWrites(ReportFile, AnsiReportLength(DirCount));
   const ShownRanking shown = RankingAsShown();
   WriteHeader();
   for (int16_t i = 0; i < shown.rows; ++i) {
@@ -177,6 +181,7 @@ void WriteAnsiReport() {
     EndStatement(LineEnd::kYes);
   }
   WriteFooter();
+  if (HandOverGathered(ReportFile)) StopOnFailure("WriteAnsiReport/write");
   CloseFile(ReportFile);
   StopOnFailure("WriteAnsiReport/CloseFile");
 }

@@ -9,7 +9,10 @@
 #include "report/bar_length.h"
 #include "text/short_text.h"
 
-extern OutputFile ReportFile;
+// Room for the whole report (AnsiReportLength of ten rows), which goes to a
+// file on a disk in one call.
+inline constexpr size_t kReportBufferSize = 2048;
+extern BufferedTextFile<kReportBufferSize> ReportFile;
 
 // A name shows its first this many characters.
 inline constexpr int kNameColumns = 45;

@@ -303,6 +303,8 @@ TEST_F(WriteAnsiReportTest, LengthIsThatOfTheBytesWritten) {
     EXPECT_EQ(AnsiReportLength(DirCount), written.size()) << c.label;
     EXPECT_EQ(AnsiReportLength(static_cast<int16_t>(c.rows.size())), ExpectedReport(c.rows).size())
         << c.label;
+    // All of it is gathered to go out in one call.
+    EXPECT_LE(written.size(), kReportBufferSize) << c.label;
   }
 }
 

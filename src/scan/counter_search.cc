@@ -92,11 +92,9 @@ bool MachineHasKernel(SearchKernel kernel) {
     case SearchKernel::kSse2:
       return true;  // part of every x86-64 processor
     case SearchKernel::kAvx2:
-      return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&
-             __builtin_cpu_supports("popcnt");
+      return X86Extensions().avx2_search;
     case SearchKernel::kAvx512:
-      return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-             __builtin_cpu_supports("avx512vbmi2") && __builtin_cpu_supports("popcnt");
+      return X86Extensions().avx512_search;
 #endif
 #if KORVENAL_NEON_SEARCH
     case SearchKernel::kNeon:

@@ -51,6 +51,16 @@ inline size_t AppendMarks(uint64_t hits, unsigned found, size_t base, uint32_t* 
 // FindCounterMarks gives them.
 size_t FindMarksPortable(const char* buffer, size_t begin, size_t end, uint32_t* offsets);
 #if KORVENAL_X86_SEARCH
+// Which of the wider kernels this processor runs, with its system keeping
+// their registers across a switch of threads. Asked of the processor once,
+// at the first call: a run that searches nothing (--help, an empty list)
+// asks nothing.
+struct X86SearchExtensions {
+  bool avx2_search;    // AVX2, BMI1 and POPCNT
+  bool avx512_search;  // AVX-512 F, BW and VBMI2, and POPCNT
+};
+const X86SearchExtensions& X86Extensions();
+
 size_t FindMarksSse2(const char* buffer, size_t begin, size_t end, uint32_t* offsets);
 size_t FindMarksAvx2(const char* buffer, size_t begin, size_t end, uint32_t* offsets);
 size_t FindMarksAvx512(const char* buffer, size_t begin, size_t end, uint32_t* offsets);

@@ -101,6 +101,28 @@ TEST(FindCounterMarks, ChoosesTheFastestKernelTheProcessorHas) {
   RecordProperty("kernel", SearchKernelName(chosen));
 }
 
+#if KORVENAL_X86_SEARCH
+// The program asks the processor itself; the compiler runtime's probe, which
+// this test program may link, must agree with it on every wider kernel.
+TEST(FindCounterMarks, TheProcessorIsAskedAsTheCompilerRuntimeAsksIt) {
+  struct Row {
+    SearchKernel kernel;
+    bool runtime_says;
+  };
+  __builtin_cpu_init();
+  const Row rows[] = {
+      {SearchKernel::kAvx2, __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&
+                                __builtin_cpu_supports("popcnt")},
+      {SearchKernel::kAvx512,
+       __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+           __builtin_cpu_supports("avx512vbmi2") && __builtin_cpu_supports("popcnt")},
+  };
+  for (const Row& row : rows) {
+    EXPECT_EQ(MachineHasKernel(row.kernel), row.runtime_says) << SearchKernelName(row.kernel);
+  }
+}
+#endif
+
 // A test's choice lasts until the reset, which leaves the choice to the
 // machine again.
 TEST(FindCounterMarks, TheResetLeavesTheChoiceToTheMachine) {

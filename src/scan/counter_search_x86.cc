@@ -4,9 +4,61 @@
 // instructions.
 #include "scan/counter_search_kernels.h"
 
+#include <cpuid.h>
 #include <immintrin.h>
 
 #include "scan/byte_words.h"
+
+namespace {
+
+// Bits of CPUID leaf 1 (ECX) and leaf 7 (EBX, ECX), and of XCR0.
+constexpr unsigned kLeaf1Popcnt = 1u << 23;
+constexpr unsigned kLeaf1OsSavesState = 1u << 27;  // OSXSAVE: XGETBV may be used
+constexpr unsigned kLeaf1Avx = 1u << 28;
+constexpr unsigned kLeaf7Bmi1 = 1u << 3;
+constexpr unsigned kLeaf7Avx2 = 1u << 5;
+constexpr unsigned kLeaf7Avx512F = 1u << 16;
+constexpr unsigned kLeaf7Avx512Bw = 1u << 30;
+constexpr unsigned kLeaf7EcxAvx512Vbmi2 = 1u << 6;
+constexpr uint64_t kSavesYmm = 0x6;   // SSE and AVX state
+constexpr uint64_t kSavesZmm = 0xE6;  // those, the mask registers and both halves of ZMM
+
+bool HasAll(unsigned bits, unsigned wanted) { return (bits & wanted) == wanted; }
+
+// The state components the system saves on a switch of threads (XCR0).
+// Written out, since the intrinsic would need a target of its own.
+uint64_t SavedStateComponents() {
+  uint32_t low = 0;
+  uint32_t high = 0;
+  __asm__ volatile("xgetbv" : "=a"(low), "=d"(high) : "c"(0));
+  return low | static_cast<uint64_t>(high) << 32;
+}
+
+// Asks the processor directly rather than through the compiler's runtime,
+// whose feature table is filled by a constructor that runs at every start,
+// probe or not: a dozen CPUID instructions, each a trap to the hypervisor
+// on a virtual machine.
+X86SearchExtensions AskProcessor() {
+  X86SearchExtensions found = {false, false};
+  unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
+  if (__get_cpuid_max(0, nullptr) < 7) return found;
+  __cpuid_count(1, 0, eax, ebx, ecx, edx);
+  if (!HasAll(ecx, kLeaf1OsSavesState | kLeaf1Avx | kLeaf1Popcnt)) return found;
+  const uint64_t saved = SavedStateComponents();
+  __cpuid_count(7, 0, eax, ebx, ecx, edx);
+  found.avx2_search = (saved & kSavesYmm) == kSavesYmm && HasAll(ebx, kLeaf7Avx2 | kLeaf7Bmi1);
+  found.avx512_search = (saved & kSavesZmm) == kSavesZmm &&
+                        HasAll(ebx, kLeaf7Avx512F | kLeaf7Avx512Bw) &&
+                        HasAll(ecx, kLeaf7EcxAvx512Vbmi2);
+  return found;
+}
+
+}  // namespace
+
+const X86SearchExtensions& X86Extensions() {
+  static const X86SearchExtensions extensions = AskProcessor();
+  return extensions;
+}
 
 size_t FindMarksSse2(const char* buffer, size_t begin, size_t end, uint32_t* offsets) {
   const __m128i at_signs = _mm_set1_epi8(kMarkAt);

@@ -18,6 +18,11 @@
 //   error. A failed open opens nothing; a failed close has released the
 //   descriptor all the same, as a close on this host always does.
 //
+// - KORVENAL_FAULT_FILE as above and KORVENAL_FAULT_ROOM=<bytes>: that file
+//   takes that many bytes over all its writes, as a full disk or a file size
+//   limit would: a write that would go past it takes what still fits, and
+//   one when nothing fits fails with KORVENAL_FAULT_ERRNO.
+//
 // - KORVENAL_FAULT_HOLD=<call> and KORVENAL_FAULT_HOLD_MARK=<file>: the first
 //   call of that kind on the temporary file is held: the library creates
 //   <file>, waits while it exists (20 s at most), then makes the call. A
@@ -92,11 +97,13 @@ struct Settings {
   bool fault_call[kCallKinds] = {};
   long fault_nth = 0;
   int fault_errno = 0;
+  long room = -1;  // bytes the chosen file takes in all; -1: no limit
 };
 
 Settings settings;
 long fault_calls[kCallKinds];  // calls of each kind on the chosen file so far
 bool fault_done[kCallKinds];
+long written_to_chosen = 0;  // bytes the chosen file took, against the room
 
 // The temporary file's path as created, and the open it came from.
 char temporary_path[kNameSize];
@@ -147,6 +154,8 @@ void Configure() {
     call = end != nullptr ? end + 1 : nullptr;
   }
   settings.fault_nth = nth != nullptr ? strtol(nth, nullptr, 10) : 0;
+  const char* room = getenv("KORVENAL_FAULT_ROOM");
+  settings.room = room != nullptr ? strtol(room, nullptr, 10) : -1;
   settings.fault_errno = error != nullptr ? ErrnoByName(error) : EIO;
   if (settings.fault_file != nullptr && strcmp(settings.fault_file, "stdin") == 0) {
     chosen[STDIN_FILENO] = true;
@@ -384,6 +393,14 @@ ssize_t write(int fd, const void* buffer, size_t size) {
   static WriteFunction real = Next<WriteFunction>("write");
   if (FailsCallOn(kWrite, fd)) return Failed();
   HoldIfChosen(kWrite, fd);
+  if (settings.room >= 0 && Tracked(fd) && chosen[fd]) {
+    long left = settings.room - written_to_chosen;
+    if (left <= 0) return Failed();
+    if (size > static_cast<size_t>(left)) size = static_cast<size_t>(left);
+    ssize_t put = real(fd, buffer, size);
+    if (put > 0) written_to_chosen += put;
+    return put;
+  }
   return real(fd, buffer, size);
 }
 

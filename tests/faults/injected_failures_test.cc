@@ -438,6 +438,39 @@ Expectation Expect(const Facts& facts, const std::string& name, const FileRole& 
   return {};
 }
 
+// The report's file takes only `room` bytes of the report, and then refuses
+// more with `error`, as a full disk or a file size limit does. The blocks of
+// kWriteBufferSize settle it, whatever the calls the report is written in:
+// the failure is that of the block that the room ends in, a short write
+// (the disk full) where it ends inside it and the error where the block
+// found no room at all; a full block is met by a write statement, the last,
+// partial one by the close. What reached the standard output stays there,
+// and no room is left for the failure stop's line behind it.
+Expectation ExpectWithRoom(const Facts& facts, size_t room, int error) {
+  const size_t size = facts.clean_report.size();
+  const size_t block = room - room % kWriteBufferSize;
+  const int code = room % kWriteBufferSize != 0 ? 101 : FailureCode(error, Direction::kWrite);
+  const std::string location =
+      block + kWriteBufferSize <= size ? "WriteAnsiReport/write" : "WriteAnsiReport/CloseFile";
+  if (facts.scenario->standard_streams) {
+    return {code, "", {}, facts.clean_report.substr(0, room)};
+  }
+  return Stopped(code, {location}, facts.untouched_report);
+}
+
+// The rooms that tell the blocks apart: none, within the first block, at and
+// around each block's end, and one byte short of the whole report.
+std::vector<size_t> RoomsAroundBlocks(size_t size) {
+  std::vector<size_t> rooms = {0, 1};
+  for (size_t end = kWriteBufferSize; end < size + kWriteBufferSize; end += kWriteBufferSize) {
+    for (size_t room : {end - 1, end, end + 1}) {
+      if (room < size && room > rooms.back()) rooms.push_back(room);
+    }
+  }
+  if (rooms.back() != size - 1) rooms.push_back(size - 1);
+  return rooms;
+}
+
 // --- the table -------------------------------------------------------------------
 
 struct Case {
@@ -448,10 +481,16 @@ struct Case {
   HostError error;
   bool unlink_fails_too = false;  // the new report's file cannot be removed either
   bool temporary_left = false;    // and so it is left
+  long room = -1;                 // instead: the file takes this many bytes in all
 };
 
 std::string Describe(const Scenario& scenario, const Case& row) {
   std::ostringstream text;
+  if (row.room >= 0) {
+    text << "[" << scenario.name << "] \"" << row.file << "\" (" << Describe(row.role)
+         << ") takes " << row.room << " bytes, then fails with " << row.error.name;
+    return text.str();
+  }
   text << "[" << scenario.name << "] " << CallName(row.call) << " #" << row.nth << " of \""
        << row.file << "\" (" << Describe(row.role) << ") fails with " << row.error.name;
   if (row.unlink_fails_too) text << ", and so does its unlink";
@@ -593,7 +632,9 @@ void ExpectRecordCoversEveryFile(const Scenario& scenario, const std::vector<std
     int reads = static_cast<int>(CounterDirs()[i].content.size() / kReadBufferSize) + 1;
     expect_calls({Role::kCounter, i}, 1, reads, 0);
   }
-  expect_calls({Role::kReport}, named ? 1 : 0, 0, 2);
+  // The report goes to a file in one write; the rows of a file with room
+  // for only part of it meet each of its blocks.
+  expect_calls({Role::kReport}, named ? 1 : 0, 0, 1);
 }
 
 // Which calls of a run a table fails: those on the files themselves, or those
@@ -671,6 +712,19 @@ int RunTable(const Scenario& scenario, FailedCalls calls) {
     cases.push_back({kTemporary, {Role::kReport}, Call::kClose, 1, kHostErrors[0], true, true});
   }
 
+  // However many calls the report goes out in, a disk that fills at any
+  // block of it.
+  if (calls == FailedCalls::kOnFiles) {
+    const std::string report_file = scenario.standard_streams ? "stdout" : kTemporary;
+    for (size_t room : RoomsAroundBlocks(facts.clean_report.size())) {
+      for (const HostError& error : {kHostErrors[0], kHostErrors[1]}) {
+        Case row{report_file, {Role::kReport}, Call::kWrite, 0, error};
+        row.room = static_cast<long>(room);
+        cases.push_back(row);
+      }
+    }
+  }
+
   std::vector<std::string> directories;
   std::vector<std::vector<std::string>> environments;
   for (size_t i = 0; i < cases.size(); ++i) {
@@ -678,6 +732,13 @@ int RunTable(const Scenario& scenario, FailedCalls calls) {
     LinkTree(master.At("tree"), dir + "/tree");
     fs::copy_file(master.At("list-input"), dir + "/list-input");
     directories.push_back(dir);
+    if (cases[i].room >= 0) {
+      environments.push_back({"LD_PRELOAD=" KORVENAL_FAULT_SHIM,
+                              "KORVENAL_FAULT_FILE=" + cases[i].file,
+                              "KORVENAL_FAULT_ROOM=" + std::to_string(cases[i].room),
+                              std::string("KORVENAL_FAULT_ERRNO=") + cases[i].error.name});
+      continue;
+    }
     environments.push_back({"LD_PRELOAD=" KORVENAL_FAULT_SHIM,
                             "KORVENAL_FAULT_FILE=" + cases[i].file,
                             std::string("KORVENAL_FAULT_CALL=") + CallName(cases[i].call) +
@@ -688,7 +749,9 @@ int RunTable(const Scenario& scenario, FailedCalls calls) {
   std::vector<Observed> runs = RunAll(directories, environments, scenario.standard_streams);
   for (size_t i = 0; i < cases.size(); ++i) {
     const Case& row = cases[i];
-    Expectation expected = Expect(facts, row.file, row.role, row.call, row.error.value, row.nth);
+    Expectation expected =
+        row.room >= 0 ? ExpectWithRoom(facts, static_cast<size_t>(row.room), row.error.value)
+                      : Expect(facts, row.file, row.role, row.call, row.error.value, row.nth);
     expected.temporary_left = row.temporary_left;
     CheckRun(scenario, row, expected, runs[i], tree_listing);
   }

@@ -77,13 +77,17 @@ uint16_t FollowLink(HostWriteTarget& target) {
 // A mount point: on another device than its directory, or, for a file bound
 // from the same file system (which has the same device), the root of a
 // mount or on another mount than its directory, where the system tells.
-bool IsMountPoint(const HostWriteTarget& target, const struct stat& entry_info,
+// The look notes the file's append-only flag on the way, which the check of
+// the rights would otherwise ask for again.
+bool IsMountPoint(HostWriteTarget& target, const struct stat& entry_info,
                   const struct stat& directory) {
   if (entry_info.st_dev != directory.st_dev) return true;
   struct statx entry;
   if (statx(DirectoryOf(target), target.entry, AT_SYMLINK_NOFOLLOW, STATX_MNT_ID, &entry) != 0) {
     return false;
   }
+  target.append_only_known = true;
+  target.append_only = (entry.stx_attributes_mask & entry.stx_attributes & STATX_ATTR_APPEND) != 0;
   if ((entry.stx_attributes_mask & entry.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0) return true;
   struct statx holder;
   return (entry.stx_mask & STATX_MNT_ID) != 0 &&
@@ -172,6 +176,7 @@ uint16_t MayWriteInPlace(const HostWriteTarget& target) {
     return FailureFromPosixError(errno, Transfer::kWrite);
   }
   if (target.kind != HostWriteTarget::Kind::kRegular) return 0;
+  if (target.append_only_known) return target.append_only ? uint16_t{kAccessDenied} : uint16_t{0};
   // A statx that fails (a filter that does not know it) tells nothing of the
   // flag, and the file counts as writable: the system itself still refuses
   // to empty or replace an append-only file.
