@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "gtest/gtest.h"
+#include "support/check_output.h"
 #include "support/expected_report.h"
 #include "support/replacement_trees.h"
 #include "support/run_program.h"
@@ -234,6 +235,108 @@ TEST(ViewsReplacement, TheFirstViewThatFailsEndsTheRunAndLeavesTheRestAsTheyWere
     EXPECT_EQ(top, (std::set<std::string>{"AREAS.LST", "KORVENAL.CFG", "docs", "games", "out"}))
         << row.label;
     if (disk_mounted) umount(dir.At("out").c_str());
+  }
+}
+
+}  // namespace
+
+namespace {
+
+void ViewsLinkedToOtherFiles(const TempDir& dir) {
+  ASSERT_EQ(link(dir.At("out/TOP.ANS").c_str(), dir.At("out/MENU.ANS").c_str()), 0);
+  ASSERT_EQ(symlink("TOP.TXT", dir.At("out/SCREEN.TXT").c_str()), 0);
+}
+
+struct SharingCase {
+  const char* label;
+  std::vector<std::pair<int, std::string>> values;  // by file, in place of out\NAME
+  std::string error;                                // the console's last line; none when written
+  std::string warned;  // the check's warning: the lines it names
+};
+
+// A view that names the report's file or an earlier view's, by another
+// spelling, a link or as the same new file, would replace it with itself:
+// the run refuses it before it writes anything, and so does the check.
+// Views that write to one device are written.
+TEST(ViewsReplacement, AViewNamingTheFileOfAnotherIsRefusedBeforeAnythingIsWritten) {
+  KORVENAL_LINUX_ONLY();  // links and the POSIX spellings of a path
+  const std::vector<SharingCase> cases = {
+      {"the text view names the report by another spelling",
+       {{1, "out/top.ans"}},
+       "Error: TEXTFILE: OUT/TOP.ANS names the file of ANSIFILE:", "line 3 (as line 2)"},
+      {"the UTF-8 view names a hard link of the report",
+       {{2, "out\\MENU.ANS"}},
+       "Error: UTF8FILE: OUT\\MENU.ANS names the file of ANSIFILE:", "line 4 (as line 2)"},
+      {"the HTML view names a symbolic link to the text view",
+       {{3, "out\\SCREEN.TXT"}},
+       "Error: HTMLFILE: OUT\\SCREEN.TXT names the file of TEXTFILE:", "line 5 (as line 3)"},
+      {"the HTML and JSON views name one new file",
+       {{3, "out\\new.x"}, {4, "OUT\\NEW.X"}},
+       "Error: JSONFILE: OUT\\NEW.X names the file of HTMLFILE:", "line 6 (as line 5)"},
+      {"two views name the report: the first is refused",
+       {{2, "out\\TOP.ANS"}, {4, "out\\TOP.ANS"}},
+       "Error: UTF8FILE: OUT\\TOP.ANS names the file of ANSIFILE:", "lines 4 (as line 2) and 6 (as line 2)"},
+      {"two views written to the null device", {{1, "NUL"}, {4, "NUL"}}, "", ""},
+  };
+  for (const SharingCase& row : cases) {
+    std::string config = "DIRFILE: AREAS.LST\r\n";
+    for (int file = 0; file < kFiles; ++file) {
+      std::string value = std::string("out\\") + kFileNames[file];
+      for (const auto& [which, other] : row.values) {
+        if (which == file) value = other;
+      }
+      config += std::string(kKeys[file]) + ": " + value + "\r\n";
+    }
+    TempDir dir;
+    WriteTree(dir, config);
+    ViewsLinkedToOtherFiles(dir);
+    const std::string before = TreeListing(dir.path());
+    RunResult check = RunKorvenalWith({"--check"}, dir.path());
+    RunResult run = RunKorvenalIn(dir.path());
+    if (!row.error.empty()) {
+      EXPECT_EQ(run.exit_status, 1) << row.label << ": " << run.console;
+      EXPECT_EQ(run.console, kExpectedBanner + row.error + "\n") << row.label;
+      EXPECT_EQ(check.exit_status, 1) << row.label << ": " << check.console;
+      EXPECT_EQ(check.console, kExpectedBanner + row.error + "\n") << row.label;
+      EXPECT_NE(Unfolded(check.standard_output)
+                    .find("  KORVENAL.CFG, " + row.warned +
+                          ": the view's name leads to the file of the report or of a view "
+                          "written before it (the line in brackets), so a run refuses it and "
+                          "writes nothing. Give each view a file of its own.\n"),
+                std::string::npos)
+          << row.label << ": " << check.standard_output;
+      EXPECT_EQ(run.standard_output, "") << row.label;
+      // Nothing written, nothing left behind.
+      EXPECT_EQ(TreeListing(dir.path()), before) << row.label;
+      for (int file = 0; file < kFiles; ++file) {
+        EXPECT_EQ(ReadWholeFile(dir.At(std::string("out/") + kFileNames[file])), OldContent(file))
+            << row.label << ": " << kFileNames[file];
+      }
+      continue;
+    }
+    EXPECT_EQ(check.exit_status, 0) << row.label << ": " << check.console;
+    EXPECT_EQ(check.standard_output.find("the view's name leads to"), std::string::npos)
+        << row.label;
+    EXPECT_EQ(run.exit_status, 0) << row.label << ": " << run.console;
+    std::string created = "OUT\\TOP.ANS created.\n";
+    for (int file = 1; file < kFiles; ++file) {
+      bool on_device = false;
+      for (const auto& [which, other] : row.values) on_device = on_device || which == file;
+      created += (on_device ? std::string("NUL") : std::string("OUT\\") + kFileNames[file]) +
+                 " created.\n";
+      std::string written = ReadWholeFile(dir.At(std::string("out/") + kFileNames[file]));
+      if (on_device) {
+        EXPECT_EQ(written, OldContent(file)) << row.label << ": " << kFileNames[file];
+      } else {
+        EXPECT_NE(written, OldContent(file)) << row.label << ": " << kFileNames[file];
+      }
+    }
+    EXPECT_EQ(run.console, kExpectedBanner + created) << row.label;
+    std::set<std::string> entries;
+    for (const std::string& name : EntriesOf(dir.At("out"))) entries.insert(name);
+    EXPECT_EQ(entries, (std::set<std::string>{"TOP.ANS", "TOP.TXT", "TOP.UTF", "TOP.HTM",
+                                              "TOP.JSN", "MENU.ANS", "SCREEN.TXT"}))
+        << row.label;
   }
 }
 
