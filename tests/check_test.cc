@@ -546,8 +546,7 @@ TEST(CheckConfiguration, EndsAsTheRunAtTheFirstViewItCouldNotCreate) {
       {"a view naming the list", "UTF8FILE: areas.lst\r\n", 1, "Error: Bad filename: AREAS.LST\n"},
       // Before the view that cannot be created: the run refuses a shared
       // file before it writes the report.
-      {"a view naming the report's file",
-       "TEXTFILE: nodir\\top.txt\r\nJSONFILE: TOP.ANS\r\n", 1,
+      {"a view naming the report's file", "TEXTFILE: nodir\\top.txt\r\nJSONFILE: TOP.ANS\r\n", 1,
        "Error: JSONFILE: TOP.ANS names the file of ANSIFILE:\n"},
   };
   for (const Case& row : cases) {
@@ -579,7 +578,7 @@ TEST(CheckConfiguration, ShowsTheWayEachViewIsWritten) {
     const char* label;
     std::vector<std::string> in_front;  // prlimit's options, if any
     int exit_status;
-    std::string ways;  // the check's last lines, from the report's
+    std::string ways;     // the check's last lines, from the report's
     std::string created;  // the run's lines of the files it wrote
     std::string console_end;
     std::string standard_output_end;
@@ -623,16 +622,10 @@ TEST(CheckConfiguration, ShowsTheWayEachViewIsWritten) {
     ASSERT_EQ(link(dir.At("top.utf").c_str(), dir.At("menu.utf").c_str()), 0);
     dir.MakeDir("top.htm");
     const std::string before = TreeListing(dir.path());
-    std::vector<std::string> command = {"--check"};
-    RunResult check = limited ? RunProgram("/usr/bin/prlimit",
-                                           [&] {
-                                             std::vector<std::string> all =
-                                                 KorvenalCommandAfter(row.in_front);
-                                             all.push_back("--check");
-                                             return all;
-                                           }(),
-                                           dir.path())
-                              : RunKorvenalWith(command, dir.path());
+    std::vector<std::string> limited_check = KorvenalCommandAfter(row.in_front);
+    limited_check.push_back("--check");
+    RunResult check = limited ? RunProgram("/usr/bin/prlimit", limited_check, dir.path())
+                              : RunKorvenalWith({"--check"}, dir.path());
     EXPECT_EQ(check.exit_status, row.exit_status) << row.label << ": " << check.console;
     EXPECT_EQ(check.console, kExpectedBanner + row.console_end) << row.label;
     std::string output = Unfolded(check.standard_output);
@@ -643,15 +636,14 @@ TEST(CheckConfiguration, ShowsTheWayEachViewIsWritten) {
     if (row.standard_output_end.empty()) {
       EXPECT_EQ(ways, row.ways) << row.label;
     } else {
-      EXPECT_EQ(ways.substr(ways.size() - row.standard_output_end.size()),
-                row.standard_output_end)
+      EXPECT_EQ(ways.substr(ways.size() - row.standard_output_end.size()), row.standard_output_end)
           << row.label;
     }
     EXPECT_EQ(TreeListing(dir.path()), before) << row.label;
     // The run ends as the check said, the views before it written.
-    RunResult run = limited ? RunProgram("/usr/bin/prlimit", KorvenalCommandAfter(row.in_front),
-                                         dir.path())
-                            : RunKorvenalIn(dir.path());
+    RunResult run =
+        limited ? RunProgram("/usr/bin/prlimit", KorvenalCommandAfter(row.in_front), dir.path())
+                : RunKorvenalIn(dir.path());
     EXPECT_EQ(run.exit_status, row.exit_status) << row.label << ": " << run.console;
     EXPECT_EQ(run.console, kExpectedBanner + row.created + row.console_end) << row.label;
     EXPECT_EQ(run.standard_output, row.standard_output_end) << row.label;

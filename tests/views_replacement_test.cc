@@ -251,7 +251,7 @@ struct SharingCase {
   const char* label;
   std::vector<std::pair<int, std::string>> values;  // by file, in place of out\NAME
   std::string error;                                // the console's last line; none when written
-  std::string warned;  // the check's warning: the lines it names
+  std::string warned;                               // the check's warning: the lines it names
 };
 
 // A view that names the report's file or an earlier view's, by another
@@ -263,19 +263,24 @@ TEST(ViewsReplacement, AViewNamingTheFileOfAnotherIsRefusedBeforeAnythingIsWritt
   const std::vector<SharingCase> cases = {
       {"the text view names the report by another spelling",
        {{1, "out/top.ans"}},
-       "Error: TEXTFILE: OUT/TOP.ANS names the file of ANSIFILE:", "line 3 (as line 2)"},
+       "Error: TEXTFILE: OUT/TOP.ANS names the file of ANSIFILE:",
+       "line 3 (as line 2)"},
       {"the UTF-8 view names a hard link of the report",
        {{2, "out\\MENU.ANS"}},
-       "Error: UTF8FILE: OUT\\MENU.ANS names the file of ANSIFILE:", "line 4 (as line 2)"},
+       "Error: UTF8FILE: OUT\\MENU.ANS names the file of ANSIFILE:",
+       "line 4 (as line 2)"},
       {"the HTML view names a symbolic link to the text view",
        {{3, "out\\SCREEN.TXT"}},
-       "Error: HTMLFILE: OUT\\SCREEN.TXT names the file of TEXTFILE:", "line 5 (as line 3)"},
+       "Error: HTMLFILE: OUT\\SCREEN.TXT names the file of TEXTFILE:",
+       "line 5 (as line 3)"},
       {"the HTML and JSON views name one new file",
        {{3, "out\\new.x"}, {4, "OUT\\NEW.X"}},
-       "Error: JSONFILE: OUT\\NEW.X names the file of HTMLFILE:", "line 6 (as line 5)"},
+       "Error: JSONFILE: OUT\\NEW.X names the file of HTMLFILE:",
+       "line 6 (as line 5)"},
       {"two views name the report: the first is refused",
        {{2, "out\\TOP.ANS"}, {4, "out\\TOP.ANS"}},
-       "Error: UTF8FILE: OUT\\TOP.ANS names the file of ANSIFILE:", "lines 4 (as line 2) and 6 (as line 2)"},
+       "Error: UTF8FILE: OUT\\TOP.ANS names the file of ANSIFILE:",
+       "lines 4 (as line 2) and 6 (as line 2)"},
       {"two views written to the null device", {{1, "NUL"}, {4, "NUL"}}, "", ""},
   };
   for (const SharingCase& row : cases) {
@@ -334,8 +339,8 @@ TEST(ViewsReplacement, AViewNamingTheFileOfAnotherIsRefusedBeforeAnythingIsWritt
     EXPECT_EQ(run.console, kExpectedBanner + created) << row.label;
     std::set<std::string> entries;
     for (const std::string& name : EntriesOf(dir.At("out"))) entries.insert(name);
-    EXPECT_EQ(entries, (std::set<std::string>{"TOP.ANS", "TOP.TXT", "TOP.UTF", "TOP.HTM",
-                                              "TOP.JSN", "MENU.ANS", "SCREEN.TXT"}))
+    EXPECT_EQ(entries, (std::set<std::string>{"TOP.ANS", "TOP.TXT", "TOP.UTF", "TOP.HTM", "TOP.JSN",
+                                              "MENU.ANS", "SCREEN.TXT"}))
         << row.label;
   }
 }

@@ -531,8 +531,8 @@ std::string_view WordsForFailure(uint16_t code, const char* host_path) {
 }
 
 // "LABEL NAME: " and how the run would write the file, or why not.
-void ShowWayOfWriting(std::string_view label, const ShortText<kNameCapacity>& name,
-                      bool too_long, const ReportProbe& probe, const char* host_path) {
+void ShowWayOfWriting(std::string_view label, const ShortText<kNameCapacity>& name, bool too_long,
+                      const ReportProbe& probe, const char* host_path) {
   PlainAppend(label);
   PlainAppendCp437(name.view());
   PlainAppend(": ");
