@@ -21,7 +21,9 @@
 // - KORVENAL_FAULT_HOLD=<call> and KORVENAL_FAULT_HOLD_MARK=<file>: the first
 //   call of that kind on the temporary file is held: the library creates
 //   <file>, waits while it exists (20 s at most), then makes the call. A
-//   test signals the run, or moves its directories, while it is held.
+//   test signals the run, or moves its directories, while it is held. With
+//   KORVENAL_FAULT_HOLD_FILE=<name> ("temporary2", ...), the call held is the
+//   first on the temporary file of that name.
 //
 // An open with O_PATH of anything but a directory opens nothing to read or
 // write: it is the look before an open, as a stat is, and is neither logged
@@ -90,6 +92,7 @@ struct Settings {
   const char* log_path = nullptr;
   const char* hold_call = nullptr;
   const char* hold_mark = nullptr;
+  const char* hold_file = nullptr;
   const char* fault_file = nullptr;
   bool fault_call[kCallKinds] = {};
   long fault_nth = 0;
@@ -154,6 +157,7 @@ void Configure() {
   settings.fault_file = getenv("KORVENAL_FAULT_FILE");
   settings.hold_call = getenv("KORVENAL_FAULT_HOLD");
   settings.hold_mark = getenv("KORVENAL_FAULT_HOLD_MARK");
+  settings.hold_file = getenv("KORVENAL_FAULT_HOLD_FILE");
   const char* call = getenv("KORVENAL_FAULT_CALL");
   const char* nth = getenv("KORVENAL_FAULT_NTH");
   const char* error = getenv("KORVENAL_FAULT_ERRNO");
@@ -240,7 +244,8 @@ void HoldIfChosen(CallKind kind, int fd) {
   static CloseFunction real_close = Next<CloseFunction>("close");
   if (hold_done || settings.hold_call == nullptr || settings.hold_mark == nullptr ||
       strcmp(settings.hold_call, kCallNames[kind]) != 0 || !Tracked(fd) ||
-      open_number_of[fd] == 0 || open_number_of[fd] != temporary_open) {
+      open_number_of[fd] == 0 || open_number_of[fd] != temporary_open ||
+      (settings.hold_file != nullptr && strcmp(settings.hold_file, temporary_name) != 0)) {
     return;
   }
   hold_done = true;
