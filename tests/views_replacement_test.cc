@@ -346,3 +346,77 @@ TEST(ViewsReplacement, AViewNamingTheFileOfAnotherIsRefusedBeforeAnythingIsWritt
 }
 
 }  // namespace
+
+namespace {
+
+constexpr char kSecret[] = "root's own, mode 0600\n";
+
+// The text view goes into pub/, world-writable with the sticky bit as /tmp
+// is, where another user has planted a link to pub/../secret; the report
+// and the UTF-8 view go into out/.
+void WritePlantedTree(const TempDir& dir, const char* planted) {
+  chmod(dir.path().c_str(), 0755);
+  dir.Write("KORVENAL.CFG",
+            "DIRFILE: AREAS.LST\r\nANSIFILE: out\\TOP.ANS\r\nTEXTFILE: C:pub\\TOP.TXT\r\n"
+            "UTF8FILE: out\\TOP.UTF\r\n");
+  dir.Write("AREAS.LST", "DOCS C:docs Manuals\r\nGAMES C:games Games\r\n");
+  dir.Write("docs/DESCRIPT.ION", "@d12");
+  dir.Write("games/DESCRIPT.ION", "@d30");
+  dir.Write("out/TOP.ANS", OldContent(0));
+  dir.Write("out/TOP.UTF", OldContent(2));
+  std::string pub = dir.MakeDir("pub");
+  chmod(pub.c_str(), 01777);
+  dir.Write("secret", kSecret);
+  chmod(dir.At("secret").c_str(), 0600);
+  std::string at = dir.At(std::string("pub/") + planted);
+  ASSERT_EQ(symlink("../secret", at.c_str()), 0);
+  ASSERT_EQ(lchown(at.c_str(), kOtherUser, kOtherUser), 0);
+}
+
+// A view's name planted by another user in a sticky directory is refused as
+// the report's is: the run ends at that view, the report written, the views
+// after it as they were, the link and its target untouched. Spelled
+// otherwise, the planted name is no candidate: the view is created beside it.
+TEST(ViewsReplacement, AViewsNamePlantedInAStickyDirectoryIsNeitherFollowedNorReplaced) {
+  KORVENAL_LINUX_ONLY();
+  if (geteuid() != 0) GTEST_SKIP() << "planting names of other users takes root";
+  const std::vector<std::string> whole = FilesOfAWholeRun();
+  struct Row {
+    const char* label;
+    const char* planted;
+    std::string console;  // after the banner
+  };
+  const Row rows[] = {
+      {"the view's own name planted", "TOP.TXT",
+       "OUT\\TOP.ANS created.\nError: Bad filename: C:PUB\\TOP.TXT\n"},
+      {"the name planted in another spelling", "top.txt",
+       "OUT\\TOP.ANS created.\nC:PUB\\TOP.TXT created.\nOUT\\TOP.UTF created.\n"},
+  };
+  for (const Row& row : rows) {
+    TempDir dir;
+    WritePlantedTree(dir, row.planted);
+    RunResult run = RunKorvenalIn(dir.path());
+    bool refused = std::string(row.planted) == "TOP.TXT";
+    EXPECT_EQ(run.exit_status, refused ? 1 : 0) << row.label;
+    EXPECT_EQ(run.console, kExpectedBanner + row.console) << row.label;
+    EXPECT_EQ(ReadWholeFile(dir.At("secret")), kSecret) << row.label;
+    std::string link = dir.At(std::string("pub/") + row.planted);
+    EXPECT_TRUE(std::filesystem::is_symlink(link)) << row.label << ": the link is kept";
+    EXPECT_EQ(WithoutTime(ReadWholeFile(dir.At("out/TOP.ANS"))), whole[0]) << row.label;
+    EXPECT_EQ(ReadWholeFile(dir.At("out/TOP.UTF")), refused ? OldContent(2) : whole[2])
+        << row.label;
+    std::set<std::string> in_pub;
+    for (const std::string& name : EntriesOf(dir.At("pub"))) in_pub.insert(name);
+    if (refused) {
+      EXPECT_EQ(in_pub, std::set<std::string>{"TOP.TXT"}) << row.label;
+    } else {
+      EXPECT_EQ(in_pub, (std::set<std::string>{"TOP.TXT", "top.txt"})) << row.label;
+      EXPECT_EQ(ReadWholeFile(dir.At("pub/TOP.TXT")), whole[1]) << row.label;
+    }
+    std::set<std::string> in_out;
+    for (const std::string& name : EntriesOf(dir.At("out"))) in_out.insert(name);
+    EXPECT_EQ(in_out, (std::set<std::string>{"TOP.ANS", "TOP.UTF"})) << row.label;
+  }
+}
+
+}  // namespace
