@@ -420,3 +420,57 @@ TEST(ViewsReplacement, AViewsNamePlantedInAStickyDirectoryIsNeitherFollowedNorRe
 }
 
 }  // namespace
+
+namespace {
+
+// A view's directory that takes no new file from the user: an existing view
+// there is written in place, a new one is refused and ends the run there,
+// with the views after it never created; the check, as that user, says so
+// of each before anything is written.
+TEST(ViewsReplacement, ADirectoryThatTakesNoNewFileGetsItsViewInPlaceOrRefusesIt) {
+  KORVENAL_LINUX_ONLY();
+  if (geteuid() != 0) GTEST_SKIP() << "running as another user takes root";
+  const std::vector<std::string> whole = FilesOfAWholeRun();
+  TempDir dir;
+  chmod(dir.path().c_str(), 0755);
+  dir.Write("KORVENAL.CFG",
+            "DIRFILE: AREAS.LST\r\nANSIFILE: rw\\TOP.ANS\r\nTEXTFILE: out\\TOP.TXT\r\n"
+            "UTF8FILE: out\\NEW.UTF\r\nJSONFILE: rw\\TOP.JSN\r\n");
+  dir.Write("AREAS.LST", "DOCS C:docs Manuals\r\nGAMES C:games Games\r\n");
+  dir.Write("docs/DESCRIPT.ION", "@d12");
+  dir.Write("games/DESCRIPT.ION", "@d30");
+  dir.Write("out/TOP.TXT", OldContent(1));
+  chmod(dir.At("out/TOP.TXT").c_str(), 0666);
+  chmod(dir.MakeDir("rw").c_str(), 0777);
+
+  RunResult check = RunAs(kNobody, dir, {"--check"});
+  EXPECT_EQ(check.exit_status, 1) << check.console;
+  const std::string refused = "Error: Bad filename: OUT\\NEW.UTF\n";
+  EXPECT_EQ(check.console, kExpectedBanner + refused);
+  std::string output = Unfolded(check.standard_output);
+  EXPECT_NE(output.find("\nReport RW\\TOP.ANS: replaced whole: a new file is written beside it "
+                        "and renamed over it.\n"
+                        "Text view OUT\\TOP.TXT: written in place: its directory takes no new "
+                        "file from this user.\n"
+                        "UTF-8 view OUT\\NEW.UTF: refused, not written: there is no such file "
+                        "yet, and its directory takes no new file from this user.\n"
+                        "JSON view RW\\TOP.JSN: replaced whole: a new file is written beside it "
+                        "and renamed over it.\n"),
+            std::string::npos)
+      << output;
+  EXPECT_EQ(ReadWholeFile(dir.At("out/TOP.TXT")), OldContent(1));
+  EXPECT_TRUE(EntriesOf(dir.At("rw")).empty());
+
+  RunResult run = RunAs(kNobody, dir);
+  EXPECT_EQ(run.exit_status, 1) << run.console;
+  EXPECT_EQ(run.console, kExpectedBanner +
+                             std::string("RW\\TOP.ANS created.\n"
+                                         "OUT\\TOP.TXT created.\n") +
+                             refused);
+  EXPECT_EQ(WithoutTime(ReadWholeFile(dir.At("rw/TOP.ANS"))), whole[0]);
+  EXPECT_EQ(ReadWholeFile(dir.At("out/TOP.TXT")), whole[1]);
+  EXPECT_EQ(EntriesOf(dir.At("out")), std::vector<std::string>{"TOP.TXT"});
+  EXPECT_EQ(EntriesOf(dir.At("rw")), std::vector<std::string>{"TOP.ANS"});
+}
+
+}  // namespace
