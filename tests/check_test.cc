@@ -586,7 +586,7 @@ TEST(CheckConfiguration, ShowsTheWayEachViewIsWritten) {
   const std::string whole = "replaced whole: a new file is written beside it and renamed over it.";
   const std::string linked =
       "written in place: it has more than one hard link, and a new file renamed over it would "
-      "leave the other names with the old report.";
+      "leave the other names with the old view.";
   const Case cases[] = {
       {"each way, up to the view refused",
        {},

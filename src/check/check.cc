@@ -530,6 +530,10 @@ std::string_view WordsForFailure(uint16_t code, const char* host_path) {
   return "the host refuses it";
 }
 
+constexpr std::string_view kLinkedViewWords =
+    "written in place: it has more than one hard link, and a new file renamed over it would "
+    "leave the other names with the old view.";
+
 // "LABEL NAME: " and how the run would write the file, or why not.
 void ShowWayOfWriting(std::string_view label, const ShortText<kNameCapacity>& name, bool too_long,
                       const ReportProbe& probe, const char* host_path) {
@@ -550,7 +554,9 @@ void ShowWayOfWriting(std::string_view label, const ShortText<kNameCapacity>& na
     PlainAppendNumber(probe.length, 0);
     PlainAppend(" bytes would have to fit the file size limit, and do not.");
   } else {
-    PlainAppend(WordsFor(probe.in_place));
+    // A view's other names would keep the old view, not the old report.
+    bool linked_view = probe.in_place == InPlaceReason::kLinked && label != "Report ";
+    PlainAppend(linked_view ? kLinkedViewWords : WordsFor(probe.in_place));
   }
   PlainEndLine(4);
 }
