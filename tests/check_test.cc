@@ -544,6 +544,10 @@ TEST(CheckConfiguration, EndsAsTheRunAtTheFirstViewItCouldNotCreate) {
        "TEXTFILE: top.txt\r\nHTMLFILE: nodir\\top.htm\r\nJSONFILE: nodir\\top.jsn\r\n", 1,
        "Error: Bad filename: NODIR\\TOP.HTM\n"},
       {"a view naming the list", "UTF8FILE: areas.lst\r\n", 1, "Error: Bad filename: AREAS.LST\n"},
+      // Before the view that cannot be created: the run refuses a shared
+      // file before it writes the report.
+      {"a view naming the report's file", "TEXTFILE: nodir\\top.txt\r\nJSONFILE: TOP.ANS\r\n", 1,
+       "Error: JSONFILE: TOP.ANS names the file of ANSIFILE:\n"},
   };
   for (const Case& row : cases) {
     TempDir dir;
@@ -561,5 +565,91 @@ TEST(CheckConfiguration, EndsAsTheRunAtTheFirstViewItCouldNotCreate) {
       EXPECT_EQ(run.console.substr(run.console.size() - row.check_line.size()), row.check_line)
           << row.label;
     }
+  }
+}
+
+// After the report's way of being written, each named view's, in the order a
+// run writes them: replaced whole, written in place (and why), or refused
+// (and why); the check then ends where the run would. A view the
+// configuration empties shows no line.
+TEST(CheckConfiguration, ShowsTheWayEachViewIsWritten) {
+  KORVENAL_LINUX_ONLY();  // hard links, a directory in the way, prlimit
+  struct Case {
+    const char* label;
+    std::vector<std::string> in_front;  // prlimit's options, if any
+    int exit_status;
+    std::string ways;     // the check's last lines, from the report's
+    std::string created;  // the run's lines of the files it wrote
+    std::string console_end;
+    std::string standard_output_end;
+  };
+  const std::string whole = "replaced whole: a new file is written beside it and renamed over it.";
+  const std::string linked =
+      "written in place: it has more than one hard link, and a new file renamed over it would "
+      "leave the other names with the old view.";
+  const Case cases[] = {
+      {"each way, up to the view refused",
+       {},
+       1,
+       "Report TOP.ANS: " + whole + "\nText view TOP.TXT: " + whole +
+           "\nUTF-8 view MENU.UTF: " + linked +
+           "\nHTML view TOP.HTM: refused, not written: access denied."
+           "\nJSON view NUL: written in place: a device.\n",
+       "TOP.ANS created.\nTOP.TXT created.\nMENU.UTF created.\n",
+       "Error: Bad filename: TOP.HTM\n",
+       ""},
+      // The screen in place takes more than a block, the new files are whole
+      // and need no room: the stop is the one of a run, at the reserve.
+      {"the view written in place does not fit the file size limit",
+       {"--fsize=1024"},
+       101,
+       "Report TOP.ANS: " + whole + "\nText view TOP.TXT: " + whole +
+           "\nUTF-8 view MENU.UTF: not written: to be written in place, its ",
+       "TOP.ANS created.\nTOP.TXT created.\n",
+       "",
+       "Runtime error 101 at WriteView/reserve.\r\n"},
+  };
+  for (const Case& row : cases) {
+    TempDir dir;
+    bool limited = !row.in_front.empty();
+    dir.Write("KORVENAL.CFG",
+              "DIRFILE: areas.lst\r\nANSIFILE: top.ans\r\nTEXTFILE: top.txt\r\n"
+              "UTF8FILE: menu.utf\r\njsonfile: NUL\r\n" +
+                  std::string(limited ? "HTMLFILE:\r\n" : "HTMLFILE: top.htm\r\n"));
+    dir.Write("areas.lst", "DOCS C:docs x\r\n");
+    dir.Write("docs/DESCRIPT.ION", "@d3");
+    dir.Write("top.utf", "the old screen\r\n");
+    ASSERT_EQ(link(dir.At("top.utf").c_str(), dir.At("menu.utf").c_str()), 0);
+    dir.MakeDir("top.htm");
+    const std::string before = TreeListing(dir.path());
+    std::vector<std::string> limited_check = KorvenalCommandAfter(row.in_front);
+    limited_check.push_back("--check");
+    RunResult check = limited ? RunProgram("/usr/bin/prlimit", limited_check, dir.path())
+                              : RunKorvenalWith({"--check"}, dir.path());
+    EXPECT_EQ(check.exit_status, row.exit_status) << row.label << ": " << check.console;
+    EXPECT_EQ(check.console, kExpectedBanner + row.console_end) << row.label;
+    std::string output = Unfolded(check.standard_output);
+    size_t report_at = output.find("\nReport TOP.ANS: ");
+    ASSERT_NE(report_at, std::string::npos) << row.label << ": " << output;
+    std::string ways = output.substr(report_at + 1);
+    EXPECT_EQ(ways.substr(0, row.ways.size()), row.ways) << row.label;
+    if (row.standard_output_end.empty()) {
+      EXPECT_EQ(ways, row.ways) << row.label;
+    } else {
+      EXPECT_EQ(ways.substr(ways.size() - row.standard_output_end.size()), row.standard_output_end)
+          << row.label;
+    }
+    EXPECT_EQ(TreeListing(dir.path()), before) << row.label;
+    // The run ends as the check said, the views before it written.
+    RunResult run =
+        limited ? RunProgram("/usr/bin/prlimit", KorvenalCommandAfter(row.in_front), dir.path())
+                : RunKorvenalIn(dir.path());
+    EXPECT_EQ(run.exit_status, row.exit_status) << row.label << ": " << run.console;
+    EXPECT_EQ(run.console, kExpectedBanner + row.created + row.console_end) << row.label;
+    EXPECT_EQ(run.standard_output, row.standard_output_end) << row.label;
+    // Written in place through its other name, or not at all.
+    std::string utf8 = ReadWholeFile(dir.At("top.utf"));
+    EXPECT_EQ(utf8 == "the old screen\r\n", limited) << row.label;
+    EXPECT_EQ(ReadWholeFile(dir.At("menu.utf")), utf8) << row.label;
   }
 }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "gtest/gtest.h"
+#include "support/check_output.h"
 #include "support/expected_report.h"
 #include "support/replacement_trees.h"
 #include "support/run_program.h"
@@ -235,6 +236,241 @@ TEST(ViewsReplacement, TheFirstViewThatFailsEndsTheRunAndLeavesTheRestAsTheyWere
         << row.label;
     if (disk_mounted) umount(dir.At("out").c_str());
   }
+}
+
+}  // namespace
+
+namespace {
+
+void ViewsLinkedToOtherFiles(const TempDir& dir) {
+  ASSERT_EQ(link(dir.At("out/TOP.ANS").c_str(), dir.At("out/MENU.ANS").c_str()), 0);
+  ASSERT_EQ(symlink("TOP.TXT", dir.At("out/SCREEN.TXT").c_str()), 0);
+}
+
+struct SharingCase {
+  const char* label;
+  std::vector<std::pair<int, std::string>> values;  // by file, in place of out\NAME
+  std::string error;                                // the console's last line; none when written
+  std::string warned;                               // the check's warning: the lines it names
+};
+
+// A view that names the report's file or an earlier view's, by another
+// spelling, a link or as the same new file, would replace it with itself:
+// the run refuses it before it writes anything, and so does the check.
+// Views that write to one device are written.
+TEST(ViewsReplacement, AViewNamingTheFileOfAnotherIsRefusedBeforeAnythingIsWritten) {
+  KORVENAL_LINUX_ONLY();  // links and the POSIX spellings of a path
+  const std::vector<SharingCase> cases = {
+      {"the text view names the report by another spelling",
+       {{1, "out/top.ans"}},
+       "Error: TEXTFILE: OUT/TOP.ANS names the file of ANSIFILE:",
+       "line 3 (as line 2)"},
+      {"the UTF-8 view names a hard link of the report",
+       {{2, "out\\MENU.ANS"}},
+       "Error: UTF8FILE: OUT\\MENU.ANS names the file of ANSIFILE:",
+       "line 4 (as line 2)"},
+      {"the HTML view names a symbolic link to the text view",
+       {{3, "out\\SCREEN.TXT"}},
+       "Error: HTMLFILE: OUT\\SCREEN.TXT names the file of TEXTFILE:",
+       "line 5 (as line 3)"},
+      {"the HTML and JSON views name one new file",
+       {{3, "out\\new.x"}, {4, "OUT\\NEW.X"}},
+       "Error: JSONFILE: OUT\\NEW.X names the file of HTMLFILE:",
+       "line 6 (as line 5)"},
+      {"two views name the report: the first is refused",
+       {{2, "out\\TOP.ANS"}, {4, "out\\TOP.ANS"}},
+       "Error: UTF8FILE: OUT\\TOP.ANS names the file of ANSIFILE:",
+       "lines 4 (as line 2) and 6 (as line 2)"},
+      {"two views written to the null device", {{1, "NUL"}, {4, "NUL"}}, "", ""},
+  };
+  for (const SharingCase& row : cases) {
+    std::string config = "DIRFILE: AREAS.LST\r\n";
+    for (int file = 0; file < kFiles; ++file) {
+      std::string value = std::string("out\\") + kFileNames[file];
+      for (const auto& [which, other] : row.values) {
+        if (which == file) value = other;
+      }
+      config += std::string(kKeys[file]) + ": " + value + "\r\n";
+    }
+    TempDir dir;
+    WriteTree(dir, config);
+    ViewsLinkedToOtherFiles(dir);
+    const std::string before = TreeListing(dir.path());
+    RunResult check = RunKorvenalWith({"--check"}, dir.path());
+    RunResult run = RunKorvenalIn(dir.path());
+    if (!row.error.empty()) {
+      EXPECT_EQ(run.exit_status, 1) << row.label << ": " << run.console;
+      EXPECT_EQ(run.console, kExpectedBanner + row.error + "\n") << row.label;
+      EXPECT_EQ(check.exit_status, 1) << row.label << ": " << check.console;
+      EXPECT_EQ(check.console, kExpectedBanner + row.error + "\n") << row.label;
+      EXPECT_NE(Unfolded(check.standard_output)
+                    .find("  KORVENAL.CFG, " + row.warned +
+                          ": the view's name leads to the file of the report or of a view "
+                          "written before it (the line in brackets), so a run refuses it and "
+                          "writes nothing. Give each view a file of its own.\n"),
+                std::string::npos)
+          << row.label << ": " << check.standard_output;
+      EXPECT_EQ(run.standard_output, "") << row.label;
+      // Nothing written, nothing left behind.
+      EXPECT_EQ(TreeListing(dir.path()), before) << row.label;
+      for (int file = 0; file < kFiles; ++file) {
+        EXPECT_EQ(ReadWholeFile(dir.At(std::string("out/") + kFileNames[file])), OldContent(file))
+            << row.label << ": " << kFileNames[file];
+      }
+      continue;
+    }
+    EXPECT_EQ(check.exit_status, 0) << row.label << ": " << check.console;
+    EXPECT_EQ(check.standard_output.find("the view's name leads to"), std::string::npos)
+        << row.label;
+    EXPECT_EQ(run.exit_status, 0) << row.label << ": " << run.console;
+    std::string created = "OUT\\TOP.ANS created.\n";
+    for (int file = 1; file < kFiles; ++file) {
+      bool on_device = false;
+      for (const auto& [which, other] : row.values) on_device = on_device || which == file;
+      created += (on_device ? std::string("NUL") : std::string("OUT\\") + kFileNames[file]) +
+                 " created.\n";
+      std::string written = ReadWholeFile(dir.At(std::string("out/") + kFileNames[file]));
+      if (on_device) {
+        EXPECT_EQ(written, OldContent(file)) << row.label << ": " << kFileNames[file];
+      } else {
+        EXPECT_NE(written, OldContent(file)) << row.label << ": " << kFileNames[file];
+      }
+    }
+    EXPECT_EQ(run.console, kExpectedBanner + created) << row.label;
+    std::set<std::string> entries;
+    for (const std::string& name : EntriesOf(dir.At("out"))) entries.insert(name);
+    EXPECT_EQ(entries, (std::set<std::string>{"TOP.ANS", "TOP.TXT", "TOP.UTF", "TOP.HTM", "TOP.JSN",
+                                              "MENU.ANS", "SCREEN.TXT"}))
+        << row.label;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+constexpr char kSecret[] = "root's own, mode 0600\n";
+
+// The text view goes into pub/, world-writable with the sticky bit as /tmp
+// is, where another user has planted a link to pub/../secret; the report
+// and the UTF-8 view go into out/.
+void WritePlantedTree(const TempDir& dir, const char* planted) {
+  chmod(dir.path().c_str(), 0755);
+  dir.Write("KORVENAL.CFG",
+            "DIRFILE: AREAS.LST\r\nANSIFILE: out\\TOP.ANS\r\nTEXTFILE: C:pub\\TOP.TXT\r\n"
+            "UTF8FILE: out\\TOP.UTF\r\n");
+  dir.Write("AREAS.LST", "DOCS C:docs Manuals\r\nGAMES C:games Games\r\n");
+  dir.Write("docs/DESCRIPT.ION", "@d12");
+  dir.Write("games/DESCRIPT.ION", "@d30");
+  dir.Write("out/TOP.ANS", OldContent(0));
+  dir.Write("out/TOP.UTF", OldContent(2));
+  std::string pub = dir.MakeDir("pub");
+  chmod(pub.c_str(), 01777);
+  dir.Write("secret", kSecret);
+  chmod(dir.At("secret").c_str(), 0600);
+  std::string at = dir.At(std::string("pub/") + planted);
+  ASSERT_EQ(symlink("../secret", at.c_str()), 0);
+  ASSERT_EQ(lchown(at.c_str(), kOtherUser, kOtherUser), 0);
+}
+
+// A view's name planted by another user in a sticky directory is refused as
+// the report's is: the run ends at that view, the report written, the views
+// after it as they were, the link and its target untouched. Spelled
+// otherwise, the planted name is no candidate: the view is created beside it.
+TEST(ViewsReplacement, AViewsNamePlantedInAStickyDirectoryIsNeitherFollowedNorReplaced) {
+  KORVENAL_LINUX_ONLY();
+  if (geteuid() != 0) GTEST_SKIP() << "planting names of other users takes root";
+  const std::vector<std::string> whole = FilesOfAWholeRun();
+  struct Row {
+    const char* label;
+    const char* planted;
+    std::string console;  // after the banner
+  };
+  const Row rows[] = {
+      {"the view's own name planted", "TOP.TXT",
+       "OUT\\TOP.ANS created.\nError: Bad filename: C:PUB\\TOP.TXT\n"},
+      {"the name planted in another spelling", "top.txt",
+       "OUT\\TOP.ANS created.\nC:PUB\\TOP.TXT created.\nOUT\\TOP.UTF created.\n"},
+  };
+  for (const Row& row : rows) {
+    TempDir dir;
+    WritePlantedTree(dir, row.planted);
+    RunResult run = RunKorvenalIn(dir.path());
+    bool refused = std::string(row.planted) == "TOP.TXT";
+    EXPECT_EQ(run.exit_status, refused ? 1 : 0) << row.label;
+    EXPECT_EQ(run.console, kExpectedBanner + row.console) << row.label;
+    EXPECT_EQ(ReadWholeFile(dir.At("secret")), kSecret) << row.label;
+    std::string link = dir.At(std::string("pub/") + row.planted);
+    EXPECT_TRUE(std::filesystem::is_symlink(link)) << row.label << ": the link is kept";
+    EXPECT_EQ(WithoutTime(ReadWholeFile(dir.At("out/TOP.ANS"))), whole[0]) << row.label;
+    EXPECT_EQ(ReadWholeFile(dir.At("out/TOP.UTF")), refused ? OldContent(2) : whole[2])
+        << row.label;
+    std::set<std::string> in_pub;
+    for (const std::string& name : EntriesOf(dir.At("pub"))) in_pub.insert(name);
+    if (refused) {
+      EXPECT_EQ(in_pub, std::set<std::string>{"TOP.TXT"}) << row.label;
+    } else {
+      EXPECT_EQ(in_pub, (std::set<std::string>{"TOP.TXT", "top.txt"})) << row.label;
+      EXPECT_EQ(ReadWholeFile(dir.At("pub/TOP.TXT")), whole[1]) << row.label;
+    }
+    std::set<std::string> in_out;
+    for (const std::string& name : EntriesOf(dir.At("out"))) in_out.insert(name);
+    EXPECT_EQ(in_out, (std::set<std::string>{"TOP.ANS", "TOP.UTF"})) << row.label;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A view's directory that takes no new file from the user: an existing view
+// there is written in place, a new one is refused and ends the run there,
+// with the views after it never created; the check, as that user, says so
+// of each before anything is written.
+TEST(ViewsReplacement, ADirectoryThatTakesNoNewFileGetsItsViewInPlaceOrRefusesIt) {
+  KORVENAL_LINUX_ONLY();
+  if (geteuid() != 0) GTEST_SKIP() << "running as another user takes root";
+  const std::vector<std::string> whole = FilesOfAWholeRun();
+  TempDir dir;
+  chmod(dir.path().c_str(), 0755);
+  dir.Write("KORVENAL.CFG",
+            "DIRFILE: AREAS.LST\r\nANSIFILE: rw\\TOP.ANS\r\nTEXTFILE: out\\TOP.TXT\r\n"
+            "UTF8FILE: out\\NEW.UTF\r\nJSONFILE: rw\\TOP.JSN\r\n");
+  dir.Write("AREAS.LST", "DOCS C:docs Manuals\r\nGAMES C:games Games\r\n");
+  dir.Write("docs/DESCRIPT.ION", "@d12");
+  dir.Write("games/DESCRIPT.ION", "@d30");
+  dir.Write("out/TOP.TXT", OldContent(1));
+  chmod(dir.At("out/TOP.TXT").c_str(), 0666);
+  chmod(dir.MakeDir("rw").c_str(), 0777);
+
+  RunResult check = RunAs(kNobody, dir, {"--check"});
+  EXPECT_EQ(check.exit_status, 1) << check.console;
+  const std::string refused = "Error: Bad filename: OUT\\NEW.UTF\n";
+  EXPECT_EQ(check.console, kExpectedBanner + refused);
+  std::string output = Unfolded(check.standard_output);
+  EXPECT_NE(output.find("\nReport RW\\TOP.ANS: replaced whole: a new file is written beside it "
+                        "and renamed over it.\n"
+                        "Text view OUT\\TOP.TXT: written in place: its directory takes no new "
+                        "file from this user.\n"
+                        "UTF-8 view OUT\\NEW.UTF: refused, not written: there is no such file "
+                        "yet, and its directory takes no new file from this user.\n"
+                        "JSON view RW\\TOP.JSN: replaced whole: a new file is written beside it "
+                        "and renamed over it.\n"),
+            std::string::npos)
+      << output;
+  EXPECT_EQ(ReadWholeFile(dir.At("out/TOP.TXT")), OldContent(1));
+  EXPECT_TRUE(EntriesOf(dir.At("rw")).empty());
+
+  RunResult run = RunAs(kNobody, dir);
+  EXPECT_EQ(run.exit_status, 1) << run.console;
+  EXPECT_EQ(run.console, kExpectedBanner +
+                             std::string("RW\\TOP.ANS created.\n"
+                                         "OUT\\TOP.TXT created.\n") +
+                             refused);
+  EXPECT_EQ(WithoutTime(ReadWholeFile(dir.At("rw/TOP.ANS"))), whole[0]);
+  EXPECT_EQ(ReadWholeFile(dir.At("out/TOP.TXT")), whole[1]);
+  EXPECT_EQ(EntriesOf(dir.At("out")), std::vector<std::string>{"TOP.TXT"});
+  EXPECT_EQ(EntriesOf(dir.At("rw")), std::vector<std::string>{"TOP.ANS"});
 }
 
 }  // namespace

@@ -221,6 +221,18 @@ void ShowViewSetting(ViewKind kind) {
   PlainEndLine(4);
 }
 
+// A view whose name leads to the report's file or an earlier view's, which a
+// run refuses before it writes anything.
+void NoteViewsSharingAFile() {
+  FindViewFiles();
+  for (ViewKind kind : kAllViews) {
+    SharedFile shared = SharedFileOf(kind);
+    if (!shared.shared) continue;
+    uint32_t with = shared.with_report ? ansi_file_line : view_lines[static_cast<int>(shared.with)];
+    NoteWarning(CheckWarning::kConfigSameFile, view_lines[static_cast<int>(kind)], with);
+  }
+}
+
 // The configuration's section, once the list's open has been tried: its
 // line shows what that open found.
 void ShowConfigurationSection() {
@@ -230,6 +242,7 @@ void ShowConfigurationSection() {
   ShowListSetting();
   ShowReportSetting();
   for (ViewKind kind : kAllViews) ShowViewSetting(kind);
+  NoteViewsSharingAFile();
   // Before the list's lines: a mistake in the configuration is often why the
   // list is not found.
   ShowWarnings(WarnedFile::kConfig, config_host.path);
@@ -498,9 +511,9 @@ std::string_view WordsFor(WriteRefusal refusal) {
   return "access denied";
 }
 
-// Why the report could not be written, from the failure code the run would
-// meet.
-std::string_view WordsForFailure(uint16_t code) {
+// Why a file could not be written, from the failure code the run would
+// meet on `host_path`, the host path its name leads to.
+std::string_view WordsForFailure(uint16_t code, const char* host_path) {
   switch (code) {
     case kFileNotFound:
     case kPathNotFound:
@@ -508,7 +521,7 @@ std::string_view WordsForFailure(uint16_t code) {
     case kTooManyOpenFiles:
       return "too many open files";
     case kAccessDenied:
-      return WordsFor(HostWhyNotWritable(report_host.path));
+      return WordsFor(HostWhyNotWritable(host_path));
     case kDiskFull:
       return "no room for it";
     default:
@@ -517,34 +530,80 @@ std::string_view WordsForFailure(uint16_t code) {
   return "the host refuses it";
 }
 
+constexpr std::string_view kLinkedViewWords =
+    "written in place: it has more than one hard link, and a new file renamed over it would "
+    "leave the other names with the old view.";
+
+// "LABEL NAME: " and how the run would write the file, or why not.
+void ShowWayOfWriting(std::string_view label, const ShortText<kNameCapacity>& name, bool too_long,
+                      const ReportProbe& probe, const char* host_path) {
+  PlainAppend(label);
+  PlainAppendCp437(name.view());
+  PlainAppend(": ");
+  if (probe.open_failure != 0) {
+    PlainAppend("refused, not written: ");
+    if (too_long) {
+      // The run opens nothing then, as for the list's name.
+      AppendValueTooLong();
+    } else {
+      PlainAppend(WordsForFailure(probe.open_failure, host_path));
+    }
+    PlainAppend(".");
+  } else if (probe.room_failure != 0) {
+    PlainAppend("not written: to be written in place, its ");
+    PlainAppendNumber(probe.length, 0);
+    PlainAppend(" bytes would have to fit the file size limit, and do not.");
+  } else {
+    // A view's other names would keep the old view, not the old report.
+    bool linked_view = probe.in_place == InPlaceReason::kLinked && label != "Report ";
+    PlainAppend(linked_view ? kLinkedViewWords : WordsFor(probe.in_place));
+  }
+  PlainEndLine(4);
+}
+
+std::string_view ViewLabel(ViewKind kind) {
+  switch (kind) {
+    case ViewKind::kText:
+      return "Text view ";
+    case ViewKind::kUtf8:
+      return "UTF-8 view ";
+    case ViewKind::kHtml:
+      return "HTML view ";
+    case ViewKind::kJson:
+      return "JSON view ";
+  }
+  return "View ";
+}
+
+// The report's way of being written, then each named view's in the order a
+// run writes them; the check ends where the run would.
 void ShowReportProbe() {
   ReportProbe probe = ProbeAnsiReport();
-  if (!AnsiFile.empty()) {
+  ReportProbe view_probes[kViewKinds];
+  bool any_shown = !AnsiFile.empty();
+  if (any_shown) {
     // Named as the run's closing line names it.
     PlainEndLine();
-    PlainAppend("Report ");
-    PlainAppendCp437(AnsiFile.view());
-    PlainAppend(": ");
-    if (probe.open_failure != 0) {
-      PlainAppend("refused, not written: ");
-      if (AnsiFileTooLong) {
-        // The run opens nothing then, as for the list's name.
-        AppendValueTooLong();
-      } else {
-        PlainAppend(WordsForFailure(probe.open_failure));
-      }
-      PlainAppend(".");
-    } else if (probe.room_failure != 0) {
-      PlainAppend("not written: to be written in place, its ");
-      PlainAppendNumber(probe.length, 0);
-      PlainAppend(" bytes would have to fit the file size limit, and do not.");
-    } else {
-      PlainAppend(WordsFor(probe.in_place));
+    ShowWayOfWriting("Report ", AnsiFile, AnsiFileTooLong, probe, report_host.path);
+  }
+  for (ViewKind kind : kAllViews) {
+    const ViewName& view = ViewNameOf(kind);
+    if (view.name.empty()) continue;
+    if (!any_shown) PlainEndLine();
+    any_shown = true;
+    ReportProbe& view_probe = view_probes[static_cast<int>(kind)];
+    view_probe = ProbeView(kind);
+    HostName view_host{};
+    if (view_probe.open_failure != 0 && !view.too_long) {
+      ResolveHostName(view.name, view_host, NameUse::kWrite);
     }
-    PlainEndLine(4);
+    ShowWayOfWriting(ViewLabel(kind), view.name, view.too_long, view_probe, view_host.path);
   }
   PlainFlush();
   StopAsReportWould(probe);
+  // A run writes the views after the report: the first it could not create
+  // ends the check as it would end the run.
+  for (ViewKind kind : kAllViews) StopAsViewWould(kind, view_probes[static_cast<int>(kind)]);
 }
 
 ShortText<> CheckClosingLine() {
@@ -572,10 +631,8 @@ PhaseWatcher StartCheck() {
 
 void FinishCheck() {
   ShowRankingAndWarnings();
+  StopIfViewsShareAFile();
   ShowReportProbe();
-  // A run writes the views after the report: the first it could not create
-  // ends the check as it would end the run.
-  for (ViewKind kind : kAllViews) StopAsViewWould(kind);
   WriteConsoleStatement(LineEnd::kYes, CheckClosingLine());
 }
 

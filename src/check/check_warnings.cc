@@ -37,6 +37,10 @@ constexpr WarningText kTexts[kKinds] = {
      "A comment starts with /; the keys are DIRFILE: and ANSIFILE:."},
     {WarnedFile::kConfig, "no key, so the line sets nothing.", "Did you mean DIRFILE:?"},
     {WarnedFile::kConfig, "no key, so the line sets nothing.", "Did you mean ANSIFILE:?"},
+    {WarnedFile::kConfig,
+     "the view's name leads to the file of the report or of a view written before it (the line "
+     "in brackets), so a run refuses it and writes nothing.",
+     "Give each view a file of its own."},
     {WarnedFile::kList,
      "line feeds (LF) without carriage returns, so the list reads as one line: one directory.",
      "Convert it to CR LF line ends: unix2dos % (or sed -i 's/$/\\r/' %)."},
@@ -148,7 +152,8 @@ void ShowWarnings(WarnedFile about, std::string_view file) {
     PlainAppend("  ");
     PlainAppend(file.empty() ? "the standard input" : file);
     PlainAppend(", ");
-    AppendLines(tally, kind == static_cast<int>(CheckWarning::kSameDirectory));
+    AppendLines(tally, kind == static_cast<int>(CheckWarning::kSameDirectory) ||
+                           kind == static_cast<int>(CheckWarning::kConfigSameFile));
     PlainAppend(": ");
     PlainAppend(text.what);
     if (!text.advice.empty()) {

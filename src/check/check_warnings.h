@@ -14,6 +14,7 @@ enum class CheckWarning : uint8_t {
   kConfigNoKey,
   kConfigNearDirFile,
   kConfigNearAnsiFile,
+  kConfigSameFile,
   kListLineFeeds,
   kListTab,
   kListByteOrderMark,
@@ -27,7 +28,8 @@ enum class CheckWarning : uint8_t {
 };
 
 // Notes that `kind` concerns line `line`; for kSameDirectory, `earlier` is
-// the line that named the directory first.
+// the line that named the directory first, for kConfigSameFile the line
+// whose file a view's line names too.
 void NoteWarning(CheckWarning kind, uint32_t line, uint32_t earlier = 0);
 
 // The number of warnings noted so far, each kind counted once.

@@ -52,6 +52,9 @@ void WriteViews() {
 }
 
 void WriteReport() {
+  // A view written over the report, or over another view, would leave only
+  // the last of them: refused before the first is written.
+  StopIfViewsShareAFile();
   WriteAnsiReport();
   WriteConsoleStatement(LineEnd::kYes, AnsiFile, " created.");
   WriteViews();

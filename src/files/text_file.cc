@@ -298,6 +298,30 @@ uint16_t ProbeWrite(const TextFile& file, InPlaceReason& reason) {
   return ProbeFileToWrite(host, kept_sources, static_cast<size_t>(kept_source_count), reason);
 }
 
+void FindPlaceToWrite(const TextFile& file, WritePlace& place) {
+  place.file = HostFileIdentity{};
+  place.new_file.path[0] = '\0';
+  HostName host;
+  if (file.mode == FileMode::kUnbound || file.name.empty() || LookUpToWrite(file, host) != 0) {
+    return;
+  }
+  HostWriteTarget target;
+  uint16_t failure = HostLookAtWriteTarget(host, target);
+  HostLetGoOfWriteTarget(target);
+  if (failure != 0) return;
+  if (target.kind == HostWriteTarget::Kind::kRegular) {
+    place.file = target.identity;
+  } else if (target.kind == HostWriteTarget::Kind::kNew &&
+             !NameComparisonKey(target.path.path, place.new_file)) {
+    place.new_file.path[0] = '\0';
+  }
+}
+
+bool SamePlaceToWrite(const WritePlace& a, const WritePlace& b) {
+  if (SameHostFile(a.file, b.file)) return true;
+  return a.new_file.path[0] != '\0' && std::strcmp(a.new_file.path, b.new_file.path) == 0;
+}
+
 uint16_t ProbeReserve(InPlaceReason reason, uint64_t length) {
   bool regular_in_place = reason != InPlaceReason::kNone && reason != InPlaceReason::kDevice &&
                           reason != InPlaceReason::kFifo;

@@ -152,6 +152,24 @@ void ResetFileLayer();
 // can (kDevice).
 uint16_t ProbeWrite(const TextFile& file, InPlaceReason& reason);
 
+// Where a write to a bound name would land, so that two names of one file
+// can be told before either is written: an existing regular file by the
+// host's identity (whatever links or spellings lead to it), a new file by
+// its host path as the host compares names. Neither for a name that writes
+// to a device, a FIFO or the standard output, or that cannot be looked at:
+// its own open settles what becomes of it.
+struct WritePlace {
+  HostFileIdentity file;
+  HostName new_file{};  // the comparison key; an empty path when not new
+};
+
+// Looks the bound name up to write and at what it reaches, as OpenReplace
+// does first, creating, opening for writing and changing nothing.
+void FindPlaceToWrite(const TextFile& file, WritePlace& place);
+
+// True when both places are known and are the same file.
+bool SamePlaceToWrite(const WritePlace& a, const WritePlace& b);
+
 // What ReserveToWrite of `length` bytes would raise on a file that ProbeWrite
 // found to be written in place for `reason`, as far as it is told without
 // reserving anything: the file size limit. 0 for a file written whole, a

@@ -26,7 +26,9 @@
 // - KORVENAL_FAULT_HOLD=<call> and KORVENAL_FAULT_HOLD_MARK=<file>: the first
 //   call of that kind on the temporary file is held: the library creates
 //   <file>, waits while it exists (20 s at most), then makes the call. A
-//   test signals the run, or moves its directories, while it is held.
+//   test signals the run, or moves its directories, while it is held. With
+//   KORVENAL_FAULT_HOLD_FILE=<name> ("temporary2", ...), the call held is the
+//   first on the temporary file of that name.
 //
 // An open with O_PATH of anything but a directory opens nothing to read or
 // write: it is the look before an open, as a stat is, and is neither logged
@@ -38,6 +40,8 @@
 // (O_TMPFILE) is the program's temporary file: its name is random, so the log
 // and the fault settings call it "temporary", and a link giving it a name, a
 // rename or an unlink of it counts as a call on it (the *at forms as well).
+// A run that writes more than one file beside another (the report, then
+// views) creates one after another: the second is "temporary2", and so on.
 // A directory read (getdents64) counts as a read. The console (the standard
 // error) is never touched. The library uses no heap and no C++ runtime, so it
 // can sit in front of a program built with the sanitizers.
@@ -93,6 +97,7 @@ struct Settings {
   const char* log_path = nullptr;
   const char* hold_call = nullptr;
   const char* hold_mark = nullptr;
+  const char* hold_file = nullptr;
   const char* fault_file = nullptr;
   bool fault_call[kCallKinds] = {};
   long fault_nth = 0;
@@ -105,9 +110,27 @@ long fault_calls[kCallKinds];  // calls of each kind on the chosen file so far
 bool fault_done[kCallKinds];
 long written_to_chosen = 0;  // bytes the chosen file took, against the room
 
-// The temporary file's path as created, and the open it came from.
+// The temporary file's path as created, the open it came from, and its name
+// in the log and the settings.
 char temporary_path[kNameSize];
 int temporary_open = 0;
+int temporaries = 0;  // created so far, their opens tried
+char temporary_name[sizeof kTemporaryName + 8] = "temporary";
+
+// The name of the next temporary file: "temporary", then "temporary2" on.
+const char* NextTemporaryName() {
+  ++temporaries;
+  strcpy(temporary_name, kTemporaryName);
+  if (temporaries > 1) {
+    char digits[8];
+    int length = 0;
+    for (int n = temporaries; n > 0 && length < 7; n /= 10) digits[length++] = '0' + n % 10;
+    size_t at = strlen(temporary_name);
+    while (length > 0) temporary_name[at++] = digits[--length];
+    temporary_name[at] = '\0';
+  }
+  return temporary_name;
+}
 
 // Per descriptor: the open number it came from (0: none), and whether it is
 // the chosen file.
@@ -141,6 +164,7 @@ void Configure() {
   settings.fault_file = getenv("KORVENAL_FAULT_FILE");
   settings.hold_call = getenv("KORVENAL_FAULT_HOLD");
   settings.hold_mark = getenv("KORVENAL_FAULT_HOLD_MARK");
+  settings.hold_file = getenv("KORVENAL_FAULT_HOLD_FILE");
   const char* call = getenv("KORVENAL_FAULT_CALL");
   const char* nth = getenv("KORVENAL_FAULT_NTH");
   const char* error = getenv("KORVENAL_FAULT_ERRNO");
@@ -229,7 +253,8 @@ void HoldIfChosen(CallKind kind, int fd) {
   static CloseFunction real_close = Next<CloseFunction>("close");
   if (hold_done || settings.hold_call == nullptr || settings.hold_mark == nullptr ||
       strcmp(settings.hold_call, kCallNames[kind]) != 0 || !Tracked(fd) ||
-      open_number_of[fd] == 0 || open_number_of[fd] != temporary_open) {
+      open_number_of[fd] == 0 || open_number_of[fd] != temporary_open ||
+      (settings.hold_file != nullptr && strcmp(settings.hold_file, temporary_name) != 0)) {
     return;
   }
   hold_done = true;
@@ -292,7 +317,7 @@ int Open(const char* path, int flags, OpenReal open_real) {
   if (IsLook(flags)) return Look(path, open_real);
   bool temporary =
       (flags & (O_CREAT | O_EXCL)) == (O_CREAT | O_EXCL) || (flags & O_TMPFILE) == O_TMPFILE;
-  const char* name = temporary ? kTemporaryName : NameOpened(path);
+  const char* name = temporary ? NextTemporaryName() : NameOpened(path);
   bool is_chosen = IsChosenName(name);
   if (is_chosen && FailsNow(kOpen)) return Failed();
   int fd = open_real();
@@ -318,8 +343,8 @@ int Open(const char* path, int flags, OpenReal open_real) {
 bool FailsCallOnPath(CallKind kind, const char* path) {
   Configure();
   if (!IsTemporary(path)) return false;
-  LogCall(kind, temporary_open, kTemporaryName);
-  return IsChosenName(kTemporaryName) && FailsNow(kind);
+  LogCall(kind, temporary_open, temporary_name);
+  return IsChosenName(temporary_name) && FailsNow(kind);
 }
 
 bool TakesMode(int flags) { return (flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE; }
@@ -449,8 +474,8 @@ int linkat(int from_directory, const char* from, int to_directory, const char* t
   Configure();
   bool names_temporary = temporary_open != 0 && temporary_path[0] == '\0';
   if (names_temporary) {
-    LogCall(kLink, temporary_open, kTemporaryName);
-    if (IsChosenName(kTemporaryName) && FailsNow(kLink)) return Failed();
+    LogCall(kLink, temporary_open, temporary_name);
+    if (IsChosenName(temporary_name) && FailsNow(kLink)) return Failed();
   }
   int result = real(from_directory, from, to_directory, to, flags);
   if (names_temporary && result == 0) strncpy(temporary_path, to, kNameSize - 1);

@@ -1,7 +1,8 @@
 // Runs of the built korvenal with one host file call made to fail. A clean run
 // under the fault library first records every open, read, write and close it
 // makes: on the configuration, the directory list, each description file, the
-// report, and the directories searched for a name spelled in another case.
+// report, the views written after it, and the directories searched for a name
+// spelled in another case.
 // From that record the table of cases is generated: every call, every host
 // error that matters. Each run must end exactly as the program's failure rules
 // say, which the rule function Expect states once for every file and call.
@@ -78,12 +79,24 @@ std::string CounterFileName(const CounterDir& dir) {
   return name;
 }
 
+// The views a scenario may ask for, in the order they are written: as the
+// configuration stores each name, and as the file is spelled on disk.
+struct ViewFile {
+  const char* name;
+  const char* disk;
+};
+constexpr ViewFile kViews[] = {{"TOP.TXT", "top.txt"}, {"TOP.UTF", "top.utf"}};
+constexpr int kViewCount = 2;
+
+std::string PreviousView(int view) { return std::string("the view ") + kViews[view].disk + "\r\n"; }
+
 struct Scenario {
   std::string name;
   std::string config;
   bool standard_streams;  // the list on standard input, the report on standard output
   std::string dir_file;   // DirFile as the configuration stores it
   std::string ansi_file;  // AnsiFile likewise
+  bool views = false;     // kViews written after the report
 };
 
 const std::vector<Scenario>& Scenarios() {
@@ -92,6 +105,9 @@ const std::vector<Scenario>& Scenarios() {
        "AREAS.LST", "TOP.ANS"},
       {"standard streams", "/ the list on standard input, the report on standard output\r\n", true,
        "", ""},
+      {"named files and views",
+       "DIRFILE: areas.lst\r\nANSIFILE: top.ans\r\nTEXTFILE: top.txt\r\nUTF8FILE: top.utf\r\n",
+       false, "AREAS.LST", "TOP.ANS", true},
   };
   return scenarios;
 }
@@ -102,6 +118,9 @@ void WriteTree(const TempDir& dir, const Scenario& scenario, int missing_counter
   if (!scenario.standard_streams) {
     dir.Write("tree/areas.lst", DirectoryList());
     dir.Write("tree/top.ans", kPreviousReport);
+  }
+  for (int view = 0; scenario.views && view < kViewCount; ++view) {
+    dir.Write(std::string("tree/") + kViews[view].disk, PreviousView(view));
   }
   dir.Write("list-input", scenario.standard_streams ? DirectoryList() : "");
   for (int i = 0; i < static_cast<int>(CounterDirs().size()); ++i) {
@@ -123,14 +142,14 @@ std::vector<std::string> Listing(const std::string& root) {
 }
 
 // A case's own tree: the files only read are links to the master tree's, the
-// report a copy of its own.
+// report and the views copies of their own.
 void LinkTree(const std::string& master, const std::string& target) {
   fs::create_directories(target);
   for (const auto& entry : fs::recursive_directory_iterator(master)) {
     fs::path to = target / fs::relative(entry.path(), master);
     if (entry.is_directory()) {
       fs::create_directories(to);
-    } else if (entry.path().filename() == "top.ans") {
+    } else if (entry.path().filename().string().rfind("top.", 0) == 0) {
       fs::copy_file(entry.path(), to);
     } else {
       fs::create_hard_link(entry.path(), to);
@@ -145,6 +164,7 @@ struct Observed {
   std::string console;
   std::string standard_output;
   std::string report;  // the report file, when the scenario names one
+  std::vector<std::string> views;  // the view files, when it asks for views
   std::vector<std::string> listing;
 };
 
@@ -154,7 +174,7 @@ int Parallelism() { return std::max(2u, std::thread::hardware_concurrency()); }
 // with the given extra environment, and gathers what each run left.
 std::vector<Observed> RunAll(const std::vector<std::string>& directories,
                              const std::vector<std::vector<std::string>>& environments,
-                             bool standard_streams) {
+                             bool standard_streams, bool views) {
   std::vector<Launch> launches;
   for (size_t i = 0; i < directories.size(); ++i) {
     const std::string& dir = directories[i];
@@ -172,14 +192,18 @@ std::vector<Observed> RunAll(const std::vector<std::string>& directories,
     observed[i].console = ReadWholeFile(dir + "/console");
     observed[i].standard_output = ReadWholeFile(dir + "/stdout");
     if (!standard_streams) observed[i].report = ReadWholeFile(dir + "/tree/top.ans");
+    for (int view = 0; views && view < kViewCount; ++view) {
+      observed[i].views.push_back(ReadWholeFile(dir + "/tree/" + kViews[view].disk));
+    }
     observed[i].listing = Listing(dir + "/tree");
   }
   return observed;
 }
 
 Observed RunOnce(const std::string& directory, std::vector<std::string> environment,
-                 bool standard_streams) {
-  return RunAll({directory}, {std::move(environment)}, standard_streams).front();
+                 const Scenario& scenario) {
+  return RunAll({directory}, {std::move(environment)}, scenario.standard_streams, scenario.views)
+      .front();
 }
 
 // --- the record of a clean run ---------------------------------------------------
@@ -194,8 +218,17 @@ const char* CallName(Call call) {
 }
 
 // The fault library's name for the file that the new report is written to
-// before it replaces the old one.
+// before it replaces the old one; each view's new file after it is
+// "temporary2", "temporary3" and so on.
 constexpr char kTemporary[] = "temporary";
+
+// Which file a new file written beside another is for: 0 the report, 1 on the
+// views in their order; -1 for a name that is no such file.
+int TemporaryOf(const std::string& name) {
+  if (name == kTemporary) return 0;
+  if (name.rfind(kTemporary, 0) != 0 || name.size() == sizeof kTemporary - 1) return -1;
+  return std::stoi(name.substr(sizeof kTemporary - 1)) - 1;
+}
 
 struct Event {
   Call call;
@@ -216,19 +249,23 @@ std::vector<Event> ParseLog(const std::string& log) {
   return events;
 }
 
-enum class Role { kConfig, kList, kCounter, kReport };
+// kSharing: a directory looked at before anything is written, to tell
+// whether a view's name leads to the report's file or another view's.
+enum class Role { kConfig, kList, kCounter, kReport, kView, kSharing };
 
 struct FileRole {
   Role role;
-  int counter = -1;     // which description file, for kCounter
+  int counter = -1;     // which description file, for kCounter; which view, for kView
   bool lookup = false;  // a directory searched for that file's name
   bool held = false;    // the report's directory, held while it is replaced
 };
 
 std::string Describe(const FileRole& file) {
-  static const char* const kRoles[] = {"configuration", "list", "description file", "report"};
+  static const char* const kRoles[] = {"configuration", "list", "description file",
+                                       "report",        "view", "files the views may share"};
   std::string text = kRoles[static_cast<int>(file.role)];
   if (file.role == Role::kCounter) text += " " + CounterDirs()[file.counter].disk_dir;
+  if (file.role == Role::kView) text += std::string(" ") + kViews[file.counter].disk;
   if (file.held) return "directory held for the " + text;
   return file.lookup ? "directory searched for the " + text : text;
 }
@@ -242,6 +279,9 @@ bool RoleOfFile(const std::string& tree, const std::string& name, FileRole& role
   if (same("KORVENAL.CFG")) return role = {Role::kConfig}, true;
   if (same("areas.lst")) return role = {Role::kList}, true;
   if (same("top.ans")) return role = {Role::kReport}, true;
+  for (int view = 0; view < kViewCount; ++view) {
+    if (same(kViews[view].disk)) return role = {Role::kView, view}, true;
+  }
   for (int i = 0; i < static_cast<int>(CounterDirs().size()); ++i) {
     const CounterDir& dir = CounterDirs()[i];
     if (same(dir.disk_dir + "/" + dir.file_name)) return role = {Role::kCounter, i}, true;
@@ -251,28 +291,47 @@ bool RoleOfFile(const std::string& tree, const std::string& name, FileRole& role
 
 // The role of every open of the clean run, by open number. A directory opened
 // for a name lookup belongs to the next file opened after it; the last one
-// before the report's new file is the report's directory, held to the end.
-std::map<int, FileRole> RolesOfOpens(const std::string& tree, const std::vector<Event>& events) {
+// before a new file written beside another (the report's or a view's) is its
+// directory, held to the end. With views, the directories looked at before
+// the report's new file and closed with no call between are the look for
+// files shared.
+std::map<int, FileRole> RolesOfOpens(const std::string& tree, const std::vector<Event>& events,
+                                     bool views) {
   std::map<int, FileRole> roles;
   std::vector<int> pending_lookups;
-  for (const Event& event : events) {
+  std::map<int, size_t> opened_at;
+  bool temporary_seen = false;
+  for (size_t at = 0; at < events.size(); ++at) {
+    const Event& event = events[at];
+    if (event.call == Call::kClose && views && !temporary_seen) {
+      auto open = opened_at.find(event.open_number);
+      auto pending = std::find(pending_lookups.begin(), pending_lookups.end(), event.open_number);
+      if (open != opened_at.end() && open->second + 1 == at && pending != pending_lookups.end()) {
+        roles[event.open_number] = {Role::kSharing, -1, true};
+        pending_lookups.erase(pending);
+      }
+      continue;
+    }
     if (event.call != Call::kOpen) continue;
+    opened_at[event.open_number] = at;
     if (fs::is_directory(tree + "/" + event.name)) {
       pending_lookups.push_back(event.open_number);
       continue;
     }
     FileRole role;
-    if (event.name == kTemporary) {
+    int temporary = TemporaryOf(event.name);
+    if (temporary == 0) {
       role = {Role::kReport};
+    } else if (temporary > 0) {
+      role = {Role::kView, temporary - 1};
     } else if (!RoleOfFile(tree, event.name, role)) {
       ADD_FAILURE() << "the run opened a file it has no business with: " << event.name;
       continue;
     }
+    temporary_seen = temporary_seen || temporary >= 0;
     roles[event.open_number] = role;
     for (int lookup : pending_lookups) roles[lookup] = {role.role, role.counter, true};
-    if (event.name == kTemporary && !pending_lookups.empty()) {
-      roles[pending_lookups.back()].held = true;
-    }
+    if (temporary >= 0 && !pending_lookups.empty()) roles[pending_lookups.back()].held = true;
     pending_lookups.clear();
   }
   return roles;
@@ -322,29 +381,66 @@ struct Facts {
   std::string untouched_report;              // the report as it was before the run
   std::string clean_report;                  // the report of the clean run
   std::vector<std::string> without_counter;  // the report when one description file is missing
+  // The same of the views, when the scenario asks for them.
+  std::vector<std::string> untouched_views;
+  std::vector<std::string> clean_views;
+  std::vector<std::vector<std::string>> without_counter_views;
 };
 
 struct Expectation {
   int exit_status = 0;
-  std::string closing_line;             // the console line after the banner; none after a stop
+  std::string closing_line;             // the console lines after the banner; none after a stop
   std::vector<std::string> stop_lines;  // the failure stop's line, any one of these
   std::string report;                   // the report's bytes
   bool temporary_left = false;          // the new report's file could not be removed
+  // The views: the first `views_written` as in `views_from`, the rest as
+  // they were; and the console's lines of the files created before a stop.
+  int views_written = 0;
+  const std::vector<std::string>* views_from = nullptr;
+  std::string created_before;
 };
 
-Expectation Completed(const Facts& facts, const std::string& report) {
-  return {0, facts.scenario->ansi_file + " created.", {}, report};
+// "NAME created." of the report and the first `views` views, each on a line.
+std::string CreatedLines(const Facts& facts, int views) {
+  std::string lines = facts.scenario->ansi_file + " created.\n";
+  for (int view = 0; view < views; ++view) lines += std::string(kViews[view].name) + " created.\n";
+  return lines;
+}
+
+int ViewsOf(const Facts& facts) { return facts.scenario->views ? kViewCount : 0; }
+
+Expectation Completed(const Facts& facts, const std::string& report,
+                      const std::vector<std::string>* views = nullptr) {
+  std::string lines = CreatedLines(facts, ViewsOf(facts));
+  lines.pop_back();
+  return {0, lines, {}, report, false, ViewsOf(facts), views ? views : &facts.clean_views, ""};
+}
+
+// A failure at the view `view`: the report and the views before it written
+// and named on the console, that view and those after it as they were.
+Expectation AtView(const Facts& facts, int view, Expectation expectation) {
+  expectation.report = facts.clean_report;
+  expectation.views_written = view;
+  expectation.views_from = &facts.clean_views;
+  expectation.created_before = CreatedLines(facts, view);
+  return expectation;
 }
 
 // A failure the program reports itself comes before the report is opened, or
 // is the report's open: the report stays as it was.
 Expectation FailedWith(const Facts& facts, const std::string& message) {
-  return {1, "Error: " + message, {}, facts.untouched_report};
+  Expectation expectation;
+  expectation.exit_status = 1;
+  expectation.closing_line = "Error: " + message;
+  expectation.report = facts.untouched_report;
+  return expectation;
 }
 
 Expectation Stopped(int code, const std::vector<std::string>& locations,
                     const std::string& report) {
-  Expectation expectation{code, "", {}, report};
+  Expectation expectation;
+  expectation.exit_status = code;
+  expectation.report = report;
   for (const std::string& location : locations)
     expectation.stop_lines.push_back(StopLine(code, location));
   return expectation;
@@ -364,6 +460,9 @@ Expectation Expect(const Facts& facts, const std::string& name, const FileRole& 
                    int error, int nth) {
   // An interrupted call is repeated: the run does not notice.
   if (error == EINTR) return Completed(facts, facts.clean_report);
+  // A directory that cannot be looked at there leaves nothing to compare: the
+  // files' own opens look again.
+  if (file.role == Role::kSharing) return Completed(facts, facts.clean_report);
   // A directory that cannot be searched is a file that cannot be opened; its
   // close, like any close of something only read, loses nothing.
   if (file.held) {
@@ -373,6 +472,14 @@ Expectation Expect(const Facts& facts, const std::string& name, const FileRole& 
     if (call == Call::kRead || call == Call::kClose) return Completed(facts, facts.clean_report);
     // One that may be searched but not read is held all the same.
     if (call == Call::kOpen && error == EACCES) return Completed(facts, facts.clean_report);
+    if (call == Call::kFsync && file.role == Role::kView) {
+      // The view has replaced its old file.
+      Expectation stopped =
+          AtView(facts, file.counter,
+                 Stopped(FailureCode(error, Direction::kWrite), {"WriteView/CloseFile"}, ""));
+      stopped.views_written = file.counter + 1;
+      return stopped;
+    }
     if (call == Call::kFsync) {
       return Stopped(FailureCode(error, Direction::kWrite), {"WriteAnsiReport/CloseFile"},
                      facts.clean_report);
@@ -387,6 +494,10 @@ Expectation Expect(const Facts& facts, const std::string& name, const FileRole& 
     // The report's name is looked up before its new file is created.
     if (file.role == Role::kReport)
       return FailedWith(facts, "Bad filename: " + facts.scenario->ansi_file);
+    if (file.role == Role::kView) {
+      return AtView(facts, file.counter,
+                    FailedWith(facts, std::string("Bad filename: ") + kViews[file.counter].name));
+    }
     call = Call::kOpen;
   }
   const Scenario& scenario = *facts.scenario;
@@ -405,7 +516,11 @@ Expectation Expect(const Facts& facts, const std::string& name, const FileRole& 
       if (call == Call::kRead) return FailedWith(facts, "Read error: " + scenario.dir_file);
       return Completed(facts, facts.clean_report);
     case Role::kCounter:
-      if (call == Call::kOpen) return Completed(facts, facts.without_counter[file.counter]);
+      if (call == Call::kOpen) {
+        return Completed(
+            facts, facts.without_counter[file.counter],
+            facts.scenario->views ? &facts.without_counter_views[file.counter] : nullptr);
+      }
       if (call == Call::kRead) {
         return FailedWith(facts, "Read error: " + CounterFileName(CounterDirs()[file.counter]));
       }
@@ -434,6 +549,27 @@ Expectation Expect(const Facts& facts, const std::string& name, const FileRole& 
                      replaced ? facts.untouched_report
                               : facts.clean_report.substr(0, (nth - 1) * kWriteBufferSize));
     }
+    case Role::kView: {
+      // Written as the report is, to a new file of its own: where the
+      // directory refuses that, in place; any later failure leaves the old
+      // view as it was, at the view's own places.
+      int view = file.counter;
+      int code = FailureCode(error, Direction::kWrite);
+      if (call == Call::kOpen) {
+        if (error == EACCES) return Completed(facts, facts.clean_report);
+        return AtView(facts, view,
+                      FailedWith(facts, std::string("Bad filename: ") + kViews[view].name));
+      }
+      if (call != Call::kWrite)
+        return AtView(facts, view, Stopped(code, {"WriteView/CloseFile"}, ""));
+      size_t size = facts.clean_views[view].size();
+      size_t blocks = (size + kWriteBufferSize - 1) / kWriteBufferSize;
+      bool at_close = static_cast<size_t>(nth) == blocks && size % kWriteBufferSize != 0;
+      return AtView(facts, view,
+                    Stopped(code, {at_close ? "WriteView/CloseFile" : "WriteView/write"}, ""));
+    }
+    case Role::kSharing:
+      break;
   }
   return {};
 }
@@ -453,7 +589,10 @@ Expectation ExpectWithRoom(const Facts& facts, size_t room, int error) {
   const std::string location =
       block + kWriteBufferSize <= size ? "WriteAnsiReport/write" : "WriteAnsiReport/CloseFile";
   if (facts.scenario->standard_streams) {
-    return {code, "", {}, facts.clean_report.substr(0, room)};
+    Expectation on_standard_output;
+    on_standard_output.exit_status = code;
+    on_standard_output.report = facts.clean_report.substr(0, room);
+    return on_standard_output;
   }
   return Stopped(code, {location}, facts.untouched_report);
 }
@@ -536,8 +675,9 @@ std::string Joined(const std::vector<std::string>& parts, const std::string& sep
 
 // Checks one run against its expectation and reports everything that differs
 // in one message, under the row that ran.
-void CheckRun(const Scenario& scenario, const Case& row, const Expectation& expected,
-              const Observed& run, const std::vector<std::string>& tree_listing) {
+void CheckRun(const Scenario& scenario, const Facts& facts, const Case& row,
+              const Expectation& expected, const Observed& run,
+              const std::vector<std::string>& tree_listing) {
   std::vector<std::string> wrong;
   const Ending& ending = run.ending;
   if (ending.timed_out)
@@ -552,7 +692,7 @@ void CheckRun(const Scenario& scenario, const Case& row, const Expectation& expe
     wrong.push_back("exit status " + std::to_string(ending.exit_status) + ", expected " +
                     std::to_string(expected.exit_status));
   }
-  std::string console = std::string(kExpectedBanner) +
+  std::string console = std::string(kExpectedBanner) + expected.created_before +
                         (expected.closing_line.empty() ? "" : expected.closing_line + "\n");
   if (run.console != console)
     wrong.push_back("console " + Quoted(run.console) + ", expected " + Quoted(console));
@@ -574,6 +714,14 @@ void CheckRun(const Scenario& scenario, const Case& row, const Expectation& expe
   }
   if (report != expected.report)
     wrong.push_back("report of " + Difference(report, expected.report));
+  for (int view = 0; view < static_cast<int>(run.views.size()); ++view) {
+    const std::string& view_expected =
+        view < expected.views_written ? (*expected.views_from)[view] : facts.untouched_views[view];
+    if (run.views[view] != view_expected) {
+      wrong.push_back(std::string("view ") + kViews[view].disk + " of " +
+                      Difference(run.views[view], view_expected));
+    }
+  }
   std::vector<std::string> listing = run.listing;
   if (expected.temporary_left) {
     auto left = std::find_if(listing.begin(), listing.end(), [](const std::string& path) {
@@ -633,8 +781,12 @@ void ExpectRecordCoversEveryFile(const Scenario& scenario, const std::vector<std
     expect_calls({Role::kCounter, i}, 1, reads, 0);
   }
   // The report goes to a file in one write; the rows of a file with room
-  // for only part of it meet each of its blocks.
+  // for only part of it meet each of its blocks. A view goes out as it is
+  // written, in more than one.
   expect_calls({Role::kReport}, named ? 1 : 0, 0, 1);
+  for (int view = 0; scenario.views && view < kViewCount; ++view) {
+    expect_calls({Role::kView, view}, 1, 0, 2);
+  }
 }
 
 // Which calls of a run a table fails: those on the files themselves, or those
@@ -656,17 +808,25 @@ int RunTable(const Scenario& scenario, FailedCalls calls) {
   WriteTree(clean, scenario);
   Observed recorded = RunOnce(
       clean.path(), {"LD_PRELOAD=" KORVENAL_FAULT_SHIM, "KORVENAL_FAULT_LOG=" + clean.At("log")},
-      scenario.standard_streams);
+      scenario);
   EXPECT_EQ(recorded.ending.exit_status, 0) << scenario.name << ": " << recorded.console;
-  EXPECT_EQ(recorded.console, std::string(kExpectedBanner) + scenario.ansi_file + " created.\n")
-      << scenario.name;
   std::vector<Event> events = ParseLog(ReadWholeFile(clean.At("log")));
-  std::map<int, FileRole> roles = RolesOfOpens(clean.At("tree"), events);
+  std::map<int, FileRole> roles = RolesOfOpens(clean.At("tree"), events, scenario.views);
 
   Facts facts{&scenario,
               scenario.standard_streams ? "" : kPreviousReport,
               scenario.standard_streams ? recorded.standard_output : recorded.report,
+              {},
+              {},
+              {},
               {}};
+  EXPECT_EQ(recorded.console, std::string(kExpectedBanner) + CreatedLines(facts, ViewsOf(facts)))
+      << scenario.name;
+  for (int view = 0; view < ViewsOf(facts); ++view) {
+    facts.untouched_views.push_back(PreviousView(view));
+    facts.clean_views.push_back(recorded.views[view]);
+    EXPECT_NE(facts.clean_views.back(), PreviousView(view)) << scenario.name << ": no view";
+  }
   EXPECT_EQ(facts.clean_report.substr(0, 5), "\x1b[?7h") << scenario.name << ": no report";
 
   // What the report is when a directory's description file cannot be opened:
@@ -674,9 +834,10 @@ int RunTable(const Scenario& scenario, FailedCalls calls) {
   for (int i = 0; i < static_cast<int>(CounterDirs().size()); ++i) {
     TempDir variant;
     WriteTree(variant, scenario, i);
-    Observed run = RunOnce(variant.path(), {}, scenario.standard_streams);
+    Observed run = RunOnce(variant.path(), {}, scenario);
     EXPECT_EQ(run.ending.exit_status, 0) << scenario.name << ": " << run.console;
     facts.without_counter.push_back(scenario.standard_streams ? run.standard_output : run.report);
+    facts.without_counter_views.push_back(run.views);
     EXPECT_NE(facts.without_counter.back(), facts.clean_report)
         << scenario.name << ": the counts of " << CounterDirs()[i].disk_dir << " do not show";
   }
@@ -746,14 +907,15 @@ int RunTable(const Scenario& scenario, FailedCalls calls) {
                             "KORVENAL_FAULT_NTH=" + std::to_string(cases[i].nth),
                             std::string("KORVENAL_FAULT_ERRNO=") + cases[i].error.name});
   }
-  std::vector<Observed> runs = RunAll(directories, environments, scenario.standard_streams);
+  std::vector<Observed> runs =
+      RunAll(directories, environments, scenario.standard_streams, scenario.views);
   for (size_t i = 0; i < cases.size(); ++i) {
     const Case& row = cases[i];
     Expectation expected =
         row.room >= 0 ? ExpectWithRoom(facts, static_cast<size_t>(row.room), row.error.value)
                       : Expect(facts, row.file, row.role, row.call, row.error.value, row.nth);
     expected.temporary_left = row.temporary_left;
-    CheckRun(scenario, row, expected, runs[i], tree_listing);
+    CheckRun(scenario, facts, row, expected, runs[i], tree_listing);
   }
   return static_cast<int>(cases.size());
 }

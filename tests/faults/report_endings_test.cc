@@ -285,6 +285,85 @@ TEST(ReportEndings, SigkillAtRandomMomentsLeavesAWholeReportAndNothingAfterTheNe
   }
 }
 
+// The report and two views in out/, each holding its old file.
+constexpr const char* kViewFiles[] = {"TOP.ANS", "TOP.TXT", "TOP.UTF"};
+std::string OldFile(int file) { return std::string("the old ") + kViewFiles[file] + "\r\n"; }
+
+void WriteViewsTree(const TempDir& dir) {
+  WriteReportTree(dir);
+  dir.Write("KORVENAL.CFG",
+            "DIRFILE: areas.lst\r\nANSIFILE: out\\TOP.ANS\r\nTEXTFILE: out\\TOP.TXT\r\n"
+            "UTF8FILE: out\\TOP.UTF\r\n");
+  for (int file = 0; file < 3; ++file)
+    dir.Write(std::string("out/") + kViewFiles[file], OldFile(file));
+}
+
+// A signal while a view's new file is flushed ends the run there as it ends
+// it at the report's: that view and those after it as they were, the files
+// before it whole, no new file left. The break key, which waits for the file
+// being written, ends the run before the next file is touched.
+TEST(ReportEndings, ASignalWhileAViewIsWrittenEndsTheRunAtThatView) {
+  struct Case {
+    const char* held;  // the new file whose flush is held
+    int signal;
+    int files_written;  // of the report and the views, in their order
+  };
+  const Case cases[] = {
+      {"temporary2", SIGTERM, 1}, {"temporary2", SIGHUP, 1}, {"temporary3", SIGUSR1, 2},
+      {"temporary3", SIGKILL, 2}, {"temporary", SIGINT, 1},  {"temporary2", SIGINT, 2},
+  };
+  // What a run without signals writes.
+  std::vector<std::string> whole;
+  {
+    TempDir dir;
+    WriteViewsTree(dir);
+    int status = Wait(Start(dir.path(), {}));
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    for (const char* file : kViewFiles)
+      whole.push_back(ReadWholeFile(dir.At(std::string("out/") + file)));
+    ASSERT_NE(whole[2], OldFile(2));
+  }
+  for (const Case& row : cases) {
+    std::string label = SignalName(row.signal) + " at " + row.held;
+    TempDir dir;
+    WriteViewsTree(dir);
+    std::string mark = dir.At("held");
+    std::vector<std::string> settings = HoldTheFlush(mark, false);
+    settings.push_back(std::string("KORVENAL_FAULT_HOLD_FILE=") + row.held);
+    pid_t pid = Start(dir.path(), settings);
+    ASSERT_TRUE(WaitFor(mark, 10)) << label << ": the flush was never reached";
+    kill(pid, row.signal);
+    if (row.signal == SIGINT) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      fs::remove(mark);
+    }
+    int status = Wait(pid);
+    if (row.signal == SIGINT) {
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 255)
+          << label << ": ended with status " << status;
+    } else {
+      EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == row.signal)
+          << label << ": ended with status " << status;
+    }
+    std::string created;
+    for (int file = 0; file < row.files_written; ++file) {
+      created += std::string("OUT\\") + kViewFiles[file] + " created.\n";
+    }
+    // The break key's echo follows the files' lines.
+    EXPECT_EQ(ReadWholeFile(dir.At("console")),
+              kExpectedBanner + created + (row.signal == SIGINT ? "^C\n" : ""))
+        << label;
+    for (int file = 0; file < 3; ++file) {
+      EXPECT_EQ(ReadWholeFile(dir.At(std::string("out/") + kViewFiles[file])),
+                file < row.files_written ? whole[file] : OldFile(file))
+          << label << ": " << kViewFiles[file];
+    }
+    std::vector<std::string> entries = EntriesOf(dir.At("out"));
+    std::sort(entries.begin(), entries.end());
+    EXPECT_EQ(entries, (std::vector<std::string>{"TOP.ANS", "TOP.TXT", "TOP.UTF"})) << label;
+  }
+}
+
 // The report's directory renamed while the new file is flushed: the report
 // follows its directory, whole, and nothing strays.
 TEST(ReportEndings, ADirectoryMovedDuringTheFlushGetsItsWholeReport) {
