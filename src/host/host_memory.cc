@@ -164,6 +164,17 @@ WriteRefusal HostWhyNotWritable(const char*) { return WriteRefusal::kUnknown; }
 
 int64_t HostSecondsNow() { return Host().SecondsNow(); }
 
+// The memory host's run is one thread.
+int HostUsableProcessors() { return 1; }
+
+void HostPlaceThreadOn(int /*index*/) {}
+
+bool HostStartThread(void (* /*run*/)(int index), int /*index*/, HostThread& /*thread*/) {
+  return false;
+}
+
+void HostJoinThread(HostThread /*thread*/) {}
+
 // --- memory ----------------------------------------------------------------
 
 void* HostMapMemory(size_t bytes) { return Host().MapMemory(bytes); }
