@@ -222,15 +222,21 @@ void CommitOldest(ListAhead& list) {
   TellWatcherOfLine(ahead.number, ahead.line, ahead.line_feed_inside, ahead.parts,
                     ahead.counter_file_name, ahead.outcome);
   list.oldest = (list.oldest + 1) % kCounterReadSlots;
-  --list.ahead;
+  // With nothing ahead the ring starts over, so that a list of small files
+  // keeps to its first slot.
+  if (--list.ahead == 0) list.oldest = 0;
   // A long list must not outlast the break key.
   StopIfBreakRequested();
 }
 
 void ReadListAhead() {
   ListAhead list;
+  // A list on a pipe or a terminal may keep the next line waiting: each line
+  // is committed before the next is asked for, so that a line that fails
+  // ends the run as soon as with one thread.
+  int most_ahead = ListFile.kind == HandleKind::kRegularFile ? kCounterReadSlots : 1;
   for (uint32_t number = 1;;) {
-    if (!list.ended && list.ahead < kCounterReadSlots) {
+    if (!list.ended && list.ahead < most_ahead) {
       ReadLineAhead(list, number++);
       // What is ready is committed at once: a list of small files goes
       // line by line, as with one thread.
