@@ -42,6 +42,15 @@ CounterSum sums[kCounterReadSlots];
 uintptr_t readers[kMaxCounterReaders];
 int readers_started = 0;
 
+// The file handed over longest ago and not yet begun; `lock` held, and at
+// least one queued.
+int TakeQueued() {
+  int slot = queue[queue_head];
+  queue_head = (queue_head + 1) % kCounterReadSlots;
+  --queued;
+  return slot;
+}
+
 void ReadHandedFiles(int index) {
   LeaveBreaksToMainThread();
   if (CounterReadingSetup.place_on_processor != nullptr) {
@@ -54,9 +63,7 @@ void ReadHandedFiles(int index) {
       std::unique_lock<std::mutex> held(lock);
       work_waiting.wait(held, [] { return queued != 0 || stopping; });
       if (queued == 0) return;
-      slot = queue[queue_head];
-      queue_head = (queue_head + 1) % kCounterReadSlots;
-      --queued;
+      slot = TakeQueued();
     }
     CounterSum sum = SumOpenCounterFile(slot_files[static_cast<size_t>(slot)]);
     {
@@ -107,6 +114,17 @@ bool CounterReaderFinished(int slot) {
 CounterSum TakeCounterReaderSum(int slot) {
   std::unique_lock<std::mutex> held(lock);
   while (!finished[slot]) {
+    // A file that no reader has begun is read here rather than waited for:
+    // the oldest first, which is `slot` itself when it is still queued.
+    if (queued != 0) {
+      int oldest = TakeQueued();
+      held.unlock();
+      CounterSum sum = SumOpenCounterFile(slot_files[static_cast<size_t>(oldest)]);
+      held.lock();
+      sums[oldest] = sum;
+      finished[oldest] = true;
+      continue;
+    }
     file_read.wait_for(held, kBreakLookInterval);
     held.unlock();
     StopIfBreakRequested();

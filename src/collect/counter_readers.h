@@ -45,8 +45,10 @@ bool HandToCounterReader(int slot);
 // Whether the reader has finished the file of `slot`.
 bool CounterReaderFinished(int slot);
 
-// Waits for the file of `slot` to be read and returns its sum; the break
-// key ends the run while it waits, as it would during a read.
+// Waits for the file of `slot` to be read and returns its sum, reading on the
+// main thread, meanwhile, the files handed over that no reader has begun
+// (`slot` itself when it is one); the break key ends the run while it
+// waits, as it would during a read.
 CounterSum TakeCounterReaderSum(int slot);
 
 // Ends the readers once what was handed over is read, and waits for them.
