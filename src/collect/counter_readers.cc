@@ -28,10 +28,20 @@ constinit std::array<ScanFile, kCounterReadSlots> slot_files =
 // How often a main thread that waits for a reader looks at the break key.
 constexpr std::chrono::milliseconds kBreakLookInterval{2};
 
-// Everything below is shared with the readers, under `lock`.
-std::mutex lock;
-std::condition_variable work_waiting;  // readers wait for a file
-std::condition_variable file_read;     // the main thread waits for a sum
+// What the readers and the main thread wait on, made when the first reader
+// starts: a run that starts none runs no code for it, at start or at exit.
+struct Waits {
+  std::mutex lock;
+  std::condition_variable work_waiting;  // readers wait for a file
+  std::condition_variable file_read;     // the main thread waits for a sum
+};
+
+Waits& Shared() {
+  static Waits waits;
+  return waits;
+}
+
+// Everything below is shared with the readers, under Shared().lock.
 int queue[kCounterReadSlots];
 int queue_head = 0;
 int queued = 0;
@@ -42,7 +52,7 @@ CounterSum sums[kCounterReadSlots];
 uintptr_t readers[kMaxCounterReaders];
 int readers_started = 0;
 
-// The file handed over longest ago and not yet begun; `lock` held, and at
+// The file handed over longest ago and not yet begun; the lock held, and at
 // least one queued.
 int TakeQueued() {
   int slot = queue[queue_head];
@@ -54,24 +64,25 @@ int TakeQueued() {
 void ReadHandedFiles(int index) {
   LeaveBreaksToMainThread();
   if (CounterReadingSetup.place_on_processor != nullptr) {
-    // The main thread keeps the first processor of the mask to itself.
+    // From the mask's second processor on: the first is left to the main
+    // thread, which the system places.
     CounterReadingSetup.place_on_processor(index + 1);
   }
   for (;;) {
     int slot;
     {
-      std::unique_lock<std::mutex> held(lock);
-      work_waiting.wait(held, [] { return queued != 0 || stopping; });
+      std::unique_lock<std::mutex> held(Shared().lock);
+      Shared().work_waiting.wait(held, [] { return queued != 0 || stopping; });
       if (queued == 0) return;
       slot = TakeQueued();
     }
     CounterSum sum = SumOpenCounterFile(slot_files[static_cast<size_t>(slot)]);
     {
-      std::lock_guard<std::mutex> held(lock);
+      std::lock_guard<std::mutex> held(Shared().lock);
       sums[slot] = sum;
       finished[slot] = true;
     }
-    file_read.notify_one();
+    Shared().file_read.notify_one();
   }
 }
 
@@ -97,22 +108,22 @@ bool HandToCounterReader(int slot) {
   if (readers_started == 0) StartReaders();
   if (readers_started == 0) return false;
   {
-    std::lock_guard<std::mutex> held(lock);
+    std::lock_guard<std::mutex> held(Shared().lock);
     finished[slot] = false;
     queue[(queue_head + queued) % kCounterReadSlots] = slot;
     ++queued;
   }
-  work_waiting.notify_one();
+  Shared().work_waiting.notify_one();
   return true;
 }
 
 bool CounterReaderFinished(int slot) {
-  std::lock_guard<std::mutex> held(lock);
+  std::lock_guard<std::mutex> held(Shared().lock);
   return finished[slot];
 }
 
 CounterSum TakeCounterReaderSum(int slot) {
-  std::unique_lock<std::mutex> held(lock);
+  std::unique_lock<std::mutex> held(Shared().lock);
   while (!finished[slot]) {
     // A file that no reader has begun is read here rather than waited for:
     // the oldest first, which is `slot` itself when it is still queued.
@@ -125,7 +136,7 @@ CounterSum TakeCounterReaderSum(int slot) {
       finished[oldest] = true;
       continue;
     }
-    file_read.wait_for(held, kBreakLookInterval);
+    Shared().file_read.wait_for(held, kBreakLookInterval);
     held.unlock();
     StopIfBreakRequested();
     held.lock();
@@ -137,10 +148,10 @@ CounterSum TakeCounterReaderSum(int slot) {
 void StopCounterReaders() {
   if (readers_started == 0) return;
   {
-    std::lock_guard<std::mutex> held(lock);
+    std::lock_guard<std::mutex> held(Shared().lock);
     stopping = true;
   }
-  work_waiting.notify_all();
+  Shared().work_waiting.notify_all();
   for (int i = 0; i < readers_started; ++i) CounterReadingSetup.join_thread(readers[i]);
   readers_started = 0;
   stopping = false;
