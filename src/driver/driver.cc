@@ -65,9 +65,8 @@ void WriteReport() {
 // machines the program serves.
 constexpr int kDefaultMostThreads = 4;
 
-// The threads that read counter files in a run (a check reads with one):
-// false, with `problem` set, when KORVENAL_THREADS asks for no number the
-// run can take.
+// The threads that read counter files in a run: false, with `problem` set,
+// when KORVENAL_THREADS asks for no number the run can take.
 bool SetUpCounterReading(ShortText<>& problem) {
   const char* asked = std::getenv(kThreadsVariable.data());
   int threads = HostUsableProcessors();
@@ -150,9 +149,10 @@ ExitStatus RunKorvenal(int argc, const char* const* argv) {
   HostSettleStandardStreams();
   CommandLine command = ParseCommandLine(argc, argv);
   MapDrives(command);
-  if (command.mode == ProgramMode::kRun && !SetUpCounterReading(command.problem)) {
-    command.mode = ProgramMode::kUsageError;
-  }
+  bool reads = command.mode == ProgramMode::kRun || command.mode == ProgramMode::kCheck;
+  if (reads && !SetUpCounterReading(command.problem)) command.mode = ProgramMode::kUsageError;
+  // A check shows each line as it is read, in one thread.
+  if (command.mode == ProgramMode::kCheck) CounterReadingSetup = CounterReading{};
   switch (command.mode) {
     case ProgramMode::kRun:
       return command.strict ? RunStrict() : Run();
