@@ -13,7 +13,9 @@
 // 0 when no failure is pending. Each thread has its own: a thread that reads
 // counter files for the main thread (collect/counter_readers.h) keeps its
 // failures apart until the main thread takes them over in list order.
-extern thread_local uint16_t PendingFailure;
+// Declared constinit, so that no use of it calls a set-up of the thread's
+// copy first.
+extern thread_local constinit uint16_t PendingFailure;
 
 // Raises `code` unless a failure is already pending: the first failure of a
 // run of idle operations is the one reported.
