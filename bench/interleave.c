@@ -7,7 +7,8 @@
  *   interleave ROUNDS WARMUP_ROUNDS < COMMANDS > CSV
  *
  * COMMANDS holds one command a line: its name, its directory, the program
- * and its arguments, separated by tabs. A line named "prepare" is not timed:
+ * and its arguments, separated by tabs; words of the form NAME=VALUE in front
+ * of the program are set in its environment. A line named "prepare" is not timed:
  * it runs before every run of the command on the line after it, for a
  * setup that each run must find as just made. The CSV has a line per command:
  * name, median, minimum and mean wall time in seconds, the median of its
@@ -98,7 +99,11 @@ static int RunOnce(const struct Command *command, double *seconds, long *faults)
   if (child == 0) {
     int null = open("/dev/null", O_RDWR);
     if (null < 0 || dup2(null, 1) < 0 || dup2(null, 2) < 0 || chdir(command->dir) != 0) _exit(126);
-    execv(command->argv[0], command->argv);
+    char *const *words = command->argv;
+    for (; words[0] != NULL && words[0][0] != '/' && strchr(words[0], '=') != NULL; ++words) {
+      putenv(words[0]);
+    }
+    execv(words[0], words);
     _exit(127);
   }
   int status = 0;

@@ -75,11 +75,16 @@ korvenal_feature(KORVENAL_HAVE_FACCESSAT_SYSCALL "
 #include <sys/syscall.h>
 int main() { return SYS_faccessat; }")
 
+# The processors of the run's mask, and a thread placed on one of them.
+korvenal_feature(KORVENAL_HAVE_SCHED_AFFINITY "
+#include <sched.h>
+int main() { cpu_set_t s; CPU_ZERO(&s); return sched_getaffinity(0, sizeof s, &s) + sched_setaffinity(0, sizeof s, &s) + CPU_COUNT(&s); }")
+
 unset(CMAKE_TRY_COMPILE_TARGET_TYPE)
 
 set(korvenal_host_features)
 foreach(feature GETDENTS64 MREMAP O_PATH PROC_MAGIC INODE_FLAGS O_TMPFILE STATX FALLOCATE
-                LINK_XATTRS FACCESSAT_SYSCALL)
+                LINK_XATTRS FACCESSAT_SYSCALL SCHED_AFFINITY)
   # As 1 or 0 whatever the command line said (ON, OFF, TRUE...): the host's
   # files test the value in the preprocessor.
   if(KORVENAL_HAVE_${feature})

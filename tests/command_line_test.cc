@@ -147,6 +147,40 @@ TEST(CommandLine, UsageErrorsEndWithStatus64AndTouchNothing) {
   EXPECT_EQ(TreeListing(dir.path()), before);
 }
 
+TEST(CommandLine, ThreadsThatNoRunCanTakeAreAUsageErrorOfARunAndACheck) {
+  TempDir dir;
+  WriteTreeThatMustStayUntouched(dir);
+  const std::string before = TreeListing(dir.path());
+  struct Row {
+    std::vector<std::string> arguments;
+    std::string threads;
+    int status;  // 64: refused; 0: the variable plays no part
+  };
+  const Row rows[] = {
+      {{}, "0", 64},          {{}, "9", 64},          {{}, "", 64},
+      {{}, "four", 64},       {{}, "-2", 64},         {{"--strict"}, "2x", 64},
+      {{"--check"}, "0", 64}, {{"--help"}, "0", 0},   {{"--version"}, "many", 0},
+  };
+  for (const Row& row : rows) {
+    RunOptions options;
+    options.timeout_seconds = 5;
+    options.environment = {{"KORVENAL_THREADS", row.threads}};
+    RunResult run = RunKorvenalWith(row.arguments, dir.path(), options);
+    const std::string label = ShownArguments(row.arguments) + " KORVENAL_THREADS=" + row.threads;
+    EXPECT_EQ(run.exit_status, row.status) << label;
+    if (row.status == 64) {
+      EXPECT_EQ(run.console,
+                "Error: KORVENAL_THREADS: give a number of threads from 1 to 8\n"
+                "Try \"korvenal --help\" for the options.\n")
+          << label;
+      EXPECT_EQ(run.standard_output, "") << label;
+    } else {
+      EXPECT_NE(run.standard_output, "") << label;
+    }
+  }
+  EXPECT_EQ(TreeListing(dir.path()), before);
+}
+
 // A tree moved from a DOS machine: its configuration and list name drives C
 // and D, which now live in srv/ and other/. Korvenal runs in work/.
 // A DOS name for `path` on a drive that no test maps: any letter on Linux,

@@ -19,6 +19,24 @@ extern ScanFile CounterFile;
 // behind it; a failed read ends the run with "Read error: " and `name`.
 uint16_t ScanCounterFile(const ShortText<>& name, int16_t row);
 
+// What the scan of one counter file found.
+struct CounterSum {
+  uint16_t downloads = 0;     // the positive counters' low 16 bits, summed modulo 65536
+  uint64_t counted = 0;       // the positive counters before their cut, for the watcher
+  uint16_t read_failure = 0;  // the read that failed, which ends the scan
+};
+
+// Reads `file`, open to read, to its end or first Ctrl-Z as ScanCounterFile
+// does, and closes it; touches no row, tells no watcher and fails nothing.
+// Works on the calling thread's own pending failure (none may be pending
+// when it starts), so a thread that reads for the main thread runs it too.
+CounterSum SumOpenCounterFile(ScanFile& file);
+
+// What ScanCounterFile does with a sum once the file is done with: tells the
+// phases' watcher of what it counted, adds it to row `row` and ends the run
+// with "Read error: " and `name` when a read failed.
+void CommitCounterSum(const CounterSum& sum, const ShortText<>& name, int16_t row);
+
 // The description file unbound, as at the start.
 void ResetCounterScan();
 

@@ -2,6 +2,7 @@
 
 #include <random>
 #include <string>
+#include <thread>
 #include <utility>
 
 #include "collect/dir_table.h"
@@ -202,6 +203,61 @@ TEST(ScanCounterFile, AddsWhatTheByteLoopAddsOverALargeFile) {
       ASSERT_TRUE(UseScanSetup(kernel, read_size)) << SetupLabel(kernel, read_size);
       EXPECT_EQ(ScannedSums(name), expected) << SetupLabel(kernel, read_size);
     }
+  }
+}
+
+// A file that the main thread opened, moved to another scanned file whose
+// buffer and marks served an earlier file, and read there by another thread:
+// the sums are the file's own, the failures stay that thread's, and the
+// main thread's pending failure is untouched.
+TEST(SumOpenCounterFile, ReadsAMovedFileWholeOnAnotherThread) {
+  struct Row {
+    const char* label;
+    std::string earlier;  // read through the same scanned file before
+    std::string description;
+    uint16_t downloads;
+    uint64_t counted;
+  };
+  const std::string filler(kReadBufferSize - 3, 'x');
+  const Row rows[] = {
+      {"after a file of many counters", "@d1 @d2 @d3 @d4 @d5 @d6 @d7", "x @d40 y", 40, 40},
+      {"bad tokens taken on the reading thread", "@d9", "@d5. @dx @d7 @d$ @d2", 9, 9},
+      {"a counter across the buffer end", filler + "@d1", filler + "@d12 @d65535", 11, 65547},
+      {"after a larger file", filler + "@d3 " + filler, "@d8", 8, 8},
+  };
+  static ScanBuffer moved_buffer;
+  static ScanFile moved{moved_buffer};
+  TempDir dir;
+  const std::string earlier_name = DosName(dir.path()) + "\\EARLIER";
+  const std::string name = DosName(dir.path()) + "\\DESCRIPT.ION";
+  for (const Row& row : rows) {
+    ResetProgramState();
+    ResetScanFile(moved);
+    dir.Write("EARLIER", row.earlier);
+    dir.Write("DESCRIPT.ION", row.description);
+    BindFile(moved, ShortText<>(earlier_name));
+    OpenRead(moved);
+    ASSERT_EQ(TakeFailure(), 0) << row.label;
+    SumOpenCounterFile(moved);
+
+    BindFile(CounterFile, ShortText<>(name));
+    OpenRead(CounterFile);
+    ASSERT_EQ(TakeFailure(), 0) << row.label;
+    MoveOpenedFile(CounterFile, moved);
+    EXPECT_EQ(CounterFile.mode, FileMode::kClosed) << row.label;
+    RaiseFailure(kDiskFull);  // the main thread's own, pending throughout
+    CounterSum sum;
+    uint16_t left_pending_there = 1;
+    std::thread([&] {
+      sum = SumOpenCounterFile(moved);
+      left_pending_there = PendingFailure;
+    }).join();
+    EXPECT_EQ(sum.downloads, row.downloads) << row.label;
+    EXPECT_EQ(sum.counted, row.counted) << row.label;
+    EXPECT_EQ(sum.read_failure, 0) << row.label;
+    EXPECT_EQ(left_pending_there, 0) << row.label;
+    EXPECT_EQ(moved.mode, FileMode::kClosed) << row.label;
+    EXPECT_EQ(TakeFailure(), kDiskFull) << row.label;
   }
 }
 

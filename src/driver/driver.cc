@@ -1,7 +1,10 @@
 #include "driver/driver.h"
 
+#include <cstdlib>
+
 #include "check/check.h"
 #include "check/strict_run.h"
+#include "collect/counter_readers.h"
 #include "collect/read_dir_list.h"
 #include "config/read_config.h"
 #include "console/console.h"
@@ -58,6 +61,27 @@ void WriteReport() {
   WriteAnsiReport();
   WriteConsoleStatement(LineEnd::kYes, AnsiFile, " created.");
   WriteViews();
+}
+
+// Without KORVENAL_THREADS, as many threads read counter files as the run
+// has processors, up to this many: more gain little on the disks and
+// machines the program serves.
+constexpr int kDefaultMostThreads = 4;
+
+// The threads that read counter files in a run: false, with `problem` set,
+// when KORVENAL_THREADS asks for no number the run can take.
+bool SetUpCounterReading(ShortText<>& problem) {
+  const char* asked = std::getenv(kThreadsVariable.data());
+  int threads = HostUsableProcessors();
+  if (threads > kDefaultMostThreads) threads = kDefaultMostThreads;
+  if (asked != nullptr && !ParseThreadCount(asked, kMaxCounterReaders, threads)) {
+    problem = JoinText(kThreadsVariable, ": give a number of threads from 1 to ",
+                       IntToText(kMaxCounterReaders));
+    return false;
+  }
+  CounterReadingSetup =
+      CounterReading{threads, HostStartThread, HostJoinThread, HostPlaceThreadOn};
+  return true;
 }
 
 ExitStatus Run() {
@@ -128,6 +152,10 @@ ExitStatus RunKorvenal(int argc, const char* const* argv) {
   HostSettleStandardStreams();
   CommandLine command = ParseCommandLine(argc, argv);
   MapDrives(command);
+  bool reads = command.mode == ProgramMode::kRun || command.mode == ProgramMode::kCheck;
+  if (reads && !SetUpCounterReading(command.problem)) command.mode = ProgramMode::kUsageError;
+  // A check shows each line as it is read, in one thread.
+  if (command.mode == ProgramMode::kCheck) CounterReadingSetup = CounterReading{};
   switch (command.mode) {
     case ProgramMode::kRun:
       return command.strict ? RunStrict() : Run();

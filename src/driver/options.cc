@@ -112,6 +112,18 @@ ShortText<> DriveProblem(const DriveOption& drive, DriveMapping outcome) {
   return ShortText<>();
 }
 
+bool ParseThreadCount(std::string_view value, int most, int& threads) {
+  if (value.empty() || value.size() > 3) return false;
+  int count = 0;
+  for (char c : value) {
+    if (c < '0' || c > '9') return false;
+    count = count * 10 + (c - '0');
+  }
+  if (count < 1 || count > most) return false;
+  threads = count;
+  return true;
+}
+
 CommandLine ParseCommandLine(int argc, const char* const* argv) {
   Parser parser;
   for (int index = 1; index < argc && parser.result.mode != ProgramMode::kUsageError;) {

@@ -46,6 +46,13 @@ struct CommandLine {
 // help wins over version, and version over a check or a run.
 CommandLine ParseCommandLine(int argc, const char* const* argv);
 
+// The environment variable that sets how many threads read counter files.
+inline constexpr std::string_view kThreadsVariable = "KORVENAL_THREADS";
+
+// The threads that KORVENAL_THREADS's `value` asks for: a whole number from
+// 1 to `most`, in decimal digits alone. False for anything else.
+bool ParseThreadCount(std::string_view value, int most, int& threads);
+
 // The usage error of a --drive whose mapping failed with `outcome`.
 ShortText<> DriveProblem(const DriveOption& drive, DriveMapping outcome);
 

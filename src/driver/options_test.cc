@@ -142,6 +142,25 @@ TEST(ParseCommandLine, KeepsTheDrivesInTheirOrderAndMapsNone) {
   EXPECT_EQ(MappedDriveDirectory('Q'), nullptr);
 }
 
+TEST(ParseThreadCount, TakesAWholeNumberWithinTheRangeAndNothingElse) {
+  struct Row {
+    const char* value;
+    bool taken;
+    int threads;  // when taken
+  };
+  const Row rows[] = {
+      {"1", true, 1},   {"4", true, 4},     {"8", true, 8},    {"08", true, 8},
+      {"0", false, 0},  {"9", false, 0},    {"", false, 0},    {"-1", false, 0},
+      {"+2", false, 0}, {" 2", false, 0},   {"2 ", false, 0},  {"2x", false, 0},
+      {"x", false, 0},  {"4096", false, 0}, {"0004", false, 0}, {"1.5", false, 0},
+  };
+  for (const Row& row : rows) {
+    int threads = -7;
+    EXPECT_EQ(ParseThreadCount(row.value, 8, threads), row.taken) << '"' << row.value << '"';
+    EXPECT_EQ(threads, row.taken ? row.threads : -7) << '"' << row.value << '"';
+  }
+}
+
 TEST(MapDrives, MapsTheDrivesTheCommandLineNames) {
   TempDir dir;
   Parse({"--drive", "c=" + dir.path() + "/", "--drive=Q=/"});

@@ -4,7 +4,11 @@
 #include "host/host.h"
 #include "text/short_text.h"
 
-uint16_t PendingFailure = 0;
+thread_local constinit uint16_t PendingFailure = 0;
+
+namespace {
+thread_local constinit bool breaks_left_to_main_thread = false;
+}  // namespace
 
 void RaiseFailure(uint16_t code) {
   if (PendingFailure == 0) PendingFailure = code;
@@ -34,5 +38,7 @@ void StopOnFailure(std::string_view location) {
 }
 
 void StopIfBreakRequested() {
-  if (HostTakeBreak()) HostEndRunForBreak();
+  if (!breaks_left_to_main_thread && HostTakeBreak()) HostEndRunForBreak();
 }
+
+void LeaveBreaksToMainThread() { breaks_left_to_main_thread = true; }

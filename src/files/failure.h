@@ -10,8 +10,12 @@
 
 #include "host/failure_codes.h"
 
-// 0 when no failure is pending.
-extern uint16_t PendingFailure;
+// 0 when no failure is pending. Each thread has its own: a thread that reads
+// counter files for the main thread (collect/counter_readers.h) keeps its
+// failures apart until the main thread takes them over in list order.
+// Declared constinit, so that no use of it calls a set-up of the thread's
+// copy first.
+extern thread_local constinit uint16_t PendingFailure;
 
 // Raises `code` unless a failure is already pending: the first failure of a
 // run of idle operations is the one reported.
@@ -29,6 +33,12 @@ void StopOnFailure(std::string_view location);
 
 // When the break key was pressed: the break's stop, "^C" on the console and
 // exit status 255, with the new file of a replacement under way removed.
+// Does nothing on a thread that LeaveBreaksToMainThread: only the main thread
+// takes the break and ends the run.
 void StopIfBreakRequested();
+
+// For a thread that reads for the main thread, before its first read: its
+// reads never look at the break key (the main thread looks while it waits).
+void LeaveBreaksToMainThread();
 
 #endif  // KORVENAL_FILES_FAILURE_H_

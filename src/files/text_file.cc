@@ -336,6 +336,20 @@ void ReserveToWrite(TextFile& file, uint64_t length) {
   if (uint16_t failure = HostReserve(file.handle, length)) RaiseFailure(failure);
 }
 
+void MoveOpenedFile(TextFile& from, TextFile& to) {
+  // The buffer and its count of fills stay each file's own: marks found in
+  // `to`'s buffer before name an earlier fill.
+  char* buffer = to.buffer;
+  size_t buffer_size = to.buffer_size;
+  uint64_t fills = to.fills;
+  to = from;
+  to.buffer = buffer;
+  to.buffer_size = buffer_size;
+  to.fills = fills;
+  to.position = to.end = 0;
+  from.mode = FileMode::kClosed;
+}
+
 bool StandsForClosedStream(const TextFile& file, FileMode mode) {
   if (file.mode == FileMode::kUnbound || !file.name.empty() || file.name_holds_nul) return false;
   return mode == FileMode::kReading ? HostStandardInputWasClosed() : HostStandardOutputWasClosed();

@@ -176,6 +176,12 @@ bool SamePlaceToWrite(const WritePlace& a, const WritePlace& b);
 // device or a FIFO.
 uint16_t ProbeReserve(InPlaceReason reason, uint64_t length);
 
+// Moves the file that `from` has just opened to read, before any byte of it
+// was read, to `to`, which reads it on over its own buffer from then on;
+// `from` is left closed, without closing what `to` now holds. So a file
+// opened where the names are looked up is read elsewhere.
+void MoveOpenedFile(TextFile& from, TextFile& to);
+
 // True when the bound name is empty, so that the file is the standard input
 // (`mode` kReading) or output (kWriting), and the program was started
 // without that stream: the null device in its place would give nothing or

@@ -444,6 +444,33 @@ void HostUnmapMemory(void* memory, size_t bytes);
 // seconds not counted.
 int64_t HostSecondsNow();
 
+// --- processors and threads: unix/threads.cc, windows/threads.cc -----------
+
+// A thread the host started, to be joined.
+using HostThread = uintptr_t;
+
+// The most threads started at once, and the indexes they take.
+inline constexpr int kHostMaxThreads = 16;
+
+// Starts a thread that runs `run(index)`, `index` from 0 to
+// kHostMaxThreads - 1 and not used by another thread still running. Takes
+// nothing from the heap itself (the system may, for the thread's own
+// records). False when the thread could not be started.
+bool HostStartThread(void (*run)(int index), int index, HostThread& thread);
+
+// Waits for `thread` to end.
+void HostJoinThread(HostThread thread);
+
+// How many processors the run may use: those of the process's mask as it
+// was at start (at least 1; 1 where the system cannot tell).
+int HostUsableProcessors();
+
+// Places the calling thread on one processor of the run's mask, the
+// `index`-th (counted from 0, modulo their number), so that threads given
+// different indexes run side by side. Where the system cannot place a
+// thread, or the mask holds one processor, it does nothing.
+void HostPlaceThreadOn(int index);
+
 // --- console and break key: unix/console.cc, windows/console.cc -------------
 
 // The console's colour until a statement gives it one: light grey.

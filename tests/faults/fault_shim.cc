@@ -214,14 +214,21 @@ void LogNumber(long number) {
 // The names of the opens, by open number, for the log lines of later calls.
 char open_names[kMaxNames][kNameSize];
 
+// A program that reads on several threads logs from each: one line at a
+// time, whole.
+bool log_held = false;
+
 void LogCall(CallKind kind, int open_number, const char* name) {
   if (settings.log_path == nullptr) return;
+  while (__atomic_test_and_set(&log_held, __ATOMIC_ACQUIRE)) {
+  }
   LogText(kCallNames[kind]);
   LogText("\t");
   LogNumber(open_number);
   LogText("\t");
   LogText(name);
   LogText("\n");
+  __atomic_clear(&log_held, __ATOMIC_RELEASE);
 }
 
 // Logs a call on descriptor `fd`, if it is one the log follows.

@@ -16,13 +16,15 @@ struct HeapCount {
   long bytes = -1;
 };
 
-// Runs `program` in `directory` under the counting allocator.
+// Runs `program` in `directory` under the counting allocator, with
+// KORVENAL_THREADS set to `threads` when it is given.
 HeapCount CountAllocations(const std::string& program, const std::vector<std::string>& arguments,
-                           const std::string& directory) {
+                           const std::string& directory, const std::string& threads = "") {
   TempDir scratch;
   RunOptions options;
   options.environment = {{"LD_PRELOAD", KORVENAL_HEAP_COUNTER},
                          {"KORVENAL_HEAP_COUNT", scratch.At("count")}};
+  if (!threads.empty()) options.environment.push_back({"KORVENAL_THREADS", threads});
   options.timeout_seconds = 120;
   RunResult run = RunProgram(program, arguments, directory, options);
   EXPECT_EQ(run.exit_status, 0) << program << ": " << run.console;
@@ -36,6 +38,14 @@ HeapCount CountAllocations(const std::string& program, const std::vector<std::st
 
 HeapCount EmptyProgram(const std::string& directory) {
   return CountAllocations(KORVENAL_EMPTY_MAIN, {}, directory);
+}
+
+// The threads that the runs below read counter files with, beside the one.
+constexpr const char* kReaderThreads = "4";
+
+// An empty program that starts and joins as many threads.
+HeapCount EmptyProgramWithReaders(const std::string& directory) {
+  return CountAllocations(KORVENAL_EMPTY_THREADS_MAIN, {kReaderThreads}, directory);
 }
 
 // A description file of about `size` bytes of believable lines with counters.
@@ -76,15 +86,27 @@ class HeapUsage : public ::testing::Test {
       GTEST_SKIP() << "the sanitizers' allocator stands in for the C library's";
   }
 
-  // Runs korvenal over `dir` and the empty program beside it, and compares.
+  // Runs korvenal over `dir` in one thread and the empty program beside it,
+  // and compares; then korvenal with its counter readers against the empty
+  // program that starts as many threads: the system's records of each
+  // thread are all that the readers may add.
   void ExpectNoAllocationsBeyondEmptyProgram(const TempDir& dir, const std::string& what) {
     HeapCount baseline = EmptyProgram(dir.path());
-    HeapCount program = CountAllocations(KORVENAL_BINARY, {}, dir.path());
+    HeapCount program = CountAllocations(KORVENAL_BINARY, {}, dir.path(), "1");
     std::cout << what << ": korvenal " << program.allocations << " allocations (" << program.bytes
               << " bytes), empty program " << baseline.allocations << " (" << baseline.bytes
               << " bytes)\n";
     EXPECT_LE(program.allocations, baseline.allocations) << what;
     EXPECT_LE(program.bytes, baseline.bytes) << what;
+    EXPECT_EQ(ReadWholeFile(dir.At("top.ans")).substr(0, 5), "\x1b[?7h") << what << ": no report";
+
+    HeapCount threads_baseline = EmptyProgramWithReaders(dir.path());
+    HeapCount threaded = CountAllocations(KORVENAL_BINARY, {}, dir.path(), kReaderThreads);
+    std::cout << what << ", " << kReaderThreads << " threads: korvenal " << threaded.allocations
+              << " allocations (" << threaded.bytes << " bytes), empty program with as many "
+              << threads_baseline.allocations << " (" << threads_baseline.bytes << " bytes)\n";
+    EXPECT_LE(threaded.allocations, threads_baseline.allocations) << what;
+    EXPECT_LE(threaded.bytes, threads_baseline.bytes) << what;
     EXPECT_EQ(ReadWholeFile(dir.At("top.ans")).substr(0, 5), "\x1b[?7h") << what << ": no report";
   }
 };

@@ -169,6 +169,17 @@ WriteRefusal HostWhyNotWritable(const char*) { return WriteRefusal::kUnknown; }
 // A clock that stands still, at 1970-01-01 00:00:00.
 int64_t HostSecondsNow() { return 0; }
 
+// The memory host's run is one thread.
+int HostUsableProcessors() { return 1; }
+
+void HostPlaceThreadOn(int /*index*/) {}
+
+bool HostStartThread(void (* /*run*/)(int index), int /*index*/, HostThread& /*thread*/) {
+  return false;
+}
+
+void HostJoinThread(HostThread /*thread*/) {}
+
 // --- memory ----------------------------------------------------------------
 
 void* HostMapMemory(size_t bytes) { return std::calloc(1, bytes); }
