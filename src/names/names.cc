@@ -37,6 +37,34 @@ bool SpellHostName(const ShortText<>& name, HostName& out) {
   return true;
 }
 
+// Looks `name` up as ResolveHostName does, taking the kept listings on
+// trust as `directories` says (dir_listings.h).
+uint16_t LookUpName(HostDirectories& directories, const ShortText<>& name, HostName& out,
+                    NameUse use) {
+  BeginNameLookup();
+  return LookUpSlashName(directories, lookup_memory, name, out, use);
+}
+
+// Whether a name's lookup or open failed because nothing was where it led.
+bool LedNowhere(NameFailure why) {
+  return why == NameFailure::kFileNotFound || why == NameFailure::kPathNotFound ||
+         why == NameFailure::kNotADirectory;
+}
+
+// Looks `name` up to read it, taking on trust the kept listings that the
+// name before found current, and opens it; `*took_on_trust` says whether
+// a listing was taken so.
+uint16_t LookUpAndOpen(const ShortText<>& name, HostName& host, HostHandle& handle,
+                       HandleKind& kind, uint64_t* size, KeptListingTrust trust,
+                       bool* took_on_trust) {
+  HostDirectories directories{trust, false};
+  uint16_t failure = LookUpName(directories, name, host, NameUse::kRead);
+  if (took_on_trust != nullptr) *took_on_trust = directories.took_on_trust;
+  if (failure != 0) return failure;
+  names_found_as_spelled = lookup_memory.last_resolved_as_spelled;
+  return HostOpen(host, handle, kind, size);
+}
+
 }  // namespace
 
 uint16_t ResolveHostName(const ShortText<>& name, HostName& out, NameUse use) {
@@ -44,7 +72,7 @@ uint16_t ResolveHostName(const ShortText<>& name, HostName& out, NameUse use) {
     return TranslateDosName(name, out);
   } else {
     HostDirectories directories;
-    return LookUpSlashName(directories, lookup_memory, name, out, use);
+    return LookUpName(directories, name, out, use);
   }
 }
 
@@ -63,9 +91,19 @@ uint16_t OpenByName(const ShortText<>& name, HostHandle& handle, HandleKind& kin
       if (!not_there) return failure;
     }
   }
-  if (uint16_t failure = ResolveHostName(name, host)) return failure;
-  names_found_as_spelled = lookup_memory.last_resolved_as_spelled;
-  return HostOpen(host, handle, kind, size);
+  if constexpr (kHostFindsDosNames) {
+    if (uint16_t failure = ResolveHostName(name, host)) return failure;
+    return HostOpen(host, handle, kind, size);
+  } else {
+    bool took_on_trust = false;
+    uint16_t failure = LookUpAndOpen(name, host, handle, kind, size,
+                                     KeptListingTrust::kTrustConfirmed, &took_on_trust);
+    // A name that a listing taken on trust led nowhere ends as a lookup
+    // that looked at every listing first ends (dir_listings.h). Any other
+    // failure is that of what the name led to.
+    if (failure == 0 || !took_on_trust || !LedNowhere(host.failure)) return failure;
+    return LookUpAndOpen(name, host, handle, kind, size, KeptListingTrust::kLookFirst, nullptr);
+  }
 }
 
 void ResetNames() {

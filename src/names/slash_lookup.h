@@ -44,6 +44,11 @@
 // the run where the host can tell that they still describe them
 // (dir_listings.h).
 struct HostDirectories {
+  // Whether kept listings that the name before found current are taken
+  // without a look (dir_listings.h), and whether this lookup took one so.
+  KeptListingTrust trust = KeptListingTrust::kLookFirst;
+  bool took_on_trust = false;
+
   static bool EntryExists(PathBuilder& path, std::string_view spelling) {
     size_t directory_end = path.length;
     if (!path.Append(spelling)) return false;
@@ -57,9 +62,8 @@ struct HostDirectories {
   static bool MayUseEntry(const LookupDirectory& directory, const char* path, const char* entry) {
     return HostMayUseEntry(directory, path, entry);
   }
-  static bool MatchKeptEntries(const char* path, const ShortText<>& wanted,
-                               ListingMatches& matches) {
-    return MatchKeptListing(path, wanted, matches);
+  bool MatchKeptEntries(const char* path, const ShortText<>& wanted, ListingMatches& matches) {
+    return MatchKeptListing(path, wanted, matches, trust, &took_on_trust);
   }
   static uint16_t ReadEntries(const char* path, const ShortText<>& wanted, ListingMatches& matches,
                               NameFailure& why) {
