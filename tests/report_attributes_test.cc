@@ -210,14 +210,14 @@ TEST(StaleNewFiles, ARunRemovesOnlyWhatNoLiveRunOfThisUserOwns) {
     TempDir dir;
     WriteReportTree(dir);
     const char* const kept[] = {
-        ".TOP.ANS.korvenal-new-0123abcv",    // drawn, as older versions and a busy run name
+        ".TOP.ANS.korvenal-new-0123abcv",  // drawn, as older versions and a busy run name
         ".TOP.ANS.korvenal-new-vvvvvvvv",
-        ".TOP.ANS.20240101",                 // a sysop's dated backup
-        ".TOP.ANS.0123abcv",                 // an older version's name, or a sysop's
-        ".TOP.ANS.korvenal-new-zzzzzzzz",    // not of the mark's letters
-        ".TOPDL.ANS.korvenal-new",           // another report's
-        "TOP.ANS.korvenal-new",              // not hidden
-        ".top.ans.korvenal-new",             // another spelling
+        ".TOP.ANS.20240101",               // a sysop's dated backup
+        ".TOP.ANS.0123abcv",               // an older version's name, or a sysop's
+        ".TOP.ANS.korvenal-new-zzzzzzzz",  // not of the mark's letters
+        ".TOPDL.ANS.korvenal-new",         // another report's
+        "TOP.ANS.korvenal-new",            // not hidden
+        ".top.ans.korvenal-new",           // another spelling
     };
     for (const char* name : kept) plain(dir.At(std::string("out/") + name));
     RunResult run = RunKorvenalIn(dir.path());
@@ -243,8 +243,7 @@ TEST(StaleNewFiles, ARunRemovesOnlyWhatNoLiveRunOfThisUserOwns) {
          fs::last_write_time(path, fs::file_time_type::clock::now() - std::chrono::hours(24));
        },
        nullptr},
-      {"a directory", false, [](const std::string& path) { fs::create_directory(path); },
-       nullptr},
+      {"a directory", false, [](const std::string& path) { fs::create_directory(path); }, nullptr},
       {"a link", false, [](const std::string& path) { fs::create_symlink("TOP.ANS", path); },
        nullptr},
       {"a file with a second name", false,

@@ -253,9 +253,8 @@ bool HostLookAtEntry(const HostWriteTarget& target, HostListedEntry& entry) {
       !GetFileAttributesExW(wide, GetFileExInfoStandard, &seen)) {
     return false;
   }
-  entry.plain_file =
-      (seen.dwFileAttributes &
-       (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0;
+  entry.plain_file = (seen.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY |
+                                               FILE_ATTRIBUTE_REPARSE_POINT)) == 0;
   entry.written = Ticks(seen.ftLastWriteTime);
   return true;
 }

@@ -96,8 +96,8 @@ bool MatchKeptListing(const char* directory, const ShortText<>& wanted, ListingM
   Listing* listing = FindKept(directory);
   if (listing == nullptr) return false;
   uint64_t confirmed = ConfirmedBy(*listing);
-  bool on_trust = trust == KeptListingTrust::kTrustConfirmed && confirmed != 0 &&
-                  confirmed + 1 >= name_lookup;
+  bool on_trust =
+      trust == KeptListingTrust::kTrustConfirmed && confirmed != 0 && confirmed + 1 >= name_lookup;
   if (on_trust) {
     if (taken_on_trust != nullptr) *taken_on_trust = true;
   } else {

@@ -37,14 +37,6 @@ bool SpellHostName(const ShortText<>& name, HostName& out) {
   return true;
 }
 
-// Looks `name` up as ResolveHostName does, taking the kept listings on
-// trust as `directories` says (dir_listings.h).
-uint16_t LookUpName(HostDirectories& directories, const ShortText<>& name, HostName& out,
-                    NameUse use) {
-  BeginNameLookup();
-  return LookUpSlashName(directories, lookup_memory, name, out, use);
-}
-
 // Whether a name's lookup or open failed because nothing was where it led.
 bool LedNowhere(NameFailure why) {
   return why == NameFailure::kFileNotFound || why == NameFailure::kPathNotFound ||
@@ -58,7 +50,7 @@ uint16_t LookUpAndOpen(const ShortText<>& name, HostName& host, HostHandle& hand
                        HandleKind& kind, uint64_t* size, KeptListingTrust trust,
                        bool* took_on_trust) {
   HostDirectories directories{trust, false};
-  uint16_t failure = LookUpName(directories, name, host, NameUse::kRead);
+  uint16_t failure = LookUpSlashName(directories, lookup_memory, name, host, NameUse::kRead);
   if (took_on_trust != nullptr) *took_on_trust = directories.took_on_trust;
   if (failure != 0) return failure;
   names_found_as_spelled = lookup_memory.last_resolved_as_spelled;
@@ -72,7 +64,8 @@ uint16_t ResolveHostName(const ShortText<>& name, HostName& out, NameUse use) {
     return TranslateDosName(name, out);
   } else {
     HostDirectories directories;
-    return LookUpName(directories, name, out, use);
+    BeginNameLookup();
+    return LookUpSlashName(directories, lookup_memory, name, out, use);
   }
 }
 
@@ -81,6 +74,10 @@ uint16_t OpenByName(const ShortText<>& name, HostHandle& handle, HandleKind& kin
   // Kept for a check, which shows what the run made of the name.
   HostName& host = LastReadOpen;
   if constexpr (!kHostFindsDosNames) {
+    // Every name to read counts on the listings' clock, also one opened as
+    // spelled without a lookup: which directories that one went through is
+    // not known, so the name after it takes no listing on trust.
+    BeginNameLookup();
     // Where every component exists as spelled, the lookup's answer is the
     // name as spelled, and the open's own look finds it; only a name that
     // leads nowhere so is looked up component by component, and opened

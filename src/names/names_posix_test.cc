@@ -465,6 +465,15 @@ TEST_F(HostNames, NamesThatFollowThroughADirectoryTakeItsListingOnTrust) {
   EXPECT_EQ(ListingActivitySoFar().looks, looks) << ". after .";
   EXPECT_EQ(OpenToRead("C:FILES\\AREA3\\DESCRIPT.ION").bytes, "3");
   EXPECT_EQ(ListingActivitySoFar().looks, looks + 1) << "files/ after other/";
+  // A name opened as spelled, with no lookup, counts as a name all the same:
+  // the directories it went through are not known.
+  EXPECT_EQ(OpenToRead("C:files\\area1\\descript.ion").bytes, "1");
+  EXPECT_EQ(OpenToRead("C:other\\x\\descript.ion").bytes, "x");
+  looks = ListingActivitySoFar().looks;
+  EXPECT_EQ(OpenToRead("C:FILES\\AREA2\\DESCRIPT.ION").bytes, "2");
+  // ".", files/ and area2/, kept since the first name of area2.
+  EXPECT_EQ(ListingActivitySoFar().looks, looks + 3)
+      << ". and files/ after a name opened as spelled";
 
   struct Row {
     const char* label;
@@ -478,8 +487,7 @@ TEST_F(HostNames, NamesThatFollowThroughADirectoryTakeItsListingOnTrust) {
          ASSERT_EQ(rename(dir.At("files/area2").c_str(), dir.At("files/Area2").c_str()), 0);
        },
        "C:FILES\\AREA2\\DESCRIPT.ION", "2"},
-      {"added",
-       [](const TempDir& dir) { dir.Write("files/area5/descript.ion", "5"); },
+      {"added", [](const TempDir& dir) { dir.Write("files/area5/descript.ion", "5"); },
        "C:FILES\\AREA5\\DESCRIPT.ION", "5"},
       {"removed",
        [](const TempDir& dir) {

@@ -27,7 +27,7 @@ struct Script {
   uint16_t flushed = 0;
   uint16_t renamed = 0;
   std::vector<HostCreation> named_at_commit;  // one answer per naming, then kCreated
-  std::vector<std::string> entries;  // what the directory holds
+  std::vector<std::string> entries;           // what the directory holds
   bool entries_plain = true;
   std::string log;
 
@@ -396,8 +396,8 @@ TEST(ReplaceFlow, TheSweepLooksOnlyAtTheFixedName) {
     WriteWay way = WriteWay::kWhole;
     ASSERT_EQ(f.Open(way), 0);
     ASSERT_EQ(f.flow.Commit(f.handle), 0);
-    std::string swept = "flush-directory look-at-fixed" +
-                        std::string(plain ? " sweep-fixed" : "") + " ( ) let-go";
+    std::string swept =
+        "flush-directory look-at-fixed" + std::string(plain ? " sweep-fixed" : "") + " ( ) let-go";
     EXPECT_TRUE(f.script.log.ends_with(swept)) << f.script.log;
     EXPECT_EQ(f.script.log.find("mark"), std::string::npos) << f.script.log;
     EXPECT_EQ(f.script.log.find(other), std::string::npos) << f.script.log;

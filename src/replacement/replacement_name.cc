@@ -23,8 +23,7 @@ std::string_view CutEntry(std::string_view entry) {
 bool IsSuffixLetter(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'v'); }
 
 // "." + the cut entry + `mark`; the length written.
-size_t StartName(std::string_view entry, std::string_view mark,
-                 char (&out)[kReplacementNameSize]) {
+size_t StartName(std::string_view entry, std::string_view mark, char (&out)[kReplacementNameSize]) {
   entry = CutEntry(entry);
   size_t length = 0;
   out[length++] = '.';
