@@ -6,8 +6,11 @@
 //
 // They run the program of this machine's own build: behind an emulator the
 // emulator's own calls would be counted.
+#include <sys/stat.h>
+
 #include <cctype>
 #include <cstdio>
+#include <cstring>
 #include <sstream>
 #include <string>
 
@@ -26,8 +29,9 @@ struct CallCount {
 
 // How the list spells the areas, and how the tree does: as listed, or in
 // lower case throughout; lower case with the areas in two parents, listed
-// one of each parent in turn.
-enum class Spelling { kAsListed, kLowerCase, kLowerCaseParentsInTurn };
+// one of each parent in turn; lower case with no description file in any
+// area but the first.
+enum class Spelling { kAsListed, kLowerCase, kLowerCaseParentsInTurn, kLowerCaseUndescribed };
 
 // `areas` areas AREA00.. under FILES (or FILES\P0 and FILES\P1 in turn),
 // listed in capitals.
@@ -47,6 +51,11 @@ void WriteAreas(const TempDir& dir, int areas, Spelling spelling) {
                   spelling == Spelling::kAsListed ? "FILES/%s%sAREA%02d/DESCRIPT.ION"
                                                   : "files/%s%sarea%02d/descript.ion",
                   parent.c_str(), in_turn ? "/" : "", a);
+    if (spelling == Spelling::kLowerCaseUndescribed && a > 0) {
+      *std::strrchr(file, '/') = '\0';
+      ASSERT_EQ(mkdir(dir.At(file).c_str(), 0755), 0);
+      continue;
+    }
     dir.Write(file, "FILE.ZIP A file @d" + std::to_string(a + 1) + "\r\n");
   }
   dir.Write("AREAS.LST", list);
@@ -118,6 +127,16 @@ TEST_F(SystemCalls, AreaSpelledOtherwiseCostsItsDirectoryReadAndNoFailedLook) {
   CallCount area = PerArea(Spelling::kLowerCase);
   EXPECT_EQ(area.calls, 11);
   EXPECT_EQ(area.failed_looks, 0);
+}
+
+// An area without a description file: its directory read, and one look
+// for the file that is not there (FILES' listing, taken as the line before
+// found it, is not looked at again for that: the area's directory, read by
+// this line, says what it lacks).
+TEST_F(SystemCalls, AreaWithoutADescriptionFileCostsItsDirectoryReadAndOneLook) {
+  CallCount area = PerArea(Spelling::kLowerCaseUndescribed);
+  EXPECT_EQ(area.calls, 6);
+  EXPECT_EQ(area.failed_looks, 1);
 }
 
 // Areas of two parents listed in turn: each line comes to a parent that the

@@ -44,14 +44,19 @@ bool LedNowhere(NameFailure why) {
 }
 
 // Looks `name` up to read it, taking on trust the kept listings that the
-// name before found current, and opens it; `*took_on_trust` says whether
-// a listing was taken so.
+// name before found current, and opens it; `*trust_may_fail_it` says
+// whether a failure may be one of a listing taken so: one was, and the
+// directory the lookup asked last was not one it read or looked at itself.
+// Where it was, that directory is there under the path the listings gave,
+// so what it lacks is what a checked lookup finds it lacks.
 uint16_t LookUpAndOpen(const ShortText<>& name, HostName& host, HostHandle& handle,
                        HandleKind& kind, uint64_t* size, KeptListingTrust trust,
-                       bool* took_on_trust) {
-  HostDirectories directories{trust, false};
+                       bool* trust_may_fail_it) {
+  HostDirectories directories{trust, false, false};
   uint16_t failure = LookUpSlashName(directories, lookup_memory, name, host, NameUse::kRead);
-  if (took_on_trust != nullptr) *took_on_trust = directories.took_on_trust;
+  if (trust_may_fail_it != nullptr) {
+    *trust_may_fail_it = directories.took_on_trust && !directories.last_looked_at;
+  }
   if (failure != 0) return failure;
   names_found_as_spelled = lookup_memory.last_resolved_as_spelled;
   return HostOpen(host, handle, kind, size);
@@ -92,13 +97,13 @@ uint16_t OpenByName(const ShortText<>& name, HostHandle& handle, HandleKind& kin
     if (uint16_t failure = ResolveHostName(name, host)) return failure;
     return HostOpen(host, handle, kind, size);
   } else {
-    bool took_on_trust = false;
+    bool trust_may_fail_it = false;
     uint16_t failure = LookUpAndOpen(name, host, handle, kind, size,
-                                     KeptListingTrust::kTrustConfirmed, &took_on_trust);
+                                     KeptListingTrust::kTrustConfirmed, &trust_may_fail_it);
     // A name that a listing taken on trust led nowhere ends as a lookup
     // that looked at every listing first ends (dir_listings.h). Any other
     // failure is that of what the name led to.
-    if (failure == 0 || !took_on_trust || !LedNowhere(host.failure)) return failure;
+    if (failure == 0 || !trust_may_fail_it || !LedNowhere(host.failure)) return failure;
     return LookUpAndOpen(name, host, handle, kind, size, KeptListingTrust::kLookFirst, nullptr);
   }
 }
