@@ -35,7 +35,10 @@
 // entry added, removed or renamed, or the directory replaced under its
 // path. A name that a listing taken on trust leads to nowhere (its entry
 // gone or renamed, an entry added that it lacks) is looked up once more with
-// every listing looked at first, so it ends as a checked lookup ends. One
+// every listing looked at first, so it ends as a checked lookup ends; not
+// when the directory where it ended was read or looked at by the lookup
+// itself, which is there under that path and lacks what a checked lookup
+// finds it lacks. One
 // that leads to something is opened by the system along its path as it is
 // now, and only a regular file is read there (host.h: HostOpen), so an
 // entry that was replaced is refused or read as what it is now, as when it
