@@ -24,7 +24,9 @@
  * after the rename (so that the new report survives a crash), and with
  * --fold a stat of each directory on an area's way whose listing a lookup
  * keeps (the top directory and the area's parent: a kept listing holds only
- * while its directory is unchanged).
+ * while its directory is unchanged) when the area before went another way:
+ * while the lines go through a directory one after another, it is looked at
+ * once.
  */
 #define _GNU_SOURCE
 #include <ctype.h>
@@ -110,17 +112,31 @@ static void HostPath(const char *dos, char *path) {
   path[length] = '\0';
 }
 
-/* A stat of "." and of each directory above the area's own. */
+/* The area directory of the line before, and whether there was one. */
+static char previous[kPathSize];
+static int has_previous;
+
+/* Whether the directory of the first `length` bytes of `directory` was on
+ * the way of the line before. */
+static int OnPreviousWay(const char *directory, size_t length) {
+  return has_previous && strncmp(previous, directory, length) == 0 &&
+         (previous[length] == '/' || previous[length] == '\0');
+}
+
+/* A stat of "." and of each directory above the area's own that the line
+ * before did not go through. */
 static void CheckKeptDirectories(const char *directory) {
   struct stat info;
-  if (stat(".", &info) != 0) Fail("cannot stat", ".");
+  if (!has_previous && stat(".", &info) != 0) Fail("cannot stat", ".");
   char parent[kPathSize];
   for (size_t i = 0; directory[i] != '\0'; ++i) {
-    if (directory[i] != '/' || i == 0) continue;
+    if (directory[i] != '/' || i == 0 || OnPreviousWay(directory, i)) continue;
     memcpy(parent, directory, i);
     parent[i] = '\0';
     if (stat(parent, &info) != 0) Fail("cannot stat", parent);
   }
+  snprintf(previous, sizeof previous, "%s", directory);
+  has_previous = 1;
 }
 
 static void ScanArea(const char *line) {

@@ -191,70 +191,98 @@ TEST(ReportAttributes, TheNewReportCarriesOwnerGroupBitsAclAndExtendedAttributes
 
 // --- what killed runs left --------------------------------------------------------
 
-// Beside the report, new files that earlier runs left: only this user's
-// regular files of the report's own name with the program's mark, with one
-// link and not locked by a live run, are removed by a run that replaces the
-// report. A sysop's hidden file of the same shape without the mark, however
-// old and however much it looks like a leftover, stays; so does what an
-// older version's killed run left under the names it used, unmarked.
+// Beside the report, new files that earlier runs left: a run that replaces
+// the report looks at one name only, the report's fixed new-file name, and
+// removes what is there when it is this user's regular file with one link
+// that no live run holds locked. The directory is not read, so nothing under
+// any other name is removed: not a sysop's hidden file of the same shape
+// without the mark, however old and however much it looks like a leftover;
+// not what an older version's killed run left under the names it drew, with
+// the mark or without.
 TEST(StaleNewFiles, ARunRemovesOnlyWhatNoLiveRunOfThisUserOwns) {
   KORVENAL_LINUX_ONLY();
-  TempDir dir;
-  WriteReportTree(dir);
-  struct Row {
-    const char* name;
-    bool removed;
-    void (*make)(const std::string& path);
-  };
   // Written a day ago, as a leftover or a sysop's backup would be.
   auto plain = [](const std::string& path) {
     std::ofstream(path) << "left\n";
     fs::last_write_time(path, fs::file_time_type::clock::now() - std::chrono::hours(24));
   };
+  {
+    TempDir dir;
+    WriteReportTree(dir);
+    const char* const kept[] = {
+        ".TOP.ANS.korvenal-new-0123abcv",  // drawn, as older versions and a busy run name
+        ".TOP.ANS.korvenal-new-vvvvvvvv",
+        ".TOP.ANS.20240101",               // a sysop's dated backup
+        ".TOP.ANS.0123abcv",               // an older version's name, or a sysop's
+        ".TOP.ANS.korvenal-new-zzzzzzzz",  // not of the mark's letters
+        ".TOPDL.ANS.korvenal-new",         // another report's
+        "TOP.ANS.korvenal-new",            // not hidden
+        ".top.ans.korvenal-new",           // another spelling
+    };
+    for (const char* name : kept) plain(dir.At(std::string("out/") + name));
+    RunResult run = RunKorvenalIn(dir.path());
+    EXPECT_EQ(run.exit_status, 0) << run.console;
+    EXPECT_EQ(ReadWholeFile(dir.At("out/TOP.ANS")), ReportOfDocs());
+    for (const char* name : kept) {
+      EXPECT_EQ(ReadWholeFile(dir.At(std::string("out/") + name)), "left\n") << name;
+    }
+    EXPECT_EQ(EntriesOf(dir.At("out")).size(), std::size(kept) + 1);
+  }
+
+  // What may stand under the fixed name, one run each.
+  struct Row {
+    const char* label;
+    bool removed;
+    void (*make)(const std::string& path);
+    const char* also_left;  // another name the row made, or nullptr
+  };
   const Row rows[] = {
-      {".TOP.ANS.korvenal-new-0123abcv", true, plain},
-      {".TOP.ANS.korvenal-new-vvvvvvvv", true, plain},
-      {".TOP.ANS.20240101", false, plain},                 // a sysop's dated backup
-      {".TOP.ANS.0123abcv", false, plain},                 // an older version's name, or a sysop's
-      {".TOP.ANS.korvenal-new-zzzzzzzz", false, plain},    // not of the mark's letters
-      {".TOP.ANS.korvenal-new-0123abc", false, plain},     // one letter short
-      {".TOPDL.ANS.korvenal-new-0123abcv", false, plain},  // another report's
-      {"TOP.ANS.korvenal-new-0123abcv", false, plain},     // not hidden
-      {".TOP.ANS.korvenal-new-dir00000", false,
-       [](const std::string& path) { fs::create_directory(path); }},
-      {".TOP.ANS.korvenal-new-link0000", false,
-       [](const std::string& path) { fs::create_symlink("TOP.ANS", path); }},
-      {".TOP.ANS.korvenal-new-hard0000", false,
+      {"a killed run's new file", true,
+       [](const std::string& path) {
+         std::ofstream(path) << "left\n";
+         fs::last_write_time(path, fs::file_time_type::clock::now() - std::chrono::hours(24));
+       },
+       nullptr},
+      {"a directory", false, [](const std::string& path) { fs::create_directory(path); }, nullptr},
+      {"a link", false, [](const std::string& path) { fs::create_symlink("TOP.ANS", path); },
+       nullptr},
+      {"a file with a second name", false,
        [](const std::string& path) {
          std::ofstream(path) << "left\n";
          fs::create_hard_link(path, path + "-link");
-       }},
-      {".TOP.ANS.korvenal-new-other000", false,
+       },
+       ".TOP.ANS.korvenal-new-link"},
+      {"another user's file", false,
        [](const std::string& path) {
          std::ofstream(path) << "left\n";
          if (chown(path.c_str(), kOtherUser, kOtherUser) != 0) fs::remove(path);
-       }},
+       },
+       nullptr},
+      {"a live run's new file, held locked", false,
+       [](const std::string& path) { std::ofstream(path) << "being written\n"; }, nullptr},
   };
-  for (const Row& row : rows) row.make(dir.At(std::string("out/") + row.name));
-  // One more that a live run holds locked.
-  std::string live = dir.At("out/.TOP.ANS.korvenal-new-live0000");
-  std::ofstream(live) << "being written\n";
-  int held = open(live.c_str(), O_RDONLY);
-  ASSERT_EQ(flock(held, LOCK_EX), 0);
-
-  RunResult run = RunKorvenalIn(dir.path());
-  close(held);
-  EXPECT_EQ(run.exit_status, 0) << run.console;
-  EXPECT_EQ(ReadWholeFile(dir.At("out/TOP.ANS")), ReportOfDocs());
   for (const Row& row : rows) {
-    std::string name = row.name;
-    if (name == ".TOP.ANS.korvenal-new-other000" && geteuid() != 0) continue;
-    EXPECT_EQ(fs::exists(fs::symlink_status(dir.At("out/" + name))), !row.removed) << name;
-    if (!row.removed && name.find("-new-") == std::string::npos) {
-      EXPECT_EQ(ReadWholeFile(dir.At("out/" + name)), "left\n") << name;
+    if (std::string(row.label) == "another user's file" && geteuid() != 0) continue;
+    TempDir dir;
+    WriteReportTree(dir);
+    std::string fixed = dir.At("out/.TOP.ANS.korvenal-new");
+    row.make(fixed);
+    int held = -1;
+    if (std::string(row.label).starts_with("a live run's")) {
+      held = open(fixed.c_str(), O_RDONLY);
+      ASSERT_EQ(flock(held, LOCK_EX), 0);
     }
+    RunResult run = RunKorvenalIn(dir.path());
+    if (held >= 0) close(held);
+    EXPECT_EQ(run.exit_status, 0) << row.label << ": " << run.console;
+    EXPECT_EQ(ReadWholeFile(dir.At("out/TOP.ANS")), ReportOfDocs()) << row.label;
+    EXPECT_EQ(fs::exists(fs::symlink_status(fixed)), !row.removed) << row.label;
+    // The run's own new file, under the fixed name or a drawn one, became
+    // the report: nothing else is left.
+    std::vector<std::string> left = EntriesOf(dir.At("out"));
+    size_t expected = 1 + (row.removed ? 0 : 1) + (row.also_left != nullptr ? 1 : 0);
+    EXPECT_EQ(left.size(), expected) << row.label;
   }
-  EXPECT_TRUE(FileExists(live)) << "a live run's new file";
 }
 
 }  // namespace

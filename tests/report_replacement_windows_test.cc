@@ -184,31 +184,38 @@ TEST(WindowsReplacement, ForwardSlashesNameTheCurrentDrive) {
   EXPECT_EQ(EntriesOf(dir.At("out")), std::vector<std::string>{"TOP.ANS"});
 }
 
-// On Windows a new file that a killed run left goes once it is a minute old;
-// a younger one may still be a live run's. A sysop's file without the
-// program's mark stays however old it is, also one of the shape that older
-// versions gave their new files.
+// On Windows a new file that a killed run left under the report's fixed
+// new-file name goes once it is a minute old; a younger one may still be a
+// live run's, and the run names its own new file otherwise. Nothing under
+// another name is looked at: a sysop's file without the program's mark
+// stays however old it is, and so does what older versions left under the
+// names they drew.
 TEST(WindowsReplacement, ARunRemovesNewFilesLeftAMinuteAgoOrMore) {
   KORVENAL_WINDOWS_ONLY();
-  TempDir dir;
-  WriteReportTree(dir);
-  std::string old_one = dir.Write("out/.TOP.ANS.korvenal-new-0123abcv", "left\n");
-  std::string young = dir.Write("out/.TOP.ANS.korvenal-new-young000", "left\n");
-  std::string other = dir.Write("out/.TOPDL.ANS.korvenal-new-0123abcv", "left\n");
-  std::string backup = dir.Write("out/.TOP.ANS.20240101", "a sysop's\n");
-  std::string unmarked = dir.Write("out/.TOP.ANS.0123abcv", "a sysop's\n");
   auto two_minutes_ago = fs::file_time_type::clock::now() - std::chrono::minutes(2);
-  for (const std::string& path : {old_one, other, backup, unmarked}) {
-    fs::last_write_time(path, two_minutes_ago);
+  for (bool old_enough : {true, false}) {
+    TempDir dir;
+    WriteReportTree(dir);
+    std::string fixed = dir.Write("out/.TOP.ANS.korvenal-new", "left\n");
+    std::string drawn = dir.Write("out/.TOP.ANS.korvenal-new-0123abcv", "left\n");
+    std::string other = dir.Write("out/.TOPDL.ANS.korvenal-new", "left\n");
+    std::string backup = dir.Write("out/.TOP.ANS.20240101", "a sysop's\n");
+    std::string unmarked = dir.Write("out/.TOP.ANS.0123abcv", "a sysop's\n");
+    for (const std::string& path : {drawn, other, backup, unmarked}) {
+      fs::last_write_time(path, two_minutes_ago);
+    }
+    if (old_enough) fs::last_write_time(fixed, two_minutes_ago);
+    RunResult run = RunKorvenalIn(dir.path());
+    EXPECT_EQ(run.exit_status, 0) << run.console;
+    EXPECT_EQ(ReadWholeFile(dir.At("out/TOP.ANS")), ReportOfDocs());
+    EXPECT_EQ(FileExists(fixed), !old_enough);
+    EXPECT_EQ(ReadWholeFile(drawn), "left\n");
+    EXPECT_EQ(ReadWholeFile(other), "left\n");
+    EXPECT_EQ(ReadWholeFile(backup), "a sysop's\n");
+    EXPECT_EQ(ReadWholeFile(unmarked), "a sysop's\n");
+    // The run's own new file became the report.
+    EXPECT_EQ(EntriesOf(dir.At("out")).size(), old_enough ? 5u : 6u);
   }
-  RunResult run = RunKorvenalIn(dir.path());
-  EXPECT_EQ(run.exit_status, 0) << run.console;
-  EXPECT_EQ(ReadWholeFile(dir.At("out/TOP.ANS")), ReportOfDocs());
-  EXPECT_FALSE(FileExists(old_one));
-  EXPECT_TRUE(FileExists(young));
-  EXPECT_TRUE(FileExists(other));
-  EXPECT_EQ(ReadWholeFile(backup), "a sysop's\n");
-  EXPECT_EQ(ReadWholeFile(unmarked), "a sysop's\n");
 }
 
 }  // namespace

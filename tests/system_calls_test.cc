@@ -6,7 +6,11 @@
 //
 // They run the program of this machine's own build: behind an emulator the
 // emulator's own calls would be counted.
+#include <sys/stat.h>
+
+#include <cctype>
 #include <cstdio>
+#include <cstring>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -24,23 +28,35 @@ struct CallCount {
   int failed_looks = 0;  // stats, and opens that only look (O_PATH), that found nothing
 };
 
-// How the list spells the areas, and how the tree does.
-enum class Spelling { kAsListed, kLowerCase };
+// How the list spells the areas, and how the tree does: as listed, or in
+// lower case throughout; lower case with the areas in two parents, listed
+// one of each parent in turn; lower case with no description file in any
+// area but the first.
+enum class Spelling { kAsListed, kLowerCase, kLowerCaseParentsInTurn, kLowerCaseUndescribed };
 
-// `areas` areas AREA00.. under FILES, listed in capitals; the tree spelled
-// as listed or in lower case throughout.
+// `areas` areas AREA00.. under FILES (or FILES\P0 and FILES\P1 in turn),
+// listed in capitals.
 void WriteAreas(const TempDir& dir, int areas, Spelling spelling) {
   dir.Write("KORVENAL.CFG", "DIRFILE: AREAS.LST\r\nANSIFILE: TOP.ANS\r\n");
   std::string list;
   for (int a = 0; a < areas; ++a) {
+    bool in_turn = spelling == Spelling::kLowerCaseParentsInTurn;
+    std::string parent = in_turn ? "P" + std::to_string(a % 2) : "";
     char line[64];
-    std::snprintf(line, sizeof line, "AREA%02d C:FILES\\AREA%02d Area %d\r\n", a, a, a);
+    std::snprintf(line, sizeof line, "AREA%02d C:FILES\\%s%sAREA%02d Area %d\r\n", a,
+                  parent.c_str(), in_turn ? "\\" : "", a, a);
     list += line;
+    for (char& c : parent) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     char file[64];
     std::snprintf(file, sizeof file,
-                  spelling == Spelling::kAsListed ? "FILES/AREA%02d/DESCRIPT.ION"
-                                                  : "files/area%02d/descript.ion",
-                  a);
+                  spelling == Spelling::kAsListed ? "FILES/%s%sAREA%02d/DESCRIPT.ION"
+                                                  : "files/%s%sarea%02d/descript.ion",
+                  parent.c_str(), in_turn ? "/" : "", a);
+    if (spelling == Spelling::kLowerCaseUndescribed && a > 0) {
+      *std::strrchr(file, '/') = '\0';
+      ASSERT_EQ(mkdir(dir.At(file).c_str(), 0755), 0);
+      continue;
+    }
     dir.Write(file, "FILE.ZIP A file @d" + std::to_string(a + 1) + "\r\n");
   }
   dir.Write("AREAS.LST", list);
@@ -100,13 +116,36 @@ TEST_F(SystemCalls, AreaSpelledAsListedCostsSixCalls) {
   EXPECT_EQ(area.failed_looks, 0);
 }
 
-// Beyond those six: a look at each kept listing on the way (the top
-// directory's and FILES'), and the area's own directory read once (open,
-// look, two reads, close). No look for a spelling the tree has shown it does
-// not use.
+// Beyond those six: the area's own directory read once (open, look, two
+// reads, close). The kept listings on the way (the top directory's and
+// FILES') are looked at when the names come to them, not again while the
+// names that follow go through them: the open along the path found still
+// catches an entry gone since, and such a name is looked up again with
+// every listing looked at. Each line once cost two looks more, one at each
+// of those listings. No look for a spelling the tree has shown it does not
+// use.
 TEST_F(SystemCalls, AreaSpelledOtherwiseCostsItsDirectoryReadAndNoFailedLook) {
   CallCount area = PerArea(Spelling::kLowerCase);
-  EXPECT_EQ(area.calls, 13);
+  EXPECT_EQ(area.calls, 11);
+  EXPECT_EQ(area.failed_looks, 0);
+}
+
+// An area without a description file: its directory read, and one look
+// for the file that is not there (FILES' listing, taken as the line before
+// found it, is not looked at again for that: the area's directory, read by
+// this line, says what it lacks).
+TEST_F(SystemCalls, AreaWithoutADescriptionFileCostsItsDirectoryReadAndOneLook) {
+  CallCount area = PerArea(Spelling::kLowerCaseUndescribed);
+  EXPECT_EQ(area.calls, 6);
+  EXPECT_EQ(area.failed_looks, 1);
+}
+
+// Areas of two parents listed in turn: each line comes to a parent that the
+// line before did not go through, so its kept listing is looked at once
+// (the top directory's and FILES' are not); one call more than grouped.
+TEST_F(SystemCalls, AreaOfAnotherParentThanTheLineBeforeCostsOneLookMore) {
+  CallCount area = PerArea(Spelling::kLowerCaseParentsInTurn);
+  EXPECT_EQ(area.calls, 12);
   EXPECT_EQ(area.failed_looks, 0);
 }
 

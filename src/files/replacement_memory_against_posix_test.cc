@@ -78,10 +78,6 @@ struct MemoryCalls {
     return host->OverwriteWith(new_bytes, target);
   }
   uint16_t FlushDirectory(const HostWriteTarget& target) { return host->FlushDirectory(target); }
-  void ListEntries(const HostWriteTarget& target, void (*visit)(HostListedEntry&, void*),
-                   void* context) {
-    host->ListEntries(target, visit, context);
-  }
   bool LookAtEntry(const HostWriteTarget& target, HostListedEntry& entry) {
     return host->LookAtEntry(target, entry);
   }

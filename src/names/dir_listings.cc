@@ -12,6 +12,10 @@ namespace {
 
 ListingActivity activity;
 
+// The names looked up so far: the clock by which a kept listing tells
+// whether the name before this one found it current.
+uint64_t name_lookup = 0;
+
 // The directories last read whole but not kept, for lack of memory, and
 // when. Read again, one found too large to keep even alone gives only the
 // entries a lookup wants at once, instead of filling the storage again; one
@@ -85,14 +89,26 @@ bool AddEntry(std::string_view name) {
 
 }  // namespace
 
-bool MatchKeptListing(const char* directory, const ShortText<>& wanted, ListingMatches& matches) {
+void BeginNameLookup() { ++name_lookup; }
+
+bool MatchKeptListing(const char* directory, const ShortText<>& wanted, ListingMatches& matches,
+                      KeptListingTrust trust, bool* taken_on_trust) {
   Listing* listing = FindKept(directory);
   if (listing == nullptr) return false;
-  HostDirectoryIdentity now;
-  if (!HostIdentifyDirectory(directory, now) || !SameHostDirectory(IdentityOf(*listing), now)) {
-    DropKept(*listing);
-    return false;
+  uint64_t confirmed = ConfirmedBy(*listing);
+  bool on_trust =
+      trust == KeptListingTrust::kTrustConfirmed && confirmed != 0 && confirmed + 1 >= name_lookup;
+  if (on_trust) {
+    if (taken_on_trust != nullptr) *taken_on_trust = true;
+  } else {
+    ++activity.looks;
+    HostDirectoryIdentity now;
+    if (!HostIdentifyDirectory(directory, now) || !SameHostDirectory(IdentityOf(*listing), now)) {
+      DropKept(*listing);
+      return false;
+    }
   }
+  Confirm(*listing, name_lookup);
   ++activity.kept_uses;
   MatchKept(*listing, wanted, matches);
   return true;
@@ -106,7 +122,9 @@ uint16_t ReadListing(const char* directory, const ShortText<>& wanted, ListingMa
     return failure;
   }
   if (!FinishListing(reading.identity, matches)) return NoRoomForListing(why);
-  if (reading.extent == ListingExtent::kWhole && !ListingWasKept()) {
+  if (ListingWasKept()) {
+    if (Listing* kept = FindKept(directory)) Confirm(*kept, name_lookup);
+  } else if (reading.extent == ListingExtent::kWhole) {
     RememberNotKept(reading.before, reading.identity);
   }
   return 0;
@@ -124,5 +142,6 @@ void ResetDirListings() {
   reading = Reading{};
   for (NotKept& known : not_kept) known = NotKept{};
   not_kept_next = 0;
+  name_lookup = 0;
   activity = ListingActivity{};
 }

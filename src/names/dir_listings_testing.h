@@ -15,6 +15,7 @@ void LimitListingStorage(size_t bytes);
 struct ListingActivity {
   unsigned reads = 0;      // directories read
   unsigned kept_uses = 0;  // lookups answered from a kept listing
+  unsigned looks = 0;      // looks at a kept listing's directory
 };
 ListingActivity ListingActivitySoFar();
 

@@ -19,6 +19,7 @@ struct Listing {
   uint32_t path_hash = 0;
   HostDirectoryIdentity identity;
   uint64_t last_use = 0;  // on the clock of lookups
+  uint64_t confirmed_by = 0;  // the name's lookup that last found it current
   bool live = false;      // false once dropped; its block awaits compaction
 
   std::string_view path(const char* blocks) const {
@@ -342,6 +343,10 @@ void MatchKept(Listing& listing, const ShortText<>& wanted, ListingMatches& matc
 }
 
 void DropKept(Listing& listing) { Drop(listing); }
+
+uint64_t ConfirmedBy(const Listing& listing) { return listing.confirmed_by; }
+
+void Confirm(Listing& listing, uint64_t name_lookup) { listing.confirmed_by = name_lookup; }
 
 void ResetListingStore(size_t bytes) {
   ReleaseRegion(blocks);

@@ -61,6 +61,12 @@ void MatchKept(Listing& listing, const ShortText<>& wanted, ListingMatches& matc
 // Drops a kept listing whose directory has changed.
 void DropKept(Listing& listing);
 
+// The number of the name's lookup that last found `listing` current (read
+// it, looked at its directory, or took it on trust), 0 for none; and the
+// noting of one.
+uint64_t ConfirmedBy(const Listing& listing);
+void Confirm(Listing& listing, uint64_t name_lookup);
+
 // The lookups so far, read or answered from a kept listing: the clock on
 // which the store measures how long a listing went unused.
 uint64_t ListingLookups();

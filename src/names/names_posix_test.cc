@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <ctime>
 #include <ostream>
 #include <string>
@@ -425,6 +426,101 @@ TEST_F(HostNames, OpenAsSpelledEndsWhereTheComponentWalkEnds) {
   ASSERT_EQ(OpenToRead("C:Files\\Other\\DESCRIPT.ION").failure, 0);
   EXPECT_EQ(ListingActivitySoFar().reads, before.reads);
   EXPECT_EQ(ListingActivitySoFar().kept_uses, before.kept_uses);
+}
+
+// Names opened one after another through the same directories, as a
+// list's lines name areas of one parent: a kept listing is looked at when
+// the names come to it and taken as it was while the names that follow go
+// through it. A change between two names that leaves a name leading
+// nowhere under the listing as it was makes that name look again, so each
+// name ends as a lookup that looks at every listing first (WalkThenOpen,
+// after it) ends.
+TEST_F(HostNames, NamesThatFollowThroughADirectoryTakeItsListingOnTrust) {
+  ScopedWorkingDirectory here(dir_.path());
+  const timespec an_hour_ago[2] = {{std::time(nullptr) - 3600, 0}, {std::time(nullptr) - 3600, 0}};
+  // Each change below gives files/ other times, however coarse the clock.
+  auto settle = [&] {
+    for (const char* directory : {".", "files"}) {
+      ASSERT_EQ(utimensat(AT_FDCWD, dir_.At(directory).c_str(), an_hour_ago, 0), 0);
+    }
+  };
+  auto prime = [&] {
+    ResetNames();
+    for (int area = 1; area <= 4; ++area) {
+      std::string number = std::to_string(area);
+      dir_.Write("files/area" + number + "/descript.ion", number);
+    }
+    dir_.Write("other/x/descript.ion", "x");
+    settle();
+    ASSERT_EQ(OpenToRead("C:FILES\\AREA1\\DESCRIPT.ION").bytes, "1");
+  };
+
+  // No look while the names go through ".", files/ and other/ in turn; one
+  // at files/ once a name went elsewhere in between.
+  prime();
+  unsigned looks = ListingActivitySoFar().looks;
+  EXPECT_EQ(OpenToRead("C:FILES\\AREA2\\DESCRIPT.ION").bytes, "2");
+  EXPECT_EQ(ListingActivitySoFar().looks, looks) << "files/ after files/";
+  EXPECT_EQ(OpenToRead("C:OTHER\\X\\DESCRIPT.ION").bytes, "x");
+  EXPECT_EQ(ListingActivitySoFar().looks, looks) << ". after .";
+  EXPECT_EQ(OpenToRead("C:FILES\\AREA3\\DESCRIPT.ION").bytes, "3");
+  EXPECT_EQ(ListingActivitySoFar().looks, looks + 1) << "files/ after other/";
+  // A name opened as spelled, with no lookup, counts as a name all the same:
+  // the directories it went through are not known.
+  EXPECT_EQ(OpenToRead("C:files\\area1\\descript.ion").bytes, "1");
+  EXPECT_EQ(OpenToRead("C:other\\x\\descript.ion").bytes, "x");
+  looks = ListingActivitySoFar().looks;
+  EXPECT_EQ(OpenToRead("C:FILES\\AREA2\\DESCRIPT.ION").bytes, "2");
+  // ".", files/ and area2/, kept since the first name of area2.
+  EXPECT_EQ(ListingActivitySoFar().looks, looks + 3)
+      << ". and files/ after a name opened as spelled";
+
+  struct Row {
+    const char* label;
+    void (*change)(const TempDir& dir);
+    const char* name;
+    std::string expected;  // the bytes read, or the failure code in <>
+  };
+  const Row rows[] = {
+      {"renamed to another spelling",
+       [](const TempDir& dir) {
+         ASSERT_EQ(rename(dir.At("files/area2").c_str(), dir.At("files/Area2").c_str()), 0);
+       },
+       "C:FILES\\AREA2\\DESCRIPT.ION", "2"},
+      {"added", [](const TempDir& dir) { dir.Write("files/area5/descript.ion", "5"); },
+       "C:FILES\\AREA5\\DESCRIPT.ION", "5"},
+      {"removed",
+       [](const TempDir& dir) {
+         ASSERT_EQ(rename(dir.At("files/area3").c_str(), dir.At("files/gone").c_str()), 0);
+       },
+       "C:FILES\\AREA3\\DESCRIPT.ION", "<3>"},
+      {"replaced by a FIFO",
+       [](const TempDir& dir) {
+         ASSERT_EQ(rename(dir.At("files/area4").c_str(), dir.At("files/gone").c_str()), 0);
+         ASSERT_EQ(mkdir(dir.At("files/AREA4").c_str(), 0755), 0);
+         ASSERT_EQ(mkfifo(dir.At("files/AREA4/descript.ion").c_str(), 0644), 0);
+       },
+       "C:FILES\\AREA4\\DESCRIPT.ION", "<5>"},
+      {"the directory replaced under its path",
+       [](const TempDir& dir) {
+         ASSERT_EQ(rename(dir.At("files").c_str(), dir.At("old").c_str()), 0);
+         dir.Write("files/AREA2/DESCRIPT.ION", "new 2");
+       },
+       "C:FILES\\AREA2\\DESCRIPT.ION", "new 2"},
+  };
+  for (const Row& row : rows) {
+    prime();
+    ASSERT_EQ(system(("rm -rf '" + dir_.At("files/gone") + "' '" + dir_.At("old") + "'").c_str()),
+              0);
+    settle();
+    row.change(dir_);
+    ReadOutcome opened = OpenToRead(row.name);
+    std::string got =
+        opened.failure == 0 ? opened.bytes : "<" + std::to_string(opened.failure) + ">";
+    EXPECT_EQ(got, row.expected) << row.label;
+    EXPECT_EQ(opened, WalkThenOpen(row.name)) << row.label;
+    ASSERT_EQ(system(("rm -rf '" + dir_.At("files") + "'").c_str()), 0);
+  }
 }
 
 TEST_F(HostNames, OpenToWriteCreatesTheFileAsSpelled) {

@@ -44,6 +44,15 @@
 // the run where the host can tell that they still describe them
 // (dir_listings.h).
 struct HostDirectories {
+  // Whether kept listings that the name before found current are taken
+  // without a look (dir_listings.h); whether this lookup took one so; and
+  // whether the directory it asked last was read, or looked at, by it and
+  // found as its listing says (not taken on trust, nor missing where a path
+  // found on trust led).
+  KeptListingTrust trust = KeptListingTrust::kLookFirst;
+  bool took_on_trust = false;
+  bool last_looked_at = false;
+
   static bool EntryExists(PathBuilder& path, std::string_view spelling) {
     size_t directory_end = path.length;
     if (!path.Append(spelling)) return false;
@@ -57,13 +66,18 @@ struct HostDirectories {
   static bool MayUseEntry(const LookupDirectory& directory, const char* path, const char* entry) {
     return HostMayUseEntry(directory, path, entry);
   }
-  static bool MatchKeptEntries(const char* path, const ShortText<>& wanted,
-                               ListingMatches& matches) {
-    return MatchKeptListing(path, wanted, matches);
+  bool MatchKeptEntries(const char* path, const ShortText<>& wanted, ListingMatches& matches) {
+    bool on_trust = false;
+    if (!MatchKeptListing(path, wanted, matches, trust, &on_trust)) return false;
+    took_on_trust = took_on_trust || on_trust;
+    last_looked_at = !on_trust;
+    return true;
   }
-  static uint16_t ReadEntries(const char* path, const ShortText<>& wanted, ListingMatches& matches,
-                              NameFailure& why) {
-    return ReadListing(path, wanted, matches, why);
+  uint16_t ReadEntries(const char* path, const ShortText<>& wanted, ListingMatches& matches,
+                       NameFailure& why) {
+    uint16_t failure = ReadListing(path, wanted, matches, why);
+    last_looked_at = failure == 0;
+    return failure;
   }
 };
 

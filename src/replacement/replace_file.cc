@@ -54,10 +54,6 @@ struct SystemCalls {
     return HostOverwriteWith(new_bytes, target);
   }
   uint16_t FlushDirectory(const HostWriteTarget& target) { return HostFlushDirectory(target); }
-  void ListEntries(const HostWriteTarget& target, void (*visit)(HostListedEntry&, void*),
-                   void* context) {
-    HostListEntries(target, visit, context);
-  }
   bool LookAtEntry(const HostWriteTarget& target, HostListedEntry& entry) {
     return HostLookAtEntry(target, entry);
   }

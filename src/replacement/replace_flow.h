@@ -218,11 +218,25 @@ class ReplaceFlow {
     return failure;
   }
 
-  // A name whose letters differ by process, time and attempt.
+  // The first two attempts are at the report's fixed name (the second only
+  // after what held it was found gone or taken as a leftover); the others
+  // at names whose letters differ by process, time and attempt.
+  static constexpr unsigned kFixedNameAttempts = 2;
   void PickName(unsigned attempt) {
+    if (attempt < kFixedNameAttempts) {
+      return MakeFixedReplacementName(state_.target.entry, state_.name);
+    }
     uint64_t process = 0, time = 0;
     calls_.NameSeedParts(process, time);
     MakeReplacementName(state_.target.entry, ReplacementSeed(process, time, attempt), state_.name);
+  }
+
+  // The attempt after `attempt`, whose name was taken. The fixed name is
+  // tried once more when what held it is gone or was offered for removal as
+  // a killed run's leftover; held by a live run, the drawn names follow.
+  unsigned AttemptAfterTaken(unsigned attempt) {
+    if (attempt != 0) return attempt + 1;
+    return SweepFixedName() ? 1 : kFixedNameAttempts;
   }
 
   // What a refusal to create or carry means: the caller writes in place.
@@ -244,20 +258,26 @@ class ReplaceFlow {
   // another run may have taken the name in the moment before the claim:
   // then the next name is tried.
   HostCreation CreateNamed(uint16_t& failure) {
-    for (unsigned attempt = 0; attempt < kNameAttempts; ++attempt) {
+    for (unsigned attempt = 0; attempt < kNameAttempts;) {
       {
         SignalsHeld held(calls_);
         PickName(attempt);
         HostCreation created =
             calls_.CreateNamedBeside(state_.target, state_.name, state_.file, failure);
-        if (created == HostCreation::kNameTaken) continue;
-        if (created != HostCreation::kCreated) return created;
-        state_.named = 1;
+        if (created != HostCreation::kNameTaken && created != HostCreation::kCreated) {
+          return created;
+        }
+        state_.named = created == HostCreation::kCreated;
+      }
+      if (!state_.named) {
+        attempt = AttemptAfterTaken(attempt);
+        continue;
       }
       if (calls_.ClaimNewFile(state_.target, state_.name, state_.file)) {
         return HostCreation::kCreated;
       }
       state_.named = 0;
+      ++attempt;
     }
     // Every name was taken: `failure` says whether that fails the creation.
     return failure == 0 ? HostCreation::kRefused : HostCreation::kFailed;
@@ -301,7 +321,7 @@ class ReplaceFlow {
 
   // Names the unnamed new file beside the target.
   uint16_t GiveName() {
-    for (unsigned attempt = 0; attempt < kNameAttempts; ++attempt) {
+    for (unsigned attempt = 0; attempt < kNameAttempts;) {
       PickName(attempt);
       uint16_t failure = 0;
       switch (calls_.NameNewFile(state_.file, state_.target, state_.name, failure)) {
@@ -309,6 +329,7 @@ class ReplaceFlow {
           state_.named = 1;
           return 0;
         case HostCreation::kNameTaken:
+          attempt = AttemptAfterTaken(attempt);
           continue;
         case HostCreation::kNotHere:
         case HostCreation::kRefused:
@@ -319,21 +340,31 @@ class ReplaceFlow {
     return kAccessDenied;
   }
 
-  // Removes what killed runs left beside the report: plain files of this
-  // user with one name, under a name of the mark for the report's entry,
-  // that no live run holds (MayBeLeftover; the host tells who holds one).
-  void Sweep() { calls_.ListEntries(state_.target, &ReplaceFlow::SweepEntry, this); }
+  // Removes what a killed run left beside the report: one look at the
+  // report's fixed name, the only one a run names its new file with unless
+  // a live run holds it, and removal of a plain file of this user with one
+  // name that no live run holds (MayBeLeftover; the host tells who holds
+  // one). The directory is not read: a file under a drawn name, left by an
+  // older version or by a run killed while another held the fixed name,
+  // stays.
+  void Sweep() { SweepFixedName(); }
 
-  static void SweepEntry(HostListedEntry& entry, void* context) {
-    auto& flow = *static_cast<ReplaceFlow*>(context);
-    const HostWriteTarget& target = flow.state_.target;
-    if (!IsReplacementNameOf(entry.name, target.entry)) return;
-    if (!flow.calls_.LookAtEntry(target, entry)) return;
+  // The sweep's look; true when the fixed name was found free or its file
+  // offered for removal, so that it may be free now.
+  bool SweepFixedName() {
+    const HostWriteTarget& target = state_.target;
+    HostListedEntry entry;
+    char fixed[kReplacementNameSize];
+    MakeFixedReplacementName(target.entry, fixed);
+    static_assert(sizeof entry.name >= sizeof fixed, "an entry's name holds a replacement name");
+    std::memcpy(entry.name, fixed, sizeof fixed);
+    if (!calls_.LookAtEntry(target, entry)) return true;
     if (!MayBeLeftover({entry.name, entry.plain_file, entry.this_users, entry.links},
                        target.entry)) {
-      return;
+      return false;
     }
-    flow.calls_.RemoveUnheld(target, entry);
+    calls_.RemoveUnheld(target, entry);
+    return true;
   }
 
   void Finish() {

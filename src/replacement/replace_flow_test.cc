@@ -26,7 +26,8 @@ struct Script {
   bool directory_takes_new_files = true;
   uint16_t flushed = 0;
   uint16_t renamed = 0;
-  std::vector<std::string> entries;  // the directory's listing
+  std::vector<HostCreation> named_at_commit;  // one answer per naming, then kCreated
+  std::vector<std::string> entries;           // what the directory holds
   bool entries_plain = true;
   std::string log;
 
@@ -34,11 +35,15 @@ struct Script {
 };
 
 // The calls the flow asks, as the script answers them. A name the flow makes
-// is written as "mark" when it has the program's mark for the entry.
+// is written as "fixed" when it is the report's fixed name, as "mark" when it
+// is a drawn name of the program's mark for the entry.
 struct ScriptedCalls {
   Script* script;
 
   static std::string NameOf(const HostWriteTarget& target, const char* name) {
+    char fixed[kReplacementNameSize];
+    MakeFixedReplacementName(target.entry, fixed);
+    if (std::strcmp(name, fixed) == 0) return "fixed";
     return IsReplacementNameOf(name, target.entry) ? "mark" : name;
   }
 
@@ -116,7 +121,12 @@ struct ScriptedCalls {
   HostCreation NameNewFile(const HostNewFile&, const HostWriteTarget& target, const char* name,
                            uint16_t&) {
     script->Note("name-" + NameOf(target, name));
-    return HostCreation::kCreated;
+    HostCreation answer = HostCreation::kCreated;
+    if (!script->named_at_commit.empty()) {
+      answer = script->named_at_commit.front();
+      script->named_at_commit.erase(script->named_at_commit.begin());
+    }
+    return answer;
   }
   uint16_t CloseBeforeRename(HostNewFile& file, bool renaming) {
     script->Note(renaming ? "close-to-rename" : "close");
@@ -140,21 +150,16 @@ struct ScriptedCalls {
     script->Note("flush-directory");
     return 0;
   }
-  void ListEntries(const HostWriteTarget&, void (*visit)(HostListedEntry&, void*), void* context) {
-    script->Note("list");
-    for (const std::string& name : script->entries) {
-      HostListedEntry entry;
-      std::strcpy(entry.name, name.c_str());
-      visit(entry, context);
-    }
-  }
-  bool LookAtEntry(const HostWriteTarget&, HostListedEntry& entry) {
-    script->Note("look-at-" + std::string(entry.name));
+  bool LookAtEntry(const HostWriteTarget& target, HostListedEntry& entry) {
+    script->Note("look-at-" + NameOf(target, entry.name));
     entry.plain_file = script->entries_plain;
-    return true;
+    for (const std::string& name : script->entries) {
+      if (name == entry.name) return true;
+    }
+    return false;
   }
-  void RemoveUnheld(const HostWriteTarget&, const HostListedEntry& entry) {
-    script->Note("sweep-" + std::string(entry.name));
+  void RemoveUnheld(const HostWriteTarget& target, const HostListedEntry& entry) {
+    script->Note("sweep-" + NameOf(target, entry.name));
   }
   void HoldEndingSignals(HostSignalsHeld&) { script->Note("("); }
   void ReleaseEndingSignals(const HostSignalsHeld&) { script->Note(")"); }
@@ -185,31 +190,70 @@ struct ReplacementCase {
 // calls the host is asked, in order.
 const ReplacementCase kReplacements[] = {
     {"an unnamed new file is named just before the rename", [](Script&) {}, WriteWay::kWhole, 0, 0,
-     "look create-unnamed carry flush ( name-mark close-to-rename rename-mark drop-claim ) "
-     "flush-directory list ( ) let-go"},
+     "look create-unnamed carry flush ( name-fixed close-to-rename rename-fixed drop-claim ) "
+     "flush-directory look-at-fixed ( ) let-go"},
     {"a new report carries nothing", [](Script& s) { s.kind = HostWriteTarget::Kind::kNew; },
      WriteWay::kWhole, 0, 0,
-     "look create-unnamed flush ( name-mark close-to-rename rename-mark drop-claim ) "
-     "flush-directory list ( ) let-go"},
-    {"without unnamed files the new file is made and claimed under a name of the mark",
+     "look create-unnamed flush ( name-fixed close-to-rename rename-fixed drop-claim ) "
+     "flush-directory look-at-fixed ( ) let-go"},
+    {"without unnamed files the new file is made and claimed under the fixed name",
      [](Script& s) { s.unnamed = HostCreation::kNotHere; }, WriteWay::kWhole, 0, 0,
-     "look create-unnamed ( create-mark ) claim carry flush ( close-to-rename rename-mark "
-     "drop-claim ) flush-directory list ( ) let-go"},
-    {"a name taken, or lost before its claim, gives way to the next",
+     "look create-unnamed ( create-fixed ) claim carry flush ( close-to-rename rename-fixed "
+     "drop-claim ) flush-directory look-at-fixed ( ) let-go"},
+    {"the fixed name taken by what is gone at the look is tried again",
      [](Script& s) {
        s.unnamed = HostCreation::kNotHere;
        s.named = {HostCreation::kNameTaken};
      },
      WriteWay::kWhole, 0, 0,
-     "look create-unnamed ( create-mark ) ( create-mark ) claim carry flush ( close-to-rename "
-     "rename-mark drop-claim ) flush-directory list ( ) let-go"},
+     "look create-unnamed ( create-fixed ) look-at-fixed ( create-fixed ) claim carry flush ( "
+     "close-to-rename rename-fixed drop-claim ) flush-directory look-at-fixed ( ) let-go"},
+    {"a killed run's file under the fixed name is swept, and the name taken",
+     [](Script& s) {
+       s.unnamed = HostCreation::kNotHere;
+       s.named = {HostCreation::kNameTaken};
+       s.entries = {".TOP.ANS.korvenal-new"};
+     },
+     WriteWay::kWhole, 0, 0,
+     "look create-unnamed ( create-fixed ) look-at-fixed sweep-fixed ( create-fixed ) claim carry "
+     "flush ( close-to-rename rename-fixed drop-claim ) flush-directory look-at-fixed sweep-fixed "
+     "( ) let-go"},
+    {"the fixed name held by what is no leftover gives way to a drawn name",
+     [](Script& s) {
+       s.unnamed = HostCreation::kNotHere;
+       s.named = {HostCreation::kNameTaken};
+       s.entries = {".TOP.ANS.korvenal-new"};
+       s.entries_plain = false;
+     },
+     WriteWay::kWhole, 0, 0,
+     "look create-unnamed ( create-fixed ) look-at-fixed ( create-mark ) claim carry flush ( "
+     "close-to-rename rename-mark drop-claim ) flush-directory look-at-fixed ( ) let-go"},
+    {"the fixed name taken again after the sweep, as by a live run, gives way to a drawn name",
+     [](Script& s) {
+       s.unnamed = HostCreation::kNotHere;
+       s.named = {HostCreation::kNameTaken, HostCreation::kNameTaken};
+       s.entries = {".TOP.ANS.korvenal-new"};
+     },
+     WriteWay::kWhole, 0, 0,
+     "look create-unnamed ( create-fixed ) look-at-fixed sweep-fixed ( create-fixed ) ( "
+     "create-mark ) claim carry flush ( close-to-rename rename-mark drop-claim ) flush-directory "
+     "look-at-fixed sweep-fixed ( ) let-go"},
+    {"an unnamed new file meets a killed run's file under the fixed name at its naming",
+     [](Script& s) {
+       s.named_at_commit = {HostCreation::kNameTaken};
+       s.entries = {".TOP.ANS.korvenal-new"};
+     },
+     WriteWay::kWhole, 0, 0,
+     "look create-unnamed carry flush ( name-fixed look-at-fixed sweep-fixed name-fixed "
+     "close-to-rename rename-fixed drop-claim ) flush-directory look-at-fixed sweep-fixed ( ) "
+     "let-go"},
     {"attributes that cannot be carried write the report in place, the new file gone",
      [](Script& s) {
        s.unnamed = HostCreation::kNotHere;
        s.carried = HostCreation::kRefused;
      },
      WriteWay::kInPlace, 0, 0,
-     "look create-unnamed ( create-mark ) claim carry close ( remove-mark ) open-overwriting "
+     "look create-unnamed ( create-fixed ) claim carry close ( remove-fixed ) open-overwriting "
      "let-go"},
     {"a directory that refuses a new file writes the report in place",
      [](Script& s) { s.unnamed = HostCreation::kRefused; }, WriteWay::kInPlace, 0, 0,
@@ -230,8 +274,8 @@ const ReplacementCase kReplacements[] = {
        s.renamed = 5;
      },
      WriteWay::kWhole, 0, 5,
-     "look create-unnamed ( create-mark ) claim carry flush ( close-to-rename rename-mark ( "
-     "remove-mark ) drop-claim ) ( ) let-go"},
+     "look create-unnamed ( create-fixed ) claim carry flush ( close-to-rename rename-fixed ( "
+     "remove-fixed ) drop-claim ) ( ) let-go"},
     {"every name taken fails the creation where the host says so",
      [](Script& s) {
        s.unnamed = HostCreation::kNotHere;
@@ -260,14 +304,18 @@ TEST(ReplaceFlow, AskTheHostInTheOrderOfAReplacement) {
     if (c.calls != nullptr) {
       EXPECT_EQ(f.script.log, c.calls) << c.what;
     } else {
-      // Each attempt held the signals once around its creation.
-      std::string attempt = "( create-mark ) ";
-      size_t attempts = 0;
-      for (size_t at = f.script.log.find(attempt); at != std::string::npos;
-           at = f.script.log.find(attempt, at + 1)) {
-        ++attempts;
-      }
-      EXPECT_EQ(attempts, kNameAttempts) << c.what;
+      // Each attempt held the signals once around its creation: the fixed
+      // name twice (again after its look found it gone), then drawn names.
+      auto count = [&](const std::string& attempt) {
+        size_t attempts = 0;
+        for (size_t at = f.script.log.find(attempt); at != std::string::npos;
+             at = f.script.log.find(attempt, at + 1)) {
+          ++attempts;
+        }
+        return attempts;
+      };
+      EXPECT_EQ(count("( create-fixed ) "), 2u) << c.what;
+      EXPECT_EQ(count("( create-mark ) "), kNameAttempts - 2) << c.what;
     }
   }
 }
@@ -291,7 +339,7 @@ TEST(ReplaceFlow, OneReplacementAtATimeAndSourcesNeverReplaced) {
   EXPECT_EQ(f.script.log, "look open-overwriting let-go");
   f.script.log.clear();
   EXPECT_EQ(f.flow.Commit(first), 0);
-  EXPECT_NE(f.script.log.find("rename-mark"), std::string::npos) << f.script.log;
+  EXPECT_NE(f.script.log.find("rename-fixed"), std::string::npos) << f.script.log;
 
   // The turn is back: the next report wanted whole gets a new file again.
   f.script.log.clear();
@@ -312,7 +360,7 @@ TEST(ReplaceFlow, TheEndOfTheRunRemovesOnlyANamedNewFile) {
     const char* removal;
   } const cases[] = {
       {"unnamed", HostCreation::kCreated, false, "( )"},
-      {"named", HostCreation::kNotHere, false, "( remove-mark )"},
+      {"named", HostCreation::kNotHere, false, "( remove-fixed )"},
       {"named and in place", HostCreation::kNotHere, true, "( )"},
   };
   for (const Case& c : cases) {
@@ -332,24 +380,28 @@ TEST(ReplaceFlow, TheEndOfTheRunRemovesOnlyANamedNewFile) {
   }
 }
 
-// After a commit, the entries of the mark for this report that the host
-// shows as plain files are offered for removal; nothing else is looked at.
-TEST(ReplaceFlow, TheSweepOffersOnlyPlainFilesOfTheMark) {
+// After a commit, one look at the report's fixed name: a plain file there is
+// offered for removal. The directory is not read, and nothing else is looked
+// at: not a drawn name of the mark (an older version's, or a run's killed
+// while another held the fixed name), not another report's, not a person's.
+TEST(ReplaceFlow, TheSweepLooksOnlyAtTheFixedName) {
   char left[kReplacementNameSize];
   MakeReplacementName("TOP.ANS", 12345, left);
   char other[kReplacementNameSize];
-  MakeReplacementName("OTHER.ANS", 12345, other);
+  MakeFixedReplacementName("OTHER.ANS", other);
   for (bool plain : {true, false}) {
     Flow f;
-    f.script.entries = {left, other, ".TOP.ANS.old", "TOP.ANS"};
+    f.script.entries = {".TOP.ANS.korvenal-new", left, other, ".TOP.ANS.old", "TOP.ANS"};
     f.script.entries_plain = plain;
     WriteWay way = WriteWay::kWhole;
     ASSERT_EQ(f.Open(way), 0);
     ASSERT_EQ(f.flow.Commit(f.handle), 0);
-    std::string swept = "list look-at-" + std::string(left) +
-                        (plain ? " sweep-" + std::string(left) : std::string()) + " ( ) let-go";
-    EXPECT_NE(f.script.log.find(swept), std::string::npos) << f.script.log;
+    std::string swept =
+        "flush-directory look-at-fixed" + std::string(plain ? " sweep-fixed" : "") + " ( ) let-go";
+    EXPECT_TRUE(f.script.log.ends_with(swept)) << f.script.log;
+    EXPECT_EQ(f.script.log.find("mark"), std::string::npos) << f.script.log;
     EXPECT_EQ(f.script.log.find(other), std::string::npos) << f.script.log;
+    EXPECT_EQ(f.script.log.find(".old"), std::string::npos) << f.script.log;
   }
 }
 

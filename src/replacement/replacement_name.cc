@@ -5,6 +5,7 @@
 namespace {
 
 constexpr size_t kEntryCut = 200;
+constexpr std::string_view kFixedMark = ".korvenal-new";
 constexpr std::string_view kMark = ".korvenal-new-";
 constexpr size_t kSuffixLength = 8;
 constexpr char kSuffixLetters[] = "0123456789abcdefghijklmnopqrstuv";
@@ -21,16 +22,21 @@ std::string_view CutEntry(std::string_view entry) {
 
 bool IsSuffixLetter(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'v'); }
 
-}  // namespace
-
-void MakeReplacementName(std::string_view entry, uint64_t seed, char (&out)[kReplacementNameSize]) {
+// "." + the cut entry + `mark`; the length written.
+size_t StartName(std::string_view entry, std::string_view mark, char (&out)[kReplacementNameSize]) {
   entry = CutEntry(entry);
   size_t length = 0;
   out[length++] = '.';
   std::memcpy(out + length, entry.data(), entry.size());
   length += entry.size();
-  std::memcpy(out + length, kMark.data(), kMark.size());
-  length += kMark.size();
+  std::memcpy(out + length, mark.data(), mark.size());
+  return length + mark.size();
+}
+
+}  // namespace
+
+void MakeReplacementName(std::string_view entry, uint64_t seed, char (&out)[kReplacementNameSize]) {
+  size_t length = StartName(entry, kMark, out);
   for (size_t i = 0; i < kSuffixLength; ++i) {
     out[length++] = kSuffixLetters[seed & 31];
     seed >>= 5;
@@ -38,8 +44,16 @@ void MakeReplacementName(std::string_view entry, uint64_t seed, char (&out)[kRep
   out[length] = '\0';
 }
 
+void MakeFixedReplacementName(std::string_view entry, char (&out)[kReplacementNameSize]) {
+  out[StartName(entry, kFixedMark, out)] = '\0';
+}
+
 bool IsReplacementNameOf(std::string_view name, std::string_view entry) {
   entry = CutEntry(entry);
+  if (name.size() == 1 + entry.size() + kFixedMark.size() && name[0] == '.' &&
+      name.substr(1, entry.size()) == entry && name.substr(1 + entry.size()) == kFixedMark) {
+    return true;
+  }
   if (name.size() != 1 + entry.size() + kMark.size() + kSuffixLength || name[0] != '.' ||
       name.substr(1, entry.size()) != entry ||
       name.substr(1 + entry.size(), kMark.size()) != kMark) {

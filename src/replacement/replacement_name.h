@@ -1,9 +1,11 @@
 // The name of the new file that replaces a report as a whole, the same on
-// every host: "." + the report's entry + ".korvenal-new-" + 8 letters of
-// [0-9a-v], beside the report. The program's name in the middle is what
-// tells a run's own files from a person's: a sysop's ".TOP.ANS.20240101" or
-// ".TOP.ANS.old" is never one, and the sweep of files that killed runs left
-// takes only names of this form.
+// every host, beside the report: first the report's one fixed name, "." +
+// the report's entry + ".korvenal-new", so that what a killed run left is
+// found by one look at that name, not by reading the directory; where a
+// live run holds that name, "." + the entry + ".korvenal-new-" + 8 letters
+// of [0-9a-v]. The program's name in the middle is what tells a run's own
+// files from a person's: a sysop's ".TOP.ANS.20240101" or ".TOP.ANS.old" is
+// never one, and only the fixed name is ever swept.
 #ifndef KORVENAL_REPLACEMENT_REPLACEMENT_NAME_H_
 #define KORVENAL_REPLACEMENT_REPLACEMENT_NAME_H_
 
@@ -25,7 +27,11 @@ constexpr uint64_t ReplacementSeed(uint64_t process, uint64_t time, unsigned att
 // whole stays a file name.
 void MakeReplacementName(std::string_view entry, uint64_t seed, char (&out)[kReplacementNameSize]);
 
-// True when `name` is a replacement name for the report `entry`.
+// The fixed name for the report `entry`, cut as MakeReplacementName cuts.
+void MakeFixedReplacementName(std::string_view entry, char (&out)[kReplacementNameSize]);
+
+// True when `name` is a replacement name for the report `entry`, fixed or
+// drawn.
 bool IsReplacementNameOf(std::string_view name, std::string_view entry);
 
 #endif  // KORVENAL_REPLACEMENT_REPLACEMENT_NAME_H_

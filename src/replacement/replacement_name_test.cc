@@ -12,6 +12,8 @@ TEST(ReplacementName, IsHiddenBesideTheReportAndToldApartFromOtherNames) {
   EXPECT_STREQ(name, ".TOP.ANS.korvenal-new-00000000");
   MakeReplacementName("TOP.ANS", ~uint64_t{0}, name);
   EXPECT_STREQ(name, ".TOP.ANS.korvenal-new-vvvvvvvv");
+  MakeFixedReplacementName("TOP.ANS", name);
+  EXPECT_STREQ(name, ".TOP.ANS.korvenal-new");
   struct Row {
     const char* name;
     const char* entry;
@@ -30,6 +32,13 @@ TEST(ReplacementName, IsHiddenBesideTheReportAndToldApartFromOtherNames) {
       {".TOP.ANS-korvenal-new-0123abcv", "TOP.ANS", false},
       {".TOP.korvenal-new-0123abcv", "TOP.ANS", false},
       {".TOPDL.ANS.korvenal-new-0123abcv", "TOP.ANS", false},  // another report's
+      // The fixed name, and names near it.
+      {".TOP.ANS.korvenal-new", "TOP.ANS", true},
+      {".TOP.ANS.korvenal-newx", "TOP.ANS", false},
+      {".top.ans.korvenal-new", "TOP.ANS", false},
+      {"TOP.ANS.korvenal-new", "TOP.ANS", false},
+      {".TOPDL.ANS.korvenal-new", "TOP.ANS", false},
+      {".TOP.ANS.korvenal-new", "TOPDL.ANS", false},
       // What a person writes, and what older versions named their new files:
       // without the mark, never a run's.
       {".TOP.ANS.20240101", "TOP.ANS", false},
@@ -52,6 +61,10 @@ TEST(ReplacementName, CutsALongEntryAtACharacterBoundaryAndStillKnowsIt) {
   EXPECT_EQ(made.substr(0, 214), "." + std::string(199, 'A') + ".korvenal-new-");
   EXPECT_TRUE(IsReplacementNameOf(made, entry));
   EXPECT_FALSE(IsReplacementNameOf(made, std::string(199, 'A') + "x"));
+  MakeFixedReplacementName(entry, name);
+  EXPECT_EQ(std::string(name), "." + std::string(199, 'A') + ".korvenal-new");
+  EXPECT_TRUE(IsReplacementNameOf(name, entry));
+  EXPECT_FALSE(IsReplacementNameOf(name, std::string(199, 'A') + "x"));
 }
 
 // The longest entries a file name allows still give one file name.
@@ -66,6 +79,9 @@ TEST(ReplacementName, StaysWithinAFileNameForTheLongestEntry) {
     EXPECT_LE(made.size(), 255u);
     EXPECT_TRUE(made.ends_with(".korvenal-new-70000000")) << made;
     EXPECT_TRUE(IsReplacementNameOf(made, entry)) << made;
+    MakeFixedReplacementName(entry, name);
+    EXPECT_LE(std::string(name).size(), 255u);
+    EXPECT_TRUE(IsReplacementNameOf(name, entry)) << name;
   }
 }
 

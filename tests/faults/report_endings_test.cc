@@ -180,7 +180,7 @@ TEST(ReportEndings, ASignalDuringTheFlushLeavesTheOldReportAndNoNewFile) {
       std::vector<std::string> during = EntriesOf(dir.At("out"));
       if (named) {
         std::sort(during.begin(), during.end());
-        EXPECT_TRUE(during.size() == 2 && during[0].starts_with(".TOP.ANS.korvenal-new-") &&
+        EXPECT_TRUE(during.size() == 2 && during[0] == ".TOP.ANS.korvenal-new" &&
                     during[1] == "TOP.ANS")
             << label << ": during the flush " << Joined(during);
       } else {

@@ -72,10 +72,15 @@ void HostRemoveUnheld(const HostWriteTarget& target, const HostListedEntry& entr
   int directory = DirectoryOf(target);
   int file = OpenToLock(directory, entry.name);
   if (file < 0) return;
-  struct stat opened;
+  // The file locked must still be the one under the name: a run whose new
+  // file it was may have renamed it over the report and let it go since,
+  // and another run may have given its own new file that name.
+  struct stat opened, named;
   if (flock(file, LOCK_EX | LOCK_NB) == 0 && fstat(file, &opened) == 0 &&
       static_cast<uint64_t>(opened.st_dev) == entry.device &&
-      static_cast<uint64_t>(opened.st_ino) == entry.inode && opened.st_nlink == 1) {
+      static_cast<uint64_t>(opened.st_ino) == entry.inode && opened.st_nlink == 1 &&
+      fstatat(directory, entry.name, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+      named.st_dev == opened.st_dev && named.st_ino == opened.st_ino) {
     unlinkat(directory, entry.name, 0);
   }
   close(file);

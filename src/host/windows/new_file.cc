@@ -245,8 +245,19 @@ void HostListEntries(const HostWriteTarget& target, void (*visit)(HostListedEntr
   FindClose(search);
 }
 
-// The listing told all there is.
-bool HostLookAtEntry(const HostWriteTarget&, HostListedEntry&) { return true; }
+// Its attributes and the time it was last written, looked up by its name.
+bool HostLookAtEntry(const HostWriteTarget& target, HostListedEntry& entry) {
+  wchar_t wide[kHostNameSize];
+  WIN32_FILE_ATTRIBUTE_DATA seen;
+  if (!WideNameBeside(target, entry.name, wide) ||
+      !GetFileAttributesExW(wide, GetFileExInfoStandard, &seen)) {
+    return false;
+  }
+  entry.plain_file = (seen.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY |
+                                               FILE_ATTRIBUTE_REPARSE_POINT)) == 0;
+  entry.written = Ticks(seen.ftLastWriteTime);
+  return true;
+}
 
 void HostRemoveUnheld(const HostWriteTarget& target, const HostListedEntry& entry) {
   FILETIME now_time;
