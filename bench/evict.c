@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /* Drops the page cache of every regular file under each directory given, as
  * after a restart or on a device whose cache has long moved on: the next
  * read of each file waits for the disk. No root is needed: the files are

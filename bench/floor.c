@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /* The floor of korvenal's job: only the input and output that any program
  * doing it must do, and nothing else. In the current directory it opens,
  * reads with a 64 KiB buffer and closes KORVENAL.CFG, the list it names and

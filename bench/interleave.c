@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /* Times commands against each other from interleaved runs: every round runs
  * each command once, the first command of a round moving on by one from
  * round to round, so that a slow spell of the machine falls on all of them

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Writes a benchmark setup for korvenal into a directory: KORVENAL.CFG,
 // AREAS.LST, files/areaNNN/descript.ion for every area, each description
 // file filled with believable 4DOS-style description lines that carry

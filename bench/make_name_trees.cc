@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Writes korvenal setups that differ only in how their lists or trees are
 // spelled, for timing the case-insensitive name lookup on directories of
 // any size:

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Linux aarch64 (a Raspberry Pi and its kind), cross-built and run under
 # qemu's user-mode emulator. Static, so that qemu needs no aarch64 libraries,
 # and position-independent, so that the system places it at random.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Linux armhf (32-bit ARM with hardware floating point: a Raspberry Pi on a
 # 32-bit system, and its kind), cross-built and run under qemu's user-mode
 # emulator. Static, so that qemu needs no armhf libraries and the program

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # What the system that a POSIX host is built for gives beyond POSIX, asked of
 # its compiler and C library rather than told by its name: each test sets
 # KORVENAL_HAVE_<feature> to 1 or 0 (a cached answer, which the command line

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Windows x86-64, cross-built with mingw-w64 (its POSIX thread model, which
 # GoogleTest needs) and run under Wine (the build sets up the prefix and its
 # wrapper, tools/wine-run.in). Static, so that the program needs

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // ScanCounterFile over any DESCRIPT.ION: the scan ends, its Downloads are the
 // independent model's sum of the valid counters in the same bytes, it touches
 // no other row, and it leaves no failure pending and no file open.

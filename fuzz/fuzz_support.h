@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the fuzz targets share: the check that turns a broken property into a
 // finding, and, for the targets that run on this host's own files rather
 // than on the memory store, a private scratch directory with whole-file

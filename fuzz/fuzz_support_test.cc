@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Where the fuzz targets and their replays keep the files they write for every
 // input: in memory whenever the host has a RAM-backed directory, whatever
 // $TMPDIR says, so that a fuzz run does not write gigabytes to the disk.

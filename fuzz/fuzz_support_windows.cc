@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The fuzz targets' support on Windows, where their committed inputs replay
 // under Wine: the same contract as fuzz_support.cc, on the C++ library's
 // files and the process's handle count.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // ReadConfig over any KORVENAL.CFG: the names it leaves are those that the
 // independent model finds in the same bytes, within their capacity, and the
 // phase leaves no failure pending and no file open. The file is in the

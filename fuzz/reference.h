@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A second, deliberately plain model of how Korvenal reads its inputs: lines,
 // the configuration, directory-list lines, number tokens and the counter
 // scan. It is written apart from the program's own code, on std::string and

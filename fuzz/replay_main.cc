@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs a fuzz target over the files named on the command line (directories
 // are read file by file, in name order), without libFuzzer: so the seed and
 // regression inputs replay as an ordinary test in every build.

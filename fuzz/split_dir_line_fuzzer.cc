@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // SplitDirLine over any line of up to 255 bytes: the name and the path are
 // those that the independent model takes from the same line, and the path
 // holds no blank and no "/".

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The phases of a whole run, in process, over a small tree carved from the
 // input. The input is split at NUL bytes into up to six sections:
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs of the built program over trees that could make a run hang, cost more
 // than the tree is large, or crash: files that never end, names that all fold
 // alike, directories whose times say nothing about their change, lists that

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs of the built program that concern the break key and odd standard
 // streams: a break during a long scan or a wait on a pipe ends the run before
 // the report is touched; closed or non-blocking standard streams are no

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // --check and a run side by side on trees a sysop meets now and then: a
 // standard output that takes nothing, a long list, names that lead nowhere
 // for a reason of the host's, a report among names others planted, a drive

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs of the built program with --check on trees that each show one of the
 // reasons it gives: a configuration line without a key and the key it was
 // likely meant to be, where a list that is not found was looked for, how far

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs of the built program with --check over real trees: what it shows for
 // each list line, its warnings, its agreement with a run, and that it writes
 // nothing.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs of the built program over real trees of description files, checking
 // the counts where a user sees them: in the report's data rows.
 #include <unistd.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs of the built program with options: help and version, usage errors,
 // and drive letters mapped to host directories.
 #include <sys/stat.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs of the built program that concern the run as a whole: the console
 // lines, the exit statuses and the break key.
 #include <filesystem>

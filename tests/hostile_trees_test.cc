@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs of the built program over trees that a hostile or careless user of a
 // download service could leave: special files where files are expected, names
 // that do not fit, a report named like the files it is made from, odd

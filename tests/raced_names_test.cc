@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs of the built program while another process swaps an area's directory,
 // over and over, with a link to a directory whose DESCRIPT.ION is a FIFO or a
 // device node. A look by name before an open by name would let the open reach

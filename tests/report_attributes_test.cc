@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs of the built program on reports that are more than their bytes: a
 // report that this user could not write in place is refused, by the run as
 // by the check; the new report carries the old one's owner and group,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A reader of the report for the tests under Wine, a Windows program as a
 // service's display is. "loop REPORT A B STOP" opens the report sharing
 // reading and writing, reads it whole, closes it and pauses a millisecond,

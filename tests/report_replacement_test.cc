@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs of the built program that check how a report replaces the previous
 // one: readers and concurrent runs see a whole old or a whole new report, a
 // full disk (its blocks, its inodes) leaves the old one, and in a directory

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs of korvenal.exe under Wine that replace a report while a display,
 // a Windows program, reads it, or another run replaces it too; a reader that
 // holds the report open; names with forward slashes; and what killed runs

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Whole runs of the built program over real trees, from KORVENAL.CFG to the
 // report, compared byte for byte with the screen they must produce.
 #include <unistd.h>

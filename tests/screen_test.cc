@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The report as its users see it: korvenal writes it for a real tree, and a
 // terminal emulator nobody on this project wrote (tmux, 80x25) shows it. Every
 // cell of the screen is checked: glyph, bright or normal, blue or black, and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs of the built program with --strict, as a scheduler starts it: each
 // mistake that would leave the readers an empty or a stale screen while the
 // run seemed to succeed ends it with one "Error: " line and status 1, before

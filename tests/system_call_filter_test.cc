@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs under a system-call filter that does not know the newer calls the
 // program makes, as systemd's filter of a systemd older than those calls
 // answers them: with the error that the service unit's

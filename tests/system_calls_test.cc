@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The system calls a run makes for each list line, counted under strace:
 // what each area costs beyond the job's own reading of its description file
 // is what the program's rules ask for and nothing more. The count for one

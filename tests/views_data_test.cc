@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The views of the ranking for scripts and the web, as their readers meet
 // them: python3-jsonschema and jq read the JSON, tidy, Python's HTML parser
 // and headless Chromium the page, each against the report's screen on tmux;

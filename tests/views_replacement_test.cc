@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs of the built program in which the views of the ranking meet the
 // report's rules: each view file is looked up, refused and replaced whole as
 // the report is, one after another after the report, and the first that

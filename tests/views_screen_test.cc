@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The views of the ranking that show its screen, as their callers meet
 // them: korvenal writes the report and every view for a real tree, and tmux
 // shows them: the UTF-8 screen at 80, 120 and 132 columns against the report

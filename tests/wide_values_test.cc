@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs over trees whose files and times lie beyond what 32 bits hold: a
 // description file larger than 4 GiB, and files and directories last
 // changed after January 2038. A 32-bit host's C library refuses to look at

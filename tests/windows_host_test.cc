@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs of korvenal.exe under Wine for what only the Windows host does: the
 // system resolves the names, and the console is a real one with colours.
 // Each test is skipped for the other hosts.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The check (--check): the phases read the configuration, the list and every
 // counter file exactly as a run does, and this shows on the standard output
 // what they made of each line, the ranking and the warnings, while no report

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The directories a check has seen, so that a line that names one again is
 // told however long the list is: a table that grows in memory the host gives
 // as the list goes on, and says where it stopped when the host has no more.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What tests need of the table of directories a check has seen and the
 // program does not: a table that runs out early. Only tests include this
 // header.

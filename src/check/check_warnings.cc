@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "check/check_warnings.h"
 
 #include "console/plain_output.h"

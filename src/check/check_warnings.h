@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The warnings of a check: mistakes a sysop makes in the files that the
 // program reads without complaint, gathered line by line and shown once
 // each, with the lines they concern.

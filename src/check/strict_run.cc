@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "check/strict_run.h"
 
 #include <string_view>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The strict run (--strict), for runs that nobody watches: before the report
 // is written, the run makes the checks whose failing means that readers of
 // the report would be shown an empty or a stale screen while the run seemed

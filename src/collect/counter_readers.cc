@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "collect/counter_readers.h"
 
 #include <array>

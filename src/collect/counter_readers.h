@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A few threads that read and sum counter files ahead of the collection,
 // which opens each file on the main thread (the names' lookup stays there,
 // in list order) and hands over the large ones. The collection takes their

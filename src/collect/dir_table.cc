@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "collect/dir_table.h"
 
 DirEntry DirTable[kDirTableRows];

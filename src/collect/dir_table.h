@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The directory table: one row per listed directory, in list order, with the
 // downloads its description file counts.
 #ifndef KORVENAL_COLLECT_DIR_TABLE_H_

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Collection: the directory list names one directory per line; each line
 // becomes a row of DirTable and has its DESCRIPT.ION scanned at once.
 #ifndef KORVENAL_COLLECT_READ_DIR_LIST_H_

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "collect/read_dir_list.h"
 
 #include <algorithm>

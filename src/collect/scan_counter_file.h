@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The download counter scan: "@", "d" and a number token, wherever they stand
 // in a DESCRIPT.ION file.
 #ifndef KORVENAL_COLLECT_SCAN_COUNTER_FILE_H_

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "collect/scan_counter_file.h"
 
 #include <random>

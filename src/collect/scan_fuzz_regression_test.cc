@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Inputs on which the fuzz targets found the counter scan at fault, kept as
 // unit tests so that the fault stays mended in every build.
 #include <cstdint>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The keys of KORVENAL.CFG (the list's, the report's and the views'), and
 // the key that a line holding none was most likely meant to hold: a line of
 // text that sets nothing is read without complaint, so a mistyped key

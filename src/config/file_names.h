@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The names the configuration sets: the directory list, the report and the
 // views of the ranking written beside the report.
 #ifndef KORVENAL_CONFIG_FILE_NAMES_H_

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "config/read_config.h"
 
 #include "config/config_keys.h"

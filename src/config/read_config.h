@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Configuration: KORVENAL.CFG in the current directory names the directory
 // list ("DIRFILE:") and the report ("ANSIFILE:").
 #ifndef KORVENAL_CONFIG_READ_CONFIG_H_

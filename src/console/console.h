@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The console: the user's screen, reached through the host seam. Its text is
 // code page 437, shown in the host's own text; colours appear only where the
 // console can show them.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The break key as POSIX hosts deliver it: SIGINT.
 #include <pty.h>
 #include <sys/wait.h>

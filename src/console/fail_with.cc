@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "console/fail_with.h"
 
 #include "console/console.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The failure exits through which a phase reports what it detects itself.
 #ifndef KORVENAL_CONSOLE_FAIL_WITH_H_
 #define KORVENAL_CONSOLE_FAIL_WITH_H_

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "console/plain_output.h"
 
 #include <cstring>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Plain text for a person on the standard output (--help, --version and the
 // check): UTF-8, LF line ends, lines folded at blanks to fit 80 columns. The
 // program's own texts are code page 437 and are converted on the way.

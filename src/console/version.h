@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The program's version and credit, shown by the banner and the report's title.
 #ifndef KORVENAL_CONSOLE_VERSION_H_
 #define KORVENAL_CONSOLE_VERSION_H_

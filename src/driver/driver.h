@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Run control: the single entry point and the order of the phases.
 #ifndef KORVENAL_DRIVER_DRIVER_H_
 #define KORVENAL_DRIVER_DRIVER_H_

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "driver/help.h"
 
 #include <string_view>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What --help and --version print.
 #ifndef KORVENAL_DRIVER_HELP_H_
 #define KORVENAL_DRIVER_HELP_H_

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The command line. Without arguments the program runs as it always has;
 // the options let a sysop see what it makes of the files (--check), point DOS
 // drive letters at host directories (--drive), make a scheduled run end

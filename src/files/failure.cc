@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "files/failure.h"
 
 #include "host/end_run.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The program's single pending failure and its two guards. A failing file
 // operation leaves its code in PendingFailure, which makes every later read and
 // write idle until TakeFailure takes it; StopOnFailure turns it into the

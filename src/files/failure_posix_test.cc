@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The failure stop and the failures that real host errors raise.
 #include "files/failure.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "files/number_token.h"
 
 namespace {

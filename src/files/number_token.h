@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The number token that ReadNumber reads: an optional "+" or "-", then either
 // decimal digits or "$" and hexadecimal digits, and nothing else.
 #ifndef KORVENAL_FILES_NUMBER_TOKEN_H_

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The report's replacement run over the memory store and over the POSIX host,
 // with names looked up as the file layer looks them up: the same small
 // trees, in memory and in a temporary directory, give the same answers and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Text files: byte streams in code page 437 with DOS line ends, read and
 // written through a transfer buffer, sharing one pending failure
 // (files/failure.h). No character or line end is ever translated.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The standard streams of an empty name on POSIX hosts: descriptors 0 and 1,
 // left open by CloseFile.
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reading text files: lines, bytes and number tokens over real files.
 #include <string>
 #include <vector>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Binding, opening and closing text files, the standard streams, and the rule
 // of the pending failure that all files share.
 #include "files/text_file.h"

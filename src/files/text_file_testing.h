@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What tests need of the text files and the program does not: reads shorter
 // than a buffer, so that buffer ends fall anywhere in a file. Only tests
 // include this header.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Text files on the Windows host, on the system's own files, pipes and
 // devices: the error table, names the system resolves, and standard streams
 // that pass every byte unchanged.

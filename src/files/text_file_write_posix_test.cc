@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Writing through the 128-byte transfer buffer, and which write statement
 // notices that the host takes no more.
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // How a run ends: the statuses the process hands back to whoever started it,
 // and the one way out of the process for every stop. Host-neutral: the
 // layers that may call the host include this rather than host.h when ending

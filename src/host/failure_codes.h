@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The program's failure codes, the numbers a failure stop shows and ends
 // with. The host's errors are translated into them at the host seam.
 #ifndef KORVENAL_HOST_FAILURE_CODES_H_

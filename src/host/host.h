@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The host seam: every call the program makes into the operating system, as
 // free functions over plain handles. Each host answers them in a folder of
 // its own below this one, in files of one name per job: unix/ what POSIX

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The host's half of how a DOS name finds its file: the host path that a
 // lookup gives and the host opens, why one led to no file, and what differs
 // per system about names. The lookup itself is written once above the host

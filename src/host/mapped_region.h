@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Memory taken from the system a chunk at a time, as one region that grows
 // in place or moves as a whole, and given back whole: storage that costs
 // nothing until it is needed and never comes from the program's heap. Its

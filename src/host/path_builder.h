@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A host path built piece by piece in a HostName, whatever separates its
 // components: every host's lookup of names builds its paths with it.
 #ifndef KORVENAL_HOST_PATH_BUILDER_H_

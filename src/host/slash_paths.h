@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Host paths with "/" between their components, as the POSIX host builds
 // and takes them apart.
 #ifndef KORVENAL_HOST_SLASH_PATHS_H_

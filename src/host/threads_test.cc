@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The threads the host starts for the counter readers, on every host.
 #include <atomic>
 

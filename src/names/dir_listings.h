@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Directory listings for the case-folded name lookup: a directory's entries
 // with their folded keys, indexed by key, so that the entries a key names are
 // found without a scan, however large the directory and however many of its

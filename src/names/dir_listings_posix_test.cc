@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "names/dir_listings.h"
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What tests need of the directory listings and the program does not: less
 // storage than the system would give, and a count of what the listings did.
 // Only tests include this header.

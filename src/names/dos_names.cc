@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "names/dos_names.h"
 
 #include "text/short_text.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The rules of a DOS name that hold whatever host it is looked up on: its
 // drive letter, its separators, its components and the devices it may name.
 // The lookup (names.h), its listings, the drive map and the command line take

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The DOS-name rules that every host shares: where the drive ends, which
 // component is the last, and which names are the host's devices.
 #include "names/dos_names.h"

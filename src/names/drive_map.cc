@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "names/drive_map.h"
 
 #include <cstring>

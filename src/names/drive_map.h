@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Host directories that stand in for DOS drive letters, so that a tree moved
 // from a DOS machine keeps the names its list and configuration use: with C
 // mapped to /srv/bbs, "C:\FILES\DOCS" and "C:FILES\DOCS" both name

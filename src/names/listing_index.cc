@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The index of a listing: its entries sorted by key (in the order of their
 // hashes) and, among one key's, by name, so that building it costs n log n
 // and a lookup log n however many entries share a key, and the first

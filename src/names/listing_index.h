@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The entries of a listing and their index. An entry is stored as the
 // lengths of its key and of its name (one byte each: a host name has at most
 // 255 bytes), the key, and the name with its NUL; entries follow one

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "names/listing_store.h"
 
 #include <algorithm>

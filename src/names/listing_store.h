@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Where the directory listings live, and how they are indexed: storage
 // taken from the host as directories are read (host/mapped_region.h), every listing kept
 // that fits it, and the listing being read at its end. How directories are

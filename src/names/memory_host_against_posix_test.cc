@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The memory store held against the POSIX host: the same small trees, in
 // memory and in a temporary directory, give the same names and the same
 // files to read, so that what a fuzz target finds on the memory store holds

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The names: how a DOS-style name from the configuration or the directory
 // list finds its file, the same rules for every host, written once above it.
 // The floor holds the rules of a DOS name (dos_names.h), the drive letters

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // How DOS names are handed to a system that finds them itself (Windows): converted, with every
 // run of separators cut to one backslash, behind a drive mapped with --drive.
 #include <string>

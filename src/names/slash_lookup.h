@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The one lookup of a DOS name on a host whose paths separate with "/" and
 // that does not find DOS names itself (the POSIX host and the memory store):
 // the walk along the name's components that names.h describes, written

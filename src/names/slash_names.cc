@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "names/slash_names.h"
 
 #include <cstring>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The steps of translating a DOS name into a host path with "/" between its
 // components that ask the system nothing (the rules are names.h's); the walk
 // that finds the entries on the way is slash_lookup.h's.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "names/translate_name.h"
 
 #include <string_view>

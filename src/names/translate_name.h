@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A DOS name for a system that finds DOS names itself (Windows): drive
 // letters, both separators, case-insensitive lookup and the device names
 // need no mapping there. The name's code page 437 bytes become UTF-8, each

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The translation of a DOS name for a system that finds DOS names itself, on
 // every host: Windows runs it for every name, and the other builds hold it
 // here to the same table.

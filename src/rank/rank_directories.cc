@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "rank/rank_directories.h"
 
 #include "collect/dir_table.h"

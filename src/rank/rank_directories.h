@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Ranking: the busiest ten directories, against whose total the report
 // scales its bars.
 #ifndef KORVENAL_RANK_RANK_DIRECTORIES_H_

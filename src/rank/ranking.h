@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the ranking leaves for the report besides the ranked table.
 #ifndef KORVENAL_RANK_RANKING_H_
 #define KORVENAL_RANK_RANKING_H_

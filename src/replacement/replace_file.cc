@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "replacement/replace_file.h"
 
 namespace {

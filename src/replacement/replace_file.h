@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The report's replacement as the file layer calls it: the one flow
 // (replace_flow.h) over the host the program is built for.
 #ifndef KORVENAL_REPLACEMENT_REPLACE_FILE_H_

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The report replaced as a whole, written once for every host: the target
 // looked at, a new file created beside it (unnamed where the host can, else
 // exclusively under a name of the program's mark), given the old file's

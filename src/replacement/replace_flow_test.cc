@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The replacement's flow over a host that answers as each case says and
 // writes down every call it is asked, in order: the steps of a replacement,
 // what each answer of the host leads to, and what every end of the run

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The rules of a report replaced as a whole, the same for every host: how
 // many names a new file is tried under, one replacement at a time, how a
 // creation turns out, and why a report is written in place after all. The

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "replacement/replacement_name.h"
 
 #include <cstring>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The name of the new file that replaces a report as a whole, the same on
 // every host, beside the report: first the report's one fixed name, "." +
 // the report's entry + ".korvenal-new", so that what a killed run left is

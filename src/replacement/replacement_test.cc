@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "replacement/replacement.h"
 
 #include "gtest/gtest.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The length of a row's bar, which the ANSI screen draws and every view of
 // the ranking shows: one rule for all of them, below both.
 #ifndef KORVENAL_REPORT_BAR_LENGTH_H_

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // BarLength against whole-number rounding for every pair of counts a ranking
 // can produce: a count of 1 to 65535 against a total that holds it and at
 // most nine other counts. Some 3.9 * 10^10 pairs, spread over every core;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The views of the ranking, each rendered whole into a ViewOutput: the
 // same bytes on every host for the same ranking and time.
 #ifndef KORVENAL_REPORT_RENDER_VIEWS_H_

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "report/screen_cells.h"
 
 #include <string_view>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The report's screen as cells: what an 80x25 terminal shows for the report,
 // glyph and look of every cell, drawn from the ranking. The views that show
 // the screen (the plain text, the UTF-8 screen, the HTML page) are written

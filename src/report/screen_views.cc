@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "report/render_views.h"
 #include "text/cp437.h"
 

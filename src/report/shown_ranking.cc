@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "report/shown_ranking.h"
 
 #include "collect/dir_table.h"

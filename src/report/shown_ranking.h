@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The ranking as the report shows it, handed to every writer of a view of
 // it: the ANSI screen and the views written beside it show the same rows,
 // counts and bars.

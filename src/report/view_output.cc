@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "report/view_output.h"
 
 #include "files/failure.h"

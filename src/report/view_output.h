@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Where a view's bytes go: counted, to know the length of the view before
 // its file is touched, or written to its file, each piece a strict write
 // statement. A view is rendered twice, once each way, by the same code.

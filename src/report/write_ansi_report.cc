@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "report/write_ansi_report.h"
 
 #include <string_view>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The report: a complete 80x25 ANSI colour screen in code page 437, with a
 // framed table of the ranked directories, their bars and their counts.
 #ifndef KORVENAL_REPORT_WRITE_ANSI_REPORT_H_

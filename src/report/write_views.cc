@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "report/write_views.h"
 
 #include "console/fail_with.h"

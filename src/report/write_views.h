@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The views of the ranking beside the report: a plain-text screen, a UTF-8
 // screen, an HTML page and JSON, each written only when KORVENAL.CFG names
 // its file (config/file_names.h), by the report's rules.

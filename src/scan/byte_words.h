@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Eight bytes at a time in a 64-bit word: the loads and bit tricks that the
 // counter search and the counter parse share, written for any processor.
 #ifndef KORVENAL_SCAN_BYTE_WORDS_H_

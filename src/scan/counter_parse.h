@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The common download counter, read without a branch per byte: "@d", one to
 // eight decimal digits, and behind them a byte of 0x20 or below, all within
 // the buffer. That is nearly every counter in real description files, and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "scan/counter_search.h"
 
 #include "scan/byte_words.h"

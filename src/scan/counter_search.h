@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The search that the counter scan runs over each read buffer: one pass that
 // notes where every "@" and every Ctrl-Z stands, so that the scan can go from
 // mark to mark instead of looking at every byte. The pass is done by a

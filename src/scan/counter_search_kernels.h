@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The kernels behind FindCounterMarks and the step they share. Only the
 // search's own files include this header.
 #ifndef KORVENAL_SCAN_COUNTER_SEARCH_KERNELS_H_

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The NEON kernel: aarch64's, where NEON is part of every processor, and a
 // 32-bit ARM build's that may assume NEON. Either way the kernel needs no
 // target of its own and no question to the processor.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What tests need of the counter search and the program does not: a kernel
 // of their choice, for FindCounterMarks or for one call. Only tests include
 // this header.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The x86-64 kernels, on Linux and Windows alike. The program is built for
 // the baseline x86-64 processor; each kernel carries its own target, and
 // FindCounterMarks runs one only after the processor has said it has the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The counter scan's fast path over a text file: the common counters of each
 // read buffer, found by the counter search and read by the branchless parse,
 // and summed without a call per byte. An "@" that the file's general readers

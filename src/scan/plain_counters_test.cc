@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "scan/plain_counters.h"
 
 #include <algorithm>

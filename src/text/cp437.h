@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Code page 437 as the host sees it: the program's texts are code page 437
 // bytes, while host file names and the console speak UTF-8.
 #ifndef KORVENAL_TEXT_CP437_H_

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Bounded text values: every text of the program is a ShortText of at most 255
 // one-byte characters (code page 437) in fixed storage of its own capacity.
 // No operation here allocates or fails: out-of-range positions are clamped by

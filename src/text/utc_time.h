@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A moment of the system's clock as a text: the time of the run that the
 // views of the ranking show.
 #ifndef KORVENAL_TEXT_UTC_TIME_H_

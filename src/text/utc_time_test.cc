@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "text/utc_time.h"
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "watch/phase_watch.h"
 
 PhaseWatcher PhaseWatch;

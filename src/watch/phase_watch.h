@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the phases tell a watcher as they go: each line of the configuration
 // and of the list as read and what became of it, and the counters a scan
 // adds before they are cut to a row's 16 bits. The check (--check) and a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the C library allocates for a program that does nothing but start the
 // number of threads given and wait for them, as korvenal starts its counter
 // readers: each thread's own records, which no program can do without.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What a run of korvenal with the fault library in front of it needs in its
 // environment besides the library itself.
 #ifndef KORVENAL_TESTS_FAULTS_FAULT_LIBRARY_H_

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A test-only LD_PRELOAD library over the host's file calls, for runs of the
 // built korvenal under injected failures. It has two modes, chosen by the
 // environment:

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A test-only LD_PRELOAD library that counts a program's heap allocations:
 // every malloc, calloc, realloc and aligned allocation (operator new goes
 // through malloc) is counted and handed on to the C library's allocator. When

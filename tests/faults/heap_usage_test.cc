@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The phases allocate nothing: a whole run of korvenal makes no more heap
 // allocations than the C++ runtime makes for a program that does nothing,
 // however large its input.

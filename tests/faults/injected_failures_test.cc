@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs of the built korvenal with one host file call made to fail. A clean run
 // under the fault library first records every open, read, write and close it
 // makes: on the configuration, the directory list, each description file, the

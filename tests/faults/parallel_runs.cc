@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "faults/parallel_runs.h"
 
 #include <fcntl.h>

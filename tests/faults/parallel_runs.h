@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs many instances of a program side by side, each in its own directory
 // with its standard streams in files of its own. Nothing is shared between the
 // runs: no pipe of one run can leak into another, so one run never waits on

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs of the built korvenal that end while the report is being replaced:
 // by each signal that ends a process while the new file is flushed (held
 // there by the fault library), by SIGKILL at random moments, and with the

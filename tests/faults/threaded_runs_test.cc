@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs whose large description files are read by the counter readers, held
 // against the same runs in one thread: the report, the console, the exit
 // status and what is left in the tree are the same, a failure on a line ends

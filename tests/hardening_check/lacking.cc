@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A program built once with every hardening option of the build and once
 // without each of them in turn, for the self-tests of tools/check-hardening.
 // Its function keeps an array on its stack and formats into it by its size,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "support/check_output.h"
 
 #include <sstream>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reading what --check shows on the standard output, for the tests that
 // compare it with a run.
 #ifndef KORVENAL_TESTS_SUPPORT_CHECK_OUTPUT_H_

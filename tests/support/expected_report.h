@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The report file as the tests expect it, put together write statement by
 // write statement from its byte layout, with none of the program's own code:
 // tests compare what korvenal writes against this, whole.

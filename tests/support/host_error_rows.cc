@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "support/host_error_rows.h"
 
 #include "files/failure.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // For the unit tests of each host's error table: a table of names that the
 // host's own files turn into a failure, each with the code it must become.
 #ifndef KORVENAL_TESTS_SUPPORT_HOST_ERROR_ROWS_H_

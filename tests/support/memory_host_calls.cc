@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The host's calls answered by a store in memory, for the fuzz targets and
 // the unit tests (support/memory_store.h): each function of host.h,
 // host_names.h and end_run.h hands its call to the installed MemoryStore,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The lookup of names over the memory store, for the unit tests that hold the
 // memory store against the POSIX host in one program: there the names floor
 // asks the POSIX host, so the memory store's answers are walked here by the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The memory store's tree, its handles and streams, its console, and the
 // listing of a directory.
 #include "support/memory_store.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A tree of directories, files and devices in memory, with the handles, the
 // standard streams and the console, that answers the host's calls (host.h)
 // for the fuzz targets and the unit tests: the phases run on it as on the

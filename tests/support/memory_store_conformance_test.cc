@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The memory store held against this machine's own host on one table of the
 // host's calls (host.h): the same small tree, in memory and in a temporary
 // directory, and each row's calls made on both, which must answer alike.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The memory store's files: opened by host path, read and written, and the
 // calls a file written beside another and put in its place is made with.
 #include <algorithm>

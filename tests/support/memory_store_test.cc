@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The memory store's own streams and console, as the fuzz targets and the
 // unit tests meet them. How it answers host.h's calls beside the POSIX host
 // is memory_store_conformance_test.cc's; the names looked up and the report

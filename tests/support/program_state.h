@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // For tests and fuzz targets: a fresh, all-zero program, as at the start of a
 // run, so that each case starts from the state the phases expect.
 #ifndef KORVENAL_TESTS_SUPPORT_PROGRAM_STATE_H_

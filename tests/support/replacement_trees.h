@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the runs that replace a report share: trees whose report two runs
 // write, or one run replaces, the reports they write, and runs as another
 // user.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs the built korvenal the way a user does: in a directory of its own, with
 // its standard streams captured and its exit status checked.
 #ifndef KORVENAL_TESTS_SUPPORT_RUN_PROGRAM_H_

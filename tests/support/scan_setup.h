@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The counter scan's setups that tests run it under: each search kernel the
 // machine has, and reads shorter than a buffer.
 #ifndef KORVENAL_TESTS_SUPPORT_SCAN_SETUP_H_

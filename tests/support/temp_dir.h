@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A per-test temporary directory, removed with everything in it at the end.
 #ifndef KORVENAL_TESTS_SUPPORT_TEMP_DIR_H_
 #define KORVENAL_TESTS_SUPPORT_TEMP_DIR_H_

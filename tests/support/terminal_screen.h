@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What a real terminal emulator shows for a report: the file, converted from
 // code page 437 to UTF-8, is shown in an 80x25 tmux pane on a server of its
 // own, and the pane's cells, their attributes and the cursor are read back.

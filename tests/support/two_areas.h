@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The small tree that runs over awkward files start from: two directories,
 // DOCS with 12 downloads and GAMES with 30, and a previous report in place,
 // and the reports it gives.

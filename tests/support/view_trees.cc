@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "support/view_trees.h"
 
 #include <algorithm>

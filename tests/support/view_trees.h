@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the end-to-end tests of the views of the ranking share: trees whose
 // configuration asks for the report and all four views, the runs over them,
 // and the programs that read what they wrote.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What a replaced report carries over from the old one on POSIX systems:
 // owner and group, permission bits, and the extended attributes, the ACL
 // among them, read through the held directory.

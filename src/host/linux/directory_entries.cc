@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A directory's entries as Linux reads them: records in bulk into the
 // caller's buffer, so that a listing takes no stream from the heap.
 #include <dirent.h>

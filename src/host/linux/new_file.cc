@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The new file that replaces a report on POSIX systems: written beside it,
 // flushed, and renamed over it in one step, all relative to the held
 // directory. It has no name until just before the rename where the file

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Writing files on POSIX systems without harm to others: where a name leads
 // when it is written, what is refused before anything is created, and the
 // file written in place.

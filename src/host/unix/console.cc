@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The console and the break key of the host seam on POSIX systems: the
 // console is the standard error, shown as UTF-8 with LF line ends, coloured
 // with ANSI sequences only on a terminal; the break key is SIGINT.

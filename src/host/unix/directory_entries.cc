@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A directory's entries where the system has no bulk read of its records:
 // the C library's stream over a second descriptor of the same directory,
 // which shares its offset and leaves the caller's descriptor open. The

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The one way out of the process on POSIX hosts.
 #include "host/end_run.h"
 

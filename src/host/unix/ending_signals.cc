@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The signals that end a run on POSIX systems, and the ending signals held
 // while the report's new file gets or loses its name.
 #include "host/unix/ending_signals.h"

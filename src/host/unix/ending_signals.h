@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The signals that end a run on POSIX systems: armed once at the start, and
 // held (host.h: HostHoldEndingSignals) while the report's new file gets or
 // loses its name. Nothing outside src/host/ includes this.

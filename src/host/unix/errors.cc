@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The host error table: errno values as the program's failure codes.
 #include <cerrno>
 #include <cstdlib>

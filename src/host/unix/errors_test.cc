@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The host error table: every errno value the program can meet, and that no
 // value ever leaves the range of an exit status.
 #include <cerrno>

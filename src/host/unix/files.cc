@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The file calls of the host seam on POSIX systems.
 #include <fcntl.h>
 #include <poll.h>

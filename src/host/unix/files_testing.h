@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What tests need of the POSIX host's opens and the program does not: the
 // opens of files to read as on a machine without the system's /proc. Only
 // tests include this header.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The listing of a report's directory for the new files that runs killed on
 // the way left beside it, and their removal. A new file belongs to a live
 // run for as long as that run holds it locked, which it does from its

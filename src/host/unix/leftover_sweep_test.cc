@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The removal of a killed run's new file under the report's fixed name:
 // the file looked at goes only while no live run holds it and it is still
 // the one under that name. Every run names its new file so, one after

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "host/mapped_region.h"
 
 #include <cstring>

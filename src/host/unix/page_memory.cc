@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Memory from the host for storage that grows with a run: whole pages of its
 // own, outside the C++ heap, given back whole.
 #include <sys/mman.h>

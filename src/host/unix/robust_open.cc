@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Every open of the POSIX host and the look by name that stands for one
 // where an object cannot be held, and the one rule for a call that a signal
 // interrupted: it is made again, unless the signal was the user's break.

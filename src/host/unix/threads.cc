@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The threads the host starts, and the processors a run may use, with a
 // thread placed on one of them, where the system has processor masks
 // (KORVENAL_HAVE_SCHED_AFFINITY); elsewhere one, and no placing.

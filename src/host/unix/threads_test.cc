@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The processors of the run's mask, and a thread placed on one of them.
 #include <sched.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the POSIX implementation files of the host seam share: the retry of
 // an interrupted call and the one open that retries, the end by a signal,
 // what a file is to the program, and the one translation of errno values

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the POSIX files that write the report share: the old file's
 // attributes carried over, and the file written in place over its old bytes.
 // Nothing outside src/host/ includes this.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The console and the break key of the host seam on Windows. The console is
 // the standard error: on a real console the code page 437 text is shown as
 // UTF-16 (WriteConsoleW) in the palette colour on the background found at

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // DOS names on Windows are the system's own: drive letters, both
 // separators, case-insensitive lookup and the device names need no mapping,
 // so the lookup above the host only translates them (names/names.h). What

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The error table of the Windows host: the system's codes for a missing
 // file or path, too many open files and denied access are the program's own;
 // a full disk, a broken pipe and the device faults become their DOS numbers.

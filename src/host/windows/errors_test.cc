@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Windows host's error table: every system error the program can meet,
 // and that no value ever leaves the range of an exit status.
 #include "gtest/gtest.h"

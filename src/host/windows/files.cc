@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The file calls of the host seam on Windows: the wide API on the system's
 // handles, with no C runtime in between, so that nothing translates line ends
 // or stops at a Ctrl-Z on the way.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The new file that replaces a report on Windows: written beside it, flushed,
 // and renamed over it through its own handle with POSIX semantics where the
 // system has them (readers of the old file keep it), else with MoveFileEx.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The processors a run may use, and a thread placed on one of them, from the
 // process's affinity mask (the processor group it started in).
 #include <windows.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the Windows implementation files of the host seam share: the one
 // open, the wait that a break ends, the one translation of the system's
 // error codes into the program's failure codes, the system's wide names and

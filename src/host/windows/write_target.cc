@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Writing files on Windows: where a written name leads and what is refused
 // before anything is created, the files the run reads from among them. A
 // regular file is replaced as a whole (new_file.cc), anything
