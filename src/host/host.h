@@ -373,8 +373,9 @@ uint16_t HostOverwriteWith(HostHandle new_bytes, const HostWriteTarget& target);
 // crash too, where the host and its file system can.
 uint16_t HostFlushDirectory(const HostWriteTarget& target);
 
-// An entry of the directory of a write target, as its listing gave it, with
-// what the host learned of it since.
+// An entry of the directory of a write target, named by the flow above (the
+// fixed name a killed run's new file takes), with what the host learned of
+// it.
 struct HostListedEntry {
   char name[kHostEntrySize] = {};
   bool plain_file = false;
@@ -382,21 +383,14 @@ struct HostListedEntry {
   uint64_t links = 1;
   uint64_t device = 0;
   uint64_t inode = 0;
-  uint64_t written = 0;  // where the listing tells: when it was last written
+  uint64_t written = 0;  // where the host tells: when it was last written
 };
 
-// Calls `visit` with each entry of the directory of `target` that may be a
-// new file left beside another (where the host can narrow the listing,
-// those whose names start with "."), with `context`. A directory that
-// cannot be read is not listed.
-void HostListEntries(const HostWriteTarget& target, void (*visit)(HostListedEntry&, void*),
-                     void* context);
-
-// Looks at a listed entry: whether it is a plain file of this user, and its
+// Looks at the entry: whether it is a plain file of this user, and its
 // links. False when it is gone.
 bool HostLookAtEntry(const HostWriteTarget& target, HostListedEntry& entry);
 
-// Removes a listed entry that no live run holds as its new file: on POSIX
+// Removes the entry when no live run holds it as its new file: on POSIX
 // hosts, one that nobody holds locked; on Windows one that the system lets
 // be deleted and that was last written a minute ago or more.
 void HostRemoveUnheld(const HostWriteTarget& target, const HostListedEntry& entry);

@@ -142,11 +142,6 @@ uint16_t HostOverwriteWith(HostHandle new_bytes, const HostWriteTarget& target) 
 
 uint16_t HostFlushDirectory(const HostWriteTarget& target) { return Host().FlushDirectory(target); }
 
-void HostListEntries(const HostWriteTarget& target, void (*visit)(HostListedEntry&, void*),
-                     void* context) {
-  Host().ListEntries(target, visit, context);
-}
-
 bool HostLookAtEntry(const HostWriteTarget& target, HostListedEntry& entry) {
   return Host().LookAtEntry(target, entry);
 }

@@ -124,8 +124,6 @@ class MemoryStore {
   // A tree in memory has no mounts: a rename is never refused for one.
   uint16_t OverwriteWith(HostHandle, const HostWriteTarget&) { return kGeneralFailure; }
   uint16_t FlushDirectory(const HostWriteTarget&) { return 0; }
-  void ListEntries(const HostWriteTarget& target, void (*visit)(HostListedEntry&, void*),
-                   void* context);
   bool LookAtEntry(const HostWriteTarget& target, HostListedEntry& entry);
   // A file that a handle holds open, a claim among them, is held.
   void RemoveUnheld(const HostWriteTarget& target, const HostListedEntry& entry);

@@ -60,8 +60,6 @@ class Calls {
   virtual void RemoveNewFile(HostNewFile& file, const HostWriteTarget& target,
                              const char* name) = 0;
   virtual void DropClaim(HostNewFile& file) = 0;
-  virtual void ListEntries(const HostWriteTarget& target, void (*visit)(HostListedEntry&, void*),
-                           void* context) = 0;
   virtual bool LookAtEntry(const HostWriteTarget& target, HostListedEntry& entry) = 0;
   virtual void RemoveUnheld(const HostWriteTarget& target, const HostListedEntry& entry) = 0;
   // Not a host call: what another program does to the tree meanwhile.
@@ -137,10 +135,6 @@ class SystemCalls final : public Calls {
     HostRemoveNewFile(file, target, name);
   }
   void DropClaim(HostNewFile& file) override { HostDropClaim(file); }
-  void ListEntries(const HostWriteTarget& target, void (*visit)(HostListedEntry&, void*),
-                   void* context) override {
-    HostListEntries(target, visit, context);
-  }
   bool LookAtEntry(const HostWriteTarget& target, HostListedEntry& entry) override {
     return HostLookAtEntry(target, entry);
   }
@@ -224,10 +218,6 @@ class StoreCalls final : public Calls {
     store_.RemoveNewFile(file, target, name);
   }
   void DropClaim(HostNewFile& file) override { store_.DropClaim(file); }
-  void ListEntries(const HostWriteTarget& target, void (*visit)(HostListedEntry&, void*),
-                   void* context) override {
-    store_.ListEntries(target, visit, context);
-  }
   bool LookAtEntry(const HostWriteTarget& target, HostListedEntry& entry) override {
     return store_.LookAtEntry(target, entry);
   }
@@ -312,19 +302,26 @@ class Transcript {
   // The entries of a target's directory that may be new files left beside
   // another (those whose names start with "."), in byte order.
   std::string DotEntries(const HostWriteTarget& target) {
-    std::vector<std::string> names;
-    calls_.ListEntries(
-        target,
-        [](HostListedEntry& entry, void* context) {
-          if (entry.name[0] == '.' && std::strcmp(entry.name, ".") != 0 &&
-              std::strcmp(entry.name, "..") != 0) {
-            static_cast<std::vector<std::string>*>(context)->push_back(entry.name);
-          }
-        },
-        &names);
-    std::sort(names.begin(), names.end());
+    static std::vector<std::string>* names;
+    std::vector<std::string> dotted;
+    names = &dotted;
+    std::string directory = target.path.path;
+    directory.erase(directory.find_last_of('/') == std::string::npos
+                        ? 0
+                        : directory.find_last_of('/'));
+    if (directory.empty()) directory = ".";
+    DirectoryReader reader{[](const HostDirectoryIdentity*) { return true; },
+                           [](std::string_view name) {
+                             if (name.size() > 1 && name[0] == '.' && name != "..") {
+                               names->emplace_back(name);
+                             }
+                             return true;
+                           }};
+    NameFailure why = NameFailure::kNone;
+    calls_.ListDirectory(directory.c_str(), reader, why);
+    std::sort(dotted.begin(), dotted.end());
     std::string listed;
-    for (const std::string& name : names) listed += name + " ";
+    for (const std::string& name : dotted) listed += name + " ";
     return listed;
   }
   // The names in the directory at `relative`, as HostListDirectory gives

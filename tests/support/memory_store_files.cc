@@ -230,21 +230,6 @@ void MemoryStore::RemoveNewFile(HostNewFile&, const HostWriteTarget& target, con
   Recycle(std::move(file));
 }
 
-void MemoryStore::ListEntries(const HostWriteTarget& target, void (*visit)(HostListedEntry&, void*),
-                              void* context) {
-  Node* directory = HeldDirectory(target);
-  if (directory == nullptr) return;
-  std::vector<std::string> names;
-  for (const auto& [name, node] : directory->entries) {
-    if (node != nullptr && name.size() < kHostEntrySize) names.push_back(name);
-  }
-  for (const std::string& name : names) {
-    HostListedEntry entry;
-    std::memcpy(entry.name, name.c_str(), name.size() + 1);
-    visit(entry, context);
-  }
-}
-
 bool MemoryStore::LookAtEntry(const HostWriteTarget& target, HostListedEntry& entry) {
   Node* directory = HeldDirectory(target);
   if (directory == nullptr) return false;

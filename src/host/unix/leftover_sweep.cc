@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-// The listing of a report's directory for the new files that runs killed on
-// the way left beside it, and their removal. A new file belongs to a live
+// The look at a new file that a run killed on the way left beside a report,
+// and its removal. A new file belongs to a live
 // run for as long as that run holds it locked, which it does from its
 // creation until it has become the report; the lock goes with the process,
 // however it ends.
@@ -10,8 +10,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstddef>
-#include <cstring>
 
 #include "host/host.h"
 #include "host/unix/unix_host.h"
@@ -29,34 +27,7 @@ int OpenToLock(int directory, const char* name) {
   return file;
 }
 
-struct Visit {
-  void (*visit)(HostListedEntry&, void*);
-  void* context;
-};
-
-// A name too long for an entry of the sweep cannot be one of its files.
-bool VisitEntry(const char* name, void* each) {
-  size_t length = std::strlen(name);
-  if (length >= kHostEntrySize) return true;
-  HostListedEntry entry;
-  std::memcpy(entry.name, name, length + 1);
-  auto* wanted = static_cast<Visit*>(each);
-  wanted->visit(entry, wanted->context);
-  return true;
-}
-
 }  // namespace
-
-void HostListEntries(const HostWriteTarget& target, void (*visit)(HostListedEntry&, void*),
-                     void* context) {
-  // The held descriptor itself is read: a directory held without read
-  // access (EBADF) is not listed. Every *at call ignores its offset.
-  int directory = DirectoryOf(target);
-  if (lseek(directory, 0, SEEK_SET) != 0) return;
-  alignas(8) char listing[4096];
-  Visit each = {visit, context};
-  VisitDirectoryEntries(directory, listing, sizeof listing, VisitEntry, &each, nullptr);
-}
 
 bool HostLookAtEntry(const HostWriteTarget& target, HostListedEntry& entry) {
   struct stat seen;

@@ -223,29 +223,6 @@ uint16_t HostOverwriteWith(HostHandle, const HostWriteTarget&) { return kGeneral
 // written through (MOVEFILE_WRITE_THROUGH, or the handle's own flush).
 uint16_t HostFlushDirectory(const HostWriteTarget&) { return 0; }
 
-// Only the names that start with "." are listed, with their attributes and
-// the time each was last written.
-void HostListEntries(const HostWriteTarget& target, void (*visit)(HostListedEntry&, void*),
-                     void* context) {
-  wchar_t pattern[kHostNameSize];
-  if (!WideNameBeside(target, ".*", pattern)) return;
-  WIN32_FIND_DATAW found;
-  HANDLE search = FindFirstFileW(pattern, &found);
-  if (search == INVALID_HANDLE_VALUE) return;
-  do {
-    HostListedEntry entry;
-    int name_length = WideCharToMultiByte(CP_UTF8, 0, found.cFileName, -1, entry.name,
-                                          sizeof entry.name, nullptr, nullptr);
-    if (name_length <= 0) continue;
-    entry.plain_file =
-        (found.dwFileAttributes &
-         (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0;
-    entry.written = Ticks(found.ftLastWriteTime);
-    visit(entry, context);
-  } while (FindNextFileW(search, &found));
-  FindClose(search);
-}
-
 // Its attributes and the time it was last written, looked up by its name.
 bool HostLookAtEntry(const HostWriteTarget& target, HostListedEntry& entry) {
   wchar_t wide[kHostNameSize];
