@@ -486,8 +486,10 @@ void CloseFile(TextFile& file) {
     // The new file takes the old one's place only when all of it went out.
     file.replacing = false;
     if (PendingFailure != 0) {
-      HostClose(file.handle, direction);
+      // Abandoned while still open: a host that removes the new file through
+      // its own handle (Windows) can do so only before the handle closes.
       AbandonReplacement();
+      HostClose(file.handle, direction);
     } else if (uint16_t failure = CommitReplacement(file.handle)) {
       PendingFailure = failure;
     }

@@ -163,4 +163,25 @@ TEST_F(WindowsFiles, WritingToAPipeWithoutReaderIsAWriteFault) {
   EXPECT_EQ(TakeFailure(), kWriteFault);
 }
 
+// A report whose writing fails keeps its old bytes, and the new file that was
+// to replace it goes with the run: the file is removed through its own
+// handle here, so it must be abandoned before that handle closes.
+TEST_F(WindowsFiles, AFailedReplacementLeavesTheOldFileAndNoNewOne) {
+  dir_.Write("REPORT.ANS", "old");
+  InputFile other;
+  BindFile(file_, ShortText<>(dir_.At("REPORT.ANS")));
+  OpenReplace(file_);
+  ASSERT_EQ(TakeFailure(), 0);
+  WriteText(file_, "new bytes");
+  ReadChar(other);  // a failure of the run, pending when the report closes
+  CloseFile(file_);
+  EXPECT_EQ(TakeFailure(), kNotOpenForReading);
+  EXPECT_EQ(ReadWholeFile(dir_.At("REPORT.ANS")), "old");
+  std::string entries;
+  for (const auto& entry : std::filesystem::directory_iterator(dir_.path())) {
+    entries += entry.path().filename().string() + " ";
+  }
+  EXPECT_EQ(entries, "REPORT.ANS ");
+}
+
 }  // namespace
