@@ -246,6 +246,7 @@ namespace {
 void ViewsLinkedToOtherFiles(const TempDir& dir) {
   ASSERT_EQ(link(dir.At("out/TOP.ANS").c_str(), dir.At("out/MENU.ANS").c_str()), 0);
   ASSERT_EQ(symlink("TOP.TXT", dir.At("out/SCREEN.TXT").c_str()), 0);
+  dir.MakeDir("out/sub");
 }
 
 struct SharingCase {
@@ -277,6 +278,10 @@ TEST(ViewsReplacement, AViewNamingTheFileOfAnotherIsRefusedBeforeAnythingIsWritt
       {"the HTML and JSON views name one new file",
        {{3, "out\\new.x"}, {4, "OUT\\NEW.X"}},
        "Error: JSONFILE: OUT\\NEW.X names the file of HTMLFILE:",
+       "line 6 (as line 5)"},
+      {"the HTML and JSON views name one new file, once through another directory",
+       {{3, "out\\new.x"}, {4, "OUT\\SUB\\..\\NEW.X"}},
+       "Error: JSONFILE: OUT\\SUB\\..\\NEW.X names the file of HTMLFILE:",
        "line 6 (as line 5)"},
       {"two views name the report: the first is refused",
        {{2, "out\\TOP.ANS"}, {4, "out\\TOP.ANS"}},
@@ -340,8 +345,9 @@ TEST(ViewsReplacement, AViewNamingTheFileOfAnotherIsRefusedBeforeAnythingIsWritt
     EXPECT_EQ(run.console, kExpectedBanner + created) << row.label;
     std::set<std::string> entries;
     for (const std::string& name : EntriesOf(dir.At("out"))) entries.insert(name);
+    // The tree's own files, the empty sub/ among them, and nothing new.
     EXPECT_EQ(entries, (std::set<std::string>{"TOP.ANS", "TOP.TXT", "TOP.UTF", "TOP.HTM", "TOP.JSN",
-                                              "MENU.ANS", "SCREEN.TXT"}))
+                                              "MENU.ANS", "SCREEN.TXT", "sub"}))
         << row.label;
   }
 }

@@ -299,27 +299,51 @@ uint16_t ProbeWrite(const TextFile& file, InPlaceReason& reason) {
   return ProbeFileToWrite(host, kept_sources, static_cast<size_t>(kept_source_count), reason);
 }
 
+namespace {
+
+// The directory that a new file goes into, as the system identifies it, and
+// the entry's key: where the system finds DOS names itself, its comparison
+// key of the whole path already settles "SUB\..\" and the like.
+void NoteNewFileDirectory(const HostWriteTarget& target, WritePlace& place) {
+  if constexpr (!kHostFindsDosNames) {
+    HostName directory = target.path;
+    char* last = std::strrchr(directory.path, '/');
+    if (last == nullptr) {
+      std::strcpy(directory.path, ".");
+    } else {
+      last[last == directory.path ? 1 : 0] = '\0';
+    }
+    HostDirectoryIdentity identity;
+    if (HostIdentifyDirectory(directory.path, identity) &&
+        NameComparisonKey(target.entry, place.new_file_entry)) {
+      place.new_file_directory = {identity.device, identity.inode, true};
+    }
+  }
+}
+
+}  // namespace
+
 void FindPlaceToWrite(const TextFile& file, WritePlace& place) {
-  place.file = HostFileIdentity{};
-  place.new_file.path[0] = '\0';
+  place = WritePlace{};
   HostName host;
   if (file.mode == FileMode::kUnbound || file.name.empty() || LookUpToWrite(file, host) != 0) {
     return;
   }
   HostWriteTarget target;
   uint16_t failure = HostLookAtWriteTarget(host, target);
-  HostLetGoOfWriteTarget(target);
-  if (failure != 0) return;
-  if (target.kind == HostWriteTarget::Kind::kRegular) {
-    place.file = target.identity;
-  } else if (target.kind == HostWriteTarget::Kind::kNew &&
-             !NameComparisonKey(target.path.path, place.new_file)) {
-    place.new_file.path[0] = '\0';
+  if (failure == 0 && target.kind == HostWriteTarget::Kind::kNew) {
+    if (!NameComparisonKey(target.path.path, place.new_file)) place.new_file.path[0] = '\0';
+    NoteNewFileDirectory(target, place);
   }
+  HostLetGoOfWriteTarget(target);
+  if (failure == 0 && target.kind == HostWriteTarget::Kind::kRegular) place.file = target.identity;
 }
 
 bool SamePlaceToWrite(const WritePlace& a, const WritePlace& b) {
   if (SameHostFile(a.file, b.file)) return true;
+  if (SameHostFile(a.new_file_directory, b.new_file_directory)) {
+    return std::strcmp(a.new_file_entry.path, b.new_file_entry.path) == 0;
+  }
   return a.new_file.path[0] != '\0' && std::strcmp(a.new_file.path, b.new_file.path) == 0;
 }
 

@@ -162,6 +162,12 @@ uint16_t ProbeWrite(const TextFile& file, InPlaceReason& reason);
 struct WritePlace {
   HostFileIdentity file;
   HostName new_file{};  // the comparison key; an empty path when not new
+  // Of a new file, where the names are looked up above the host (POSIX):
+  // the directory it goes into, as the system identifies it, and the
+  // entry's comparison key, so that two paths to one directory
+  // ("SUB\..\X" beside "X") are one place.
+  HostFileIdentity new_file_directory;
+  HostName new_file_entry{};
 };
 
 // Looks the bound name up to write and at what it reaches, as OpenReplace
