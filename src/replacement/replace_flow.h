@@ -36,27 +36,6 @@ enum class WriteWay : uint8_t {
   kWhole,    // replaced by a new file put in its place; kInPlace where none can be
 };
 
-// What the rules are told of a target the host looked at.
-inline WriteTargetSeen SeenOf(const HostWriteTarget& target) {
-  WriteTargetSeen seen;
-  switch (target.kind) {
-    case HostWriteTarget::Kind::kNew:
-      return seen;
-    case HostWriteTarget::Kind::kRegular:
-      seen.kind = WriteTargetSeen::Kind::kRegular;
-      seen.links = target.links;
-      seen.mount_point = target.mount_point;
-      return seen;
-    case HostWriteTarget::Kind::kFifo:
-      seen.kind = WriteTargetSeen::Kind::kFifo;
-      return seen;
-    case HostWriteTarget::Kind::kDevice:
-      break;
-  }
-  seen.kind = WriteTargetSeen::Kind::kDevice;
-  return seen;
-}
-
 template <class Calls>
 class ReplaceFlow {
  public:
@@ -76,7 +55,7 @@ class ReplaceFlow {
       return failure;
     }
     bool wanted_whole = way == WriteWay::kWhole;
-    if (wanted_whole && WhyNotReplacedWhole(SeenOf(target)) == InPlaceReason::kNone) {
+    if (wanted_whole && WhyNotReplacedWhole(target) == InPlaceReason::kNone) {
       switch (Create(target, failure)) {
         case Creation::kCreated:
           handle = state_.file.handle;
@@ -147,13 +126,13 @@ class ReplaceFlow {
                  InPlaceReason& reason) {
     HostWriteTarget target;
     uint16_t failure = LookAt(name, keep, keep_count, target);
-    reason = failure == 0 ? WhyNotReplacedWhole(SeenOf(target)) : InPlaceReason::kNone;
+    reason = failure == 0 ? WhyNotReplacedWhole(target) : InPlaceReason::kNone;
     if (failure == 0 && reason == InPlaceReason::kNone) {
       HostCreation probed =
           state_.turn.Taken() ? HostCreation::kRefused : calls_.ProbeCreateBeside(target, failure);
       if (probed == HostCreation::kRefused) {
         reason =
-            WhyCreationGaveWay(SeenOf(target).kind, target.kind != HostWriteTarget::Kind::kNew &&
+            WhyCreationGaveWay(target.kind, target.kind != HostWriteTarget::Kind::kNew &&
                                                         calls_.DirectoryTakesNewFiles(target));
       }
     }
@@ -360,10 +339,7 @@ class ReplaceFlow {
     static_assert(sizeof entry.name >= sizeof fixed, "an entry's name holds a replacement name");
     std::memcpy(entry.name, fixed, sizeof fixed);
     if (!calls_.LookAtEntry(target, entry)) return true;
-    if (!MayBeLeftover({entry.name, entry.plain_file, entry.this_users, entry.links},
-                       target.entry)) {
-      return false;
-    }
+    if (!MayBeLeftover(entry, target.entry)) return false;
     calls_.RemoveUnheld(target, entry);
     return true;
   }

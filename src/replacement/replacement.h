@@ -4,12 +4,15 @@
 // creation turns out, and why a report is written in place after all. The
 // new file's name is replacement_name.h's, and the flow that follows these
 // rules over the host's calls replace_flow.h's; the rules themselves call
-// nothing, so that they can be held to their cases alone.
+// nothing, and judge what the host saw, so that they can be held to their
+// cases alone.
 #ifndef KORVENAL_REPLACEMENT_REPLACEMENT_H_
 #define KORVENAL_REPLACEMENT_REPLACEMENT_H_
 
 #include <cstdint>
 #include <string_view>
+
+#include "host/host.h"
 
 // How many names a new file is tried under before its creation gives up:
 // another run, or its sweep, may take each one first.
@@ -35,39 +38,16 @@ enum class InPlaceReason : uint8_t {
   kAttributesNotKept,  // its owner, bits or attributes cannot be given to a new file
 };
 
-// What the rules are told of the name a report is written to, links
-// followed, as the host saw it.
-struct WriteTargetSeen {
-  enum class Kind : uint8_t {
-    kNew,      // nothing: the report is a new file
-    kRegular,  // a file on a disk
-    kFifo,     // a FIFO
-    kDevice,   // a character device, or anything else that is not on a disk
-  };
-  Kind kind = Kind::kNew;
-  uint64_t links = 1;        // of a regular file, where the host tells
-  bool mount_point = false;  // a regular file mounted over its name
-};
-
-// Why the report at `seen` is written in place even when it is wanted
-// whole, before any new file is tried: kNone when a new file may take its
-// place.
-InPlaceReason WhyNotReplacedWhole(const WriteTargetSeen& seen);
+// Why the report at `target`, as the host saw it, is written in place even
+// when it is wanted whole, before any new file is tried: kNone when a new
+// file may take its place.
+InPlaceReason WhyNotReplacedWhole(const HostWriteTarget& target);
 
 // Why a report that may be replaced whole is written in place after all,
 // when its new file could not be created or given the old one's attributes:
 // for a new report, or where the directory takes no new file from this
 // user, the directory refuses; else the attributes could not be carried.
-InPlaceReason WhyCreationGaveWay(WriteTargetSeen::Kind kind, bool directory_takes_new_files);
-
-// What a host saw of a directory's entry when it looks for the new files
-// that killed runs left beside a report.
-struct EntrySeen {
-  std::string_view name;
-  bool plain_file = false;  // a regular file: no directory, link or device
-  bool this_users = true;   // owned by this user, where the host tells
-  uint64_t links = 1;       // its names, where the host tells
-};
+InPlaceReason WhyCreationGaveWay(HostWriteTarget::Kind kind, bool directory_takes_new_files);
 
 // Whether the entry may be one that a killed run left beside the report
 // `entry`: a plain file of this user with no other name, under a name of
@@ -78,7 +58,7 @@ struct EntrySeen {
 // refusal to delete a file held open and by an age that outlasts a rename
 // waiting for a reader. A host that cannot tell an owner or a count of
 // names leaves them as they are preset.
-bool MayBeLeftover(const EntrySeen& seen, std::string_view entry);
+bool MayBeLeftover(const HostListedEntry& seen, std::string_view entry);
 
 // One replacement at a time: a second file opened kWhole while one is under
 // way is written in place, so that a run's one new file is all that a stop
