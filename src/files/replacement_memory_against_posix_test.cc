@@ -89,42 +89,11 @@ struct MemoryCalls {
   void ReleaseEndingSignals(const HostSignalsHeld& held) { host->ReleaseEndingSignals(held); }
 };
 
-struct Entry {
-  const char* path;   // a host path below the tree's directory
-  const char* bytes;  // nullptr for a directory
-};
-
-// Names that differ in case, code page 437 letters in UTF-8, a name that is
-// no code page 437 text, and a file where a directory could be.
-const Entry kTree[] = {
-    {"Docs/DESCRIPT.ION", "@d5 Docs"},
-    {"docs/descript.ion", "@d7 docs"},
-    {"GAMES/descript.ion", "@d1 games"},
-    {"games", nullptr},
-    {"cases/Ab", "Ab"},
-    {"cases/aB", "aB"},
-    {"cases/ab", "ab"},
-    {"umlaut/K\xC3\xA4se.txt", "Kase"},
-    {"euro/\xE2\x82\xAC", "euro"},
-    {"list.lst", "FILES\r\n"},
-    {"empty", nullptr},
-};
-
 class ReplacementOnMemoryAndPosix : public ::testing::Test {
  protected:
   void SetUp() override {
     ResetProgramState();
-    ASSERT_TRUE(memory_.MakeDirectory(dir_.path()) && memory_.ChangeDirectory(dir_.path()));
-    for (const Entry& entry : kTree) {
-      if (entry.bytes == nullptr) {
-        dir_.MakeDir(entry.path);
-        ASSERT_TRUE(memory_.MakeDirectory(entry.path));
-      } else {
-        dir_.Write(entry.path, entry.bytes);
-        ASSERT_TRUE(memory_.WriteFile(entry.path, entry.bytes));
-      }
-    }
-    ASSERT_EQ(MapDrive('D', dir_.path()), DriveMapping::kMapped);
+    MakeTwinTrees(dir_, memory_);
   }
   void TearDown() override {
     ResetReplacement();
@@ -197,41 +166,8 @@ class ReplacementOnMemoryAndPosix : public ::testing::Test {
   ReplaceFlow<MemoryCalls> memory_flow_{MemoryCalls{&memory_}};
 };
 
-// The DOS names the program meets: plain, folded, with drives, devices,
-// "." and "..", separators doubled and at the end, and names that fail on
-// the way.
-const char* const kNames[] = {
-    "Docs\\DESCRIPT.ION",      // exact spelling wins
-    "docs\\descript.ion",      // exact spelling wins, the other one
-    "DOCS\\DESCRIPT.ION",      // the first match in byte order
-    "dOcS\\Descript.Ion",      // folded in every component
-    "GAMES\\DESCRIPT.ION",     // a directory and a file of one spelling apart
-    "games\\DESCRIPT.ION",     // the empty directory of that name
-    "CASES\\AB",               // first of three case matches
-    "cases\\aB",               // exact among them
-    "UMLAUT\\K\x8ESE.TXT",     // capital A-umlaut finds the small one
-    "umlaut\\k\x84se.txt",     // small a-umlaut
-    "EURO\\X",                 // a name that is no code page 437 text
-    "LIST.LST\\DESCRIPT.ION",  // a file stands where a directory must be
-    "NOPE\\DESCRIPT.ION",      // a missing directory on the way
-    "DOCS\\NOPE",              // a missing file
-    "DOCS",                    // a directory
-    "\\\\DOCS//\\DESCRIPT.ION",
-    "DOCS\\..\\LIST.LST",
-    "docs\\..\\GAMES\\..\\.\\umlaut\\K\x84SE.TXT",
-    ".\\LIST.LST",
-    "DOCS\\.",
-    "C:LIST.LST",              // a drive that is not mapped
-    "D:\\DOCS\\DESCRIPT.ION",  // a mapped drive
-    "D:docs\\descript.ion",
-    "D:",
-    "NUL",
-    "c:\\some\\where\\nul",
-    "DOCS\\",
-};
-
 TEST_F(ReplacementOnMemoryAndPosix, ProbesAnswerAlike) {
-  for (const char* name : kNames) {
+  for (const char* name : kDosNamesMet) {
     InPlaceReason memory_reason, posix_reason;
     EXPECT_EQ(MemoryProbe(ShortText<>(name), memory_reason),
               PosixProbe(ShortText<>(name), posix_reason))

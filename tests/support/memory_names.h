@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
-// The lookup of names over the memory store, for the unit tests that hold the
-// memory store against the POSIX host in one program: there the names floor
-// asks the POSIX host, so the memory store's answers are walked here by the
-// same lookup, as a build on the memory store walks them.
+// The lookup of names over the memory store, and the tree and the names it
+// is tried on, for the unit tests that hold the memory store against the
+// POSIX host in one program: there the names floor asks the POSIX host, so
+// the memory store's answers are walked here by the same lookup, as a build
+// on the memory store walks them.
 #ifndef KORVENAL_TESTS_SUPPORT_MEMORY_NAMES_H_
 #define KORVENAL_TESTS_SUPPORT_MEMORY_NAMES_H_
 
@@ -10,12 +11,15 @@
 #include <string_view>
 #include <vector>
 
+#include "gtest/gtest.h"
 #include "host/host.h"
 #include "host/host_names.h"
+#include "names/drive_map.h"
 #include "names/listing_index.h"
 #include "names/slash_lookup.h"
 #include "names/slash_names.h"
 #include "support/memory_store.h"
+#include "support/temp_dir.h"
 
 namespace memory_names {
 
@@ -89,5 +93,77 @@ inline uint16_t ResolveOnMemory(const MemoryStore& memory, const ShortText<>& na
   memory_names::MemoryDirectories directories{memory};
   return LookUpSlashName(directories, lookup_memory, name, out, use);
 }
+
+// The small tree that the tests holding the memory store against the POSIX
+// host build twice, in a temporary directory and in the store.
+struct TwinTreeEntry {
+  const char* path;   // a host path below the tree's directory
+  const char* bytes;  // nullptr for a directory
+};
+
+// Names that differ in case, code page 437 letters in UTF-8, a name that is
+// no code page 437 text, and a file where a directory could be.
+inline const TwinTreeEntry kTwinTree[] = {
+    {"Docs/DESCRIPT.ION", "@d5 Docs"},
+    {"docs/descript.ion", "@d7 docs"},
+    {"GAMES/descript.ion", "@d1 games"},
+    {"games", nullptr},
+    {"cases/Ab", "Ab"},
+    {"cases/aB", "aB"},
+    {"cases/ab", "ab"},
+    {"umlaut/K\xC3\xA4se.txt", "Kase"},
+    {"euro/\xE2\x82\xAC", "euro"},
+    {"list.lst", "FILES\r\n"},
+    {"empty", nullptr},
+};
+
+// Builds kTwinTree in `dir` and in `memory`, each working in `dir`'s path,
+// with the drive D: mapped there.
+inline void MakeTwinTrees(const TempDir& dir, MemoryStore& memory) {
+  ASSERT_TRUE(memory.MakeDirectory(dir.path()) && memory.ChangeDirectory(dir.path()));
+  for (const TwinTreeEntry& entry : kTwinTree) {
+    if (entry.bytes == nullptr) {
+      dir.MakeDir(entry.path);
+      ASSERT_TRUE(memory.MakeDirectory(entry.path));
+    } else {
+      dir.Write(entry.path, entry.bytes);
+      ASSERT_TRUE(memory.WriteFile(entry.path, entry.bytes));
+    }
+  }
+  ASSERT_EQ(MapDrive('D', dir.path()), DriveMapping::kMapped);
+}
+
+// The DOS names the program meets: plain, folded, with drives, devices,
+// "." and "..", separators doubled and at the end, and names that fail on
+// the way.
+inline const char* const kDosNamesMet[] = {
+    "Docs\\DESCRIPT.ION",      // exact spelling wins
+    "docs\\descript.ion",      // exact spelling wins, the other one
+    "DOCS\\DESCRIPT.ION",      // the first match in byte order
+    "dOcS\\Descript.Ion",      // folded in every component
+    "GAMES\\DESCRIPT.ION",     // a directory and a file of one spelling apart
+    "games\\DESCRIPT.ION",     // the empty directory of that name
+    "CASES\\AB",               // first of three case matches
+    "cases\\aB",               // exact among them
+    "UMLAUT\\K\x8ESE.TXT",     // capital A-umlaut finds the small one
+    "umlaut\\k\x84se.txt",     // small a-umlaut
+    "EURO\\X",                 // a name that is no code page 437 text
+    "LIST.LST\\DESCRIPT.ION",  // a file stands where a directory must be
+    "NOPE\\DESCRIPT.ION",      // a missing directory on the way
+    "DOCS\\NOPE",              // a missing file
+    "DOCS",                    // a directory
+    "\\\\DOCS//\\DESCRIPT.ION",
+    "DOCS\\..\\LIST.LST",
+    "docs\\..\\GAMES\\..\\.\\umlaut\\K\x84SE.TXT",
+    ".\\LIST.LST",
+    "DOCS\\.",
+    "C:LIST.LST",              // a drive that is not mapped
+    "D:\\DOCS\\DESCRIPT.ION",  // a mapped drive
+    "D:docs\\descript.ion",
+    "D:",
+    "NUL",
+    "c:\\some\\where\\nul",
+    "DOCS\\",
+};
 
 #endif  // KORVENAL_TESTS_SUPPORT_MEMORY_NAMES_H_
